@@ -1,0 +1,43 @@
+# Sources of the shared core, listed by each subsystem's folder.
+include(${PROJECT_SOURCE_DIR}/model/sources.cmake)
+include(${PROJECT_SOURCE_DIR}/network/sources.cmake)
+include(${PROJECT_SOURCE_DIR}/server/sources.cmake)
+
+# Builds the shared core as a static library. The dedicated server and the
+# tests use the plain build; the game client will build its own copy with
+# BRIKWERK_CLIENT_BUILD, which adds the drawing operations to the model.
+function(brikwerk_core_library name)
+    set(sources)
+    foreach(file IN LISTS BRIKWERK_MODEL_SOURCES BRIKWERK_NETWORK_SOURCES BRIKWERK_SERVER_SOURCES)
+        list(APPEND sources ${PROJECT_SOURCE_DIR}/${file})
+    endforeach()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Network)
+    target_precompile_headers(${name} PRIVATE <QtCore/QtCore> <QtNetwork/QtNetwork>)
+endfunction()
+
+# Fails the configure step when a target (or anything it links) pulls in a GUI module.
+function(brikwerk_assert_no_gui target)
+    set(pending ${target})
+    set(seen)
+    while(pending)
+        list(POP_FRONT pending current)
+        if(current IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${current})
+        if(current MATCHES "Qt6?::(Gui|Widgets|OpenGL|OpenGLWidgets|Multimedia)")
+            message(FATAL_ERROR "${target} must not link ${current}")
+        endif()
+        if(TARGET ${current})
+            get_target_property(libs ${current} LINK_LIBRARIES)
+            get_target_property(ilibs ${current} INTERFACE_LINK_LIBRARIES)
+            foreach(lib IN LISTS libs ilibs)
+                if(lib AND NOT lib MATCHES "NOTFOUND$" AND NOT lib MATCHES "^\\$<")
+                    list(APPEND pending ${lib})
+                endif()
+            endforeach()
+        endif()
+    endwhile()
+endfunction()

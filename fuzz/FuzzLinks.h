@@ -1,0 +1,238 @@
+#pragma once
+
+// Links without sockets for the link targets. Both record what the link
+// writes and can make the writes to chosen peers fail, as a lost peer does.
+//   FakeLink  every peer a record of its own (as on the per-peer socket links)
+//   UdpLink   the real shared-socket link with no socket: peers told apart by
+//             address and port, messages handed in with forged senders
+
+#include "FuzzSupport.h"
+
+#include "network/ConnectionUdp.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
+
+namespace fuzz {
+
+// Where the writes go: a record of each and the peers whose writes fail.
+struct Wire
+{
+    QSet<int> failing;
+    // Called with every message that reaches a peer.
+    std::function<void(int connId, const ConnectionMessage &message)> onWrite;
+};
+
+// Opens the tables and protected parts of a link to the targets.
+template <typename Base> class Inspected : public Base
+{
+public:
+    using Base::Base;
+    using Base::peerAddress;
+
+    Wire wire;
+
+    QList<ConnectionInfo *> establishedRecords() const
+    {
+        return this->establishedTable.values();
+    }
+    QList<ConnectionInfo *> pendingRecords() const { return this->pendingTable.values(); }
+    QList<int> probeIds() const
+    {
+        QList<int> ids = this->probeTable.keys();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    int maxPlayerCount() const { return this->maxPlayers; }
+
+    // False when the write fails; the caller then loses the peer.
+    bool write(ConnectionInfo *info, const ConnectionMessage &message)
+    {
+        if (wire.failing.contains(info->getConnId()))
+            return false;
+        if (wire.onWrite)
+            wire.onWrite(info->getConnId(), message);
+        return true;
+    }
+
+    // What a transport does when a write to one peer fails.
+    void losePeer(ConnectionInfo *info)
+    {
+        const int connId = info->getConnId();
+        if (this->findConnection(connId) != info)
+            return;
+        this->reportLostPeer(info);
+        this->closeConnection(connId);
+    }
+};
+
+class FakeLink : public ConnectionAbstract
+{
+public:
+    FakeLink(const QString &serverName, int maxPlayers, bool singleplayer, bool ranked,
+             bool peerTimeouts, int serverId, bool usePassword, const QString &password,
+             LinkRole role)
+        : ConnectionAbstract(serverName, maxPlayers, singleplayer, ranked, 0, peerTimeouts,
+                             serverId, usePassword, password, 3000, role, nullptr)
+    {
+    }
+
+    int acceptConnection(qintptr) override { return -1; }
+
+    int connectToMasterserver(const QHostAddress &address, int port) override
+    {
+        ownPlayerCount = -1;
+        serverId = -1;
+        ownClientId = -1;
+        ConnectionInfo *info = newRecord(address, port);
+        info->setOutgoing(true);
+        info->setState(StateEstablished);
+        return info->getConnId();
+    }
+
+    int connectToServer(const QHostAddress &address, int port, int playerCount, int serverId,
+                        const QString &password, int clientId) override
+    {
+        ownPlayerCount = playerCount;
+        this->serverId = serverId;
+        ownClientId = clientId;
+        this->password = password;
+        ConnectionInfo *info = newRecord(address, port);
+        info->setOutgoing(true);
+        info->setState(StateNew);
+        return info->getConnId();
+    }
+
+    // A peer that connected to us.
+    int addIncoming(const QHostAddress &address, int port)
+    {
+        limitPendingPeers();
+        ConnectionInfo *info = newRecord(address, port);
+        info->setState(StateNew);
+        info->getTimeoutTimer()->start(registrationTimeout);
+        return info->getConnId();
+    }
+
+    void dropConnection(int connId) override { closeConnection(connId); }
+
+    void transmitMessage(int connId, bool numbered, const QString &type,
+                         const QString &content) override
+    {
+        ConnectionInfo *info = findConnection(connId);
+        if (!info || info->getState() == StateNone)
+            return;
+        if (numbered) {
+            const ConnectionMessage message(type, content, info->incSendSequence());
+            info->addSentMessage(message);
+            deliver(info, message);
+        } else {
+            deliver(info, ConnectionMessage(type, content, -1));
+        }
+    }
+
+    void retransmit(int connId, const ConnectionMessage &message) override
+    {
+        ConnectionInfo *info = findConnection(connId);
+        if (info && info->getState() != StateNone)
+            deliver(info, message);
+    }
+
+    void processMessage(int id, QHostAddress, int, ConnectionMessage message) override
+    {
+        if (findConnection(id))
+            processContent(id, message);
+    }
+
+    void processSocketError(int connId, QAbstractSocket::SocketError) override
+    {
+        ConnectionInfo *info = findConnection(connId);
+        if (!info)
+            return;
+        if (probeTable.contains(connId)) {
+            closeConnection(connId);
+            probeAddresses.remove(connId);
+            probeNextServer();
+            return;
+        }
+        reportLostPeer(info);
+        closeConnection(connId);
+    }
+
+protected:
+    QHostAddress peerAddress(const ConnectionInfo *info) const override
+    {
+        return info->getAddress();
+    }
+
+    // Writes to one peer: true when the write went out.
+    virtual bool writeTo(ConnectionInfo *info, const ConnectionMessage &message) = 0;
+    virtual void loseWritePeer(ConnectionInfo *info) = 0;
+
+private:
+    ConnectionInfo *newRecord(const QHostAddress &address, int port)
+    {
+        ConnectionInfo *info = registerConnection(nextConnId++);
+        info->setAddress(normalizedAddress(address), port);
+        return info;
+    }
+
+    void deliver(ConnectionInfo *info, const ConnectionMessage &message)
+    {
+        if (!writeTo(info, message))
+            loseWritePeer(info);
+    }
+};
+
+class FuzzFakeLink : public Inspected<FakeLink>
+{
+public:
+    using Inspected<FakeLink>::Inspected;
+
+protected:
+    bool writeTo(ConnectionInfo *info, const ConnectionMessage &message) override
+    {
+        return write(info, message);
+    }
+    void loseWritePeer(ConnectionInfo *info) override { losePeer(info); }
+};
+
+class FuzzUdpLink : public Inspected<ConnectionUdp>
+{
+public:
+    FuzzUdpLink(const QString &serverName, int maxPlayers, bool singleplayer, bool ranked,
+                bool peerTimeouts, int serverId, bool usePassword, const QString &password,
+                LinkRole role)
+        : Inspected<ConnectionUdp>(serverName, maxPlayers, singleplayer, ranked, 0, peerTimeouts,
+                                   serverId, usePassword, password, 3000, nullptr, role, nullptr)
+    {
+    }
+
+    // Without a socket the base writes nothing: record, then let it number.
+    void transmitMessage(int connId, bool numbered, const QString &type,
+                         const QString &content) override
+    {
+        ConnectionInfo *info = findConnection(connId);
+        if (!info || info->getState() == StateNone)
+            return;
+        const int number = numbered ? info->getSendSequence() + 1 : -1;
+        if (!write(info, ConnectionMessage(type, content, number))) {
+            losePeer(info);
+            return;
+        }
+        ConnectionUdp::transmitMessage(connId, numbered, type, content);
+    }
+
+    void retransmit(int connId, const ConnectionMessage &message) override
+    {
+        ConnectionInfo *info = findConnection(connId);
+        if (!info || info->getState() == StateNone)
+            return;
+        if (!write(info, message))
+            losePeer(info);
+    }
+};
+
+} // namespace fuzz

@@ -1,0 +1,224 @@
+#pragma once
+
+#include "network/ConnectionInfo.h"
+#include "network/ConnectionInterface.h"
+#include "network/ConnectionMessage.h"
+#include "network/MasterProtocol.h"
+
+#include <QAbstractSocket>
+#include <QHash>
+#include <QHostAddress>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+// What a link is for. A link acts only on the tags that its role receives:
+// a game server's link on the client tags (C...), a game client's link on the
+// server tags (S...), a master/probe link on the master tags and SIN; BRES on
+// the two game roles. Everything else is dropped.
+enum class LinkRole {
+    GameServer,
+    GameClient,
+    Master,
+};
+
+// The engine of every link: peer tables and connection ids, numbering and
+// the sequence check, resend requests, stored messages with the resend timer,
+// timeouts, pings, disconnecting and closing; the message builders, the
+// incoming dispatcher and the master-server exchange. The transports
+// (ConnectionUdp, ConnectionSocketTcp, ConnectionSocketUdp) add the sockets.
+//
+// The operations are spread over several files by concern:
+//   ConnectionAbstract.cpp  tables, numbering, timers, closing
+//   ConnectionBuilders.cpp  the game and lobby message builders
+//   ConnectionDispatch.cpp  processContent, the hello handshake, leaving
+//   ConnectionMaster.cpp    master-server exchange and server probes
+class ConnectionAbstract : public ConnectionInterface
+{
+    Q_OBJECT
+
+public:
+    // Strangers that never say hello: at most this many pending records of
+    // peers that came to us; the oldest go first.
+    static constexpr int maxPendingPeers = 64;
+    // Pending records also get this long to say hello.
+    static constexpr int registrationTimeout = 10000;
+    static constexpr int resendInterval = 250;
+    static constexpr int maxResends = 5;
+    static constexpr int forcedDisconnectDelay = 5000;
+    static constexpr int unansweredPing = 999;
+
+    ConnectionAbstract(const QString &serverName, int maxPlayers, bool singleplayer, bool ranked,
+                       int pingInterval, bool peerTimeouts, int serverId, bool usePassword,
+                       const QString &password, int timeout, LinkRole role, QObject *parent);
+    ~ConnectionAbstract() override;
+
+    LinkRole getRole() const { return role; }
+
+    // A hosted server accepts no hello until the hello carrying its own
+    // server id has been accepted (only the hosting client knows that id).
+    void setHostHelloFirst(bool value) { hostHelloFirst = value; }
+
+    // On a server's UDP link: a hello that names its own client id is honoured
+    // only when this check confirms that the id belongs to a connection the
+    // server established (on TCP) from the same IP address. Without a check no
+    // such claim is honoured.
+    void setClientIdCheck(std::function<bool(int clientId, const QHostAddress &address)> check)
+    {
+        clientIdCheck = std::move(check);
+    }
+
+    // True when an established peer carries this client id and comes from
+    // this IP address.
+    bool hasClient(int clientId, const QHostAddress &address) const;
+
+    // The suffix that signs server information and the master messages.
+    void setSigningSuffix(const QString &suffix) { signingSuffix = suffix; }
+
+    // --- ConnectionInterface ---
+    void reportPacketLoss() override;
+    void disconnectClient(int clientId, bool immediately) override;
+    void requestServerInfo(const QHostAddress &address, int port) override;
+    void sendPlayers(bool numbered, const QStringList &names, const QList<int> &colors,
+                     const QList<int> &status) override;
+    void sendPlayerlist(bool numbered, const QList<int> &clientIds, const QStringList &names,
+                        const QList<int> &colors, const QList<int> &status) override;
+    void sendChatMessage(bool numbered, int playerNr, const QString &message) override;
+    void relayChatMessage(bool numbered, int playerId, const QString &message) override;
+    void sendKickRequest(bool numbered, int clientId) override;
+    void sendKickNotice(bool numbered, int clientId) override;
+    void sendStartRequest(bool numbered) override;
+    void sendGameStart(bool numbered, int clientId, int fieldsizeX, int countDown) override;
+    void sendRestartRequest(bool numbered) override;
+    void sendGameRestart(bool numbered, int clientId) override;
+    void sendGameState(bool numbered, int clientId, int fieldsizeX, bool paused, int score,
+                       const QString &playtime, const QByteArray &field,
+                       const QList<GameBlock *> &blocks) override;
+    void sendInput(bool numbered, const QList<int> &input) override;
+    void sendNewBlock(bool numbered, GameBlock *block) override;
+    void sendMoveBlocks(bool numbered, const QList<GameBlock *> &blocks,
+                        const QList<int> &activeBlockIds) override;
+    void sendMergeBlocks(bool numbered, const QList<GameBlock *> &blocks) override;
+    void sendPauseRequest(bool numbered) override;
+    void sendGamePause(bool numbered, int clientId, int countDown) override;
+    void sendGameOver(bool numbered, int score, int lines, const QString &playtime) override;
+    void sendServerOnline(bool store, int port) override;
+    void sendServerOffline(bool store, int port) override;
+    void checkMasterserver(bool store) override;
+    void requestServerlist(bool store) override;
+
+    // --- engine ---
+    ConnectionInfo *registerConnection(int connId);
+    ConnectionInfo *findConnection(int connId) const;
+    int connIdOfClient(int clientId) const;
+
+    int getPlayerCount() const { return playerCount; }
+    int getHostConnId() const { return hostConnId; }
+    int getNextConnId() const { return nextConnId; }
+    int establishedCount() const { return establishedTable.size(); }
+    int pendingCount() const { return pendingTable.size(); }
+    int probeCount() const { return probeTable.size(); }
+    bool isEstablished(int connId) const { return establishedTable.contains(connId); }
+    bool isPending(int connId) const { return pendingTable.contains(connId); }
+    bool isProbe(int connId) const { return probeTable.contains(connId); }
+
+    virtual void dropConnection(int connId) = 0;
+    virtual void closeAllConnections();
+    virtual void closeConnection(int connId);
+    virtual void sendContent(int connId, bool numbered, const QString &type,
+                             const QString &content);
+    virtual void transmitMessage(int connId, bool numbered, const QString &type,
+                                 const QString &content) = 0;
+    virtual void retransmit(int connId, const ConnectionMessage &message) = 0;
+    virtual void sendHello(bool store, int connId, int clientId, int playerCount, int serverId,
+                           const QString &password);
+    virtual void sendHelloAnswer(bool numbered, int connId, int value, bool host);
+    virtual void sendPinglist(bool numbered, const QList<int> &clientIds,
+                              const QList<int> &pings);
+    virtual void sendPingAnswer(bool numbered);
+    virtual void sendResendRequest(bool numbered, int connId, int number);
+    virtual void sendDisconnectRequest(bool numbered);
+    virtual void sendDisconnectNotice(bool numbered, int clientId);
+    virtual void sendShutdown(bool numbered, int clientId);
+    virtual void sendServerInfoRequest(bool store, int connId);
+    virtual void sendServerInfo(bool numbered, int connId);
+    virtual bool checkSequence(int connId, int number);
+    virtual void probeNextServer();
+
+public Q_SLOTS:
+    virtual void processConnected(int connId);
+    virtual void processMessage(int id, QHostAddress address, int port,
+                                ConnectionMessage message) = 0;
+    virtual void processContent(int id, ConnectionMessage message);
+    virtual void processSocketError(int connId, QAbstractSocket::SocketError error) = 0;
+    virtual void updatePings();
+    virtual void forceDisconnect();
+    virtual void processTimeout(int connId);
+    virtual void resendMessage(int connId);
+
+protected:
+    // The IP address a peer speaks from (for the hello's client-id claim).
+    virtual QHostAddress peerAddress(const ConnectionInfo *info) const = 0;
+
+    // Makes a message the peer's stored message: sent now, unnumbered, and
+    // repeated every 250 ms until its answer stops the resend timer.
+    void storeAndSend(int connId, const QString &type, const QString &content);
+    // Sends one content to every established peer in the given states
+    // (an empty list means every state).
+    void sendToEstablished(bool numbered, const QString &type, const QString &content,
+                           std::initializer_list<int> states = {});
+    // Serves a resend request: the last k sent messages, oldest first.
+    void serveResendRequest(int connId, int number);
+    // Reports an error for a peer. A peer that came to us and has no client
+    // id yet is a stranger: its failures stay inside the link. -1 is kept for
+    // the link's own failures and the connections this side opened.
+    void reportPeerError(ConnectionInfo *info, ConnectionError error);
+    // Reports a peer whose transport failed, by its state: connectionClosed
+    // in state 4, NotFound before the hello answer, ConnectionLost after it.
+    // A stranger's failure stays inside the link. The caller closes.
+    void reportLostPeer(ConnectionInfo *info);
+    // A peer that came to us and has no client id yet.
+    static bool isStranger(const ConnectionInfo *info);
+    // Raises a signal at once, or, when the failure was found inside one of
+    // the owner's send calls, right after that call has returned: an owner
+    // never hears of a lost peer from inside its own send.
+    void emitSafely(std::function<void()> signal);
+    // Drops the oldest stranger while the pending table is full.
+    void limitPendingPeers();
+    // Moves a record from the pending to the established table (state 2).
+    void establish(ConnectionInfo *info);
+
+    // Dispatcher pieces (ConnectionDispatch.cpp).
+    bool roleReceives(MessageTag tag) const;
+    void acceptHello(ConnectionInfo *info, const QStringList &fields);
+    void processHelloAnswer(ConnectionInfo *info, const QStringList &fields);
+    void processClientLeaving(ConnectionInfo *info);
+    void processClientLeft(ConnectionInfo *info, const QStringList &fields);
+
+    // Master pieces (ConnectionMaster.cpp).
+    void processMasterContent(ConnectionInfo *info, MessageTag tag, const QString &content,
+                              bool inProbeTable);
+    void processServerInfo(ConnectionInfo *info, const QStringList &fields, bool inProbeTable);
+    void answerServerInfoRequest(ConnectionInfo *info);
+
+    LinkRole role;
+    bool hostHelloFirst = false;
+    std::function<bool(int, const QHostAddress &)> clientIdCheck;
+
+    int nextConnId = 0;
+    QHash<int, ConnectionInfo *> establishedTable;
+    QHash<int, ConnectionInfo *> pendingTable;
+    QHash<int, ConnectionInfo *> probeTable;
+    int playerCount = 0;
+    int hostConnId = -1;
+    QTimer pingTimer;
+    QTimer forcedDisconnectTimer;
+    int ownClientId = -1;
+    int ownPlayerCount = -1;
+    QStringList serverList;
+    QHash<int, QString> probeAddresses;
+    QString signingSuffix = MasterProtocol::defaultSigningSuffix();
+    ServerInfoLimiter serverInfoLimiter;
+    // Owner send calls in progress (see emitSafely).
+    int sendDepth = 0;
+};

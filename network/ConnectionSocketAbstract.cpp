@@ -1,0 +1,164 @@
+#include "network/ConnectionSocketAbstract.h"
+
+#include "network/SocketAbstract.h"
+
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+ConnectionInfo *ConnectionSocketAbstract::attachSocket()
+{
+    const int connId = nextConnId++;
+    auto *socket = new SocketAbstract(connId, createSocket(), this);
+    connect(socket, &SocketAbstract::gotConnection, this,
+            &ConnectionSocketAbstract::processConnected);
+    connect(socket, &SocketAbstract::gotMessage, this, &ConnectionSocketAbstract::processMessage);
+    connect(socket, &SocketAbstract::gotError, this, &ConnectionSocketAbstract::processSocketError);
+    ConnectionInfo *info = registerConnection(connId);
+    info->setSocket(socket);
+    return info;
+}
+
+int ConnectionSocketAbstract::acceptConnection(qintptr socketDescriptor)
+{
+    limitPendingPeers();
+    ConnectionInfo *info = attachSocket();
+    const int connId = info->getConnId();
+    info->setState(StateNew);
+    info->getTimeoutTimer()->start(registrationTimeout);
+    QAbstractSocket *socket = info->getSocket()->getSocket();
+    if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState,
+                                     QIODevice::ReadWrite)) {
+        closeConnection(connId);
+        return -1;
+    }
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    return connId;
+}
+
+int ConnectionSocketAbstract::connectToMasterserver(const QHostAddress &address, int port)
+{
+    ownPlayerCount = -1;
+    serverId = -1;
+    ownClientId = -1;
+    ConnectionInfo *info = attachSocket();
+    info->setOutgoing(true);
+    info->setState(StateEstablished);
+    info->getSocket()->getSocket()->connectToHost(address, quint16(port), QIODevice::ReadWrite);
+    return info->getConnId();
+}
+
+int ConnectionSocketAbstract::connectToServer(const QHostAddress &address, int port,
+                                              int playerCount, int serverId,
+                                              const QString &password, int clientId)
+{
+    ownPlayerCount = playerCount;
+    this->serverId = serverId;
+    ownClientId = clientId;
+    this->password = password;
+    ConnectionInfo *info = attachSocket();
+    info->setOutgoing(true);
+    info->setState(StateNew);
+    info->getSocket()->getSocket()->connectToHost(address, quint16(port), QIODevice::ReadWrite);
+    return info->getConnId();
+}
+
+void ConnectionSocketAbstract::dropConnection(int connId)
+{
+    closeConnection(connId);
+}
+
+void ConnectionSocketAbstract::closeConnection(int connId)
+{
+    ConnectionInfo *info = findConnection(connId);
+    if (!info)
+        return;
+    SocketAbstract *socket = info->getSocket();
+    info->setSocket(nullptr);
+    ConnectionAbstract::closeConnection(connId);
+    if (socket) {
+        // Ids restart at 0: the old socket must never speak for a new record.
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        socket->release();
+    }
+}
+
+void ConnectionSocketAbstract::retransmit(int connId, const ConnectionMessage &message)
+{
+    ConnectionInfo *info = findConnection(connId);
+    if (!info || info->getState() == StateNone || !info->getSocket())
+        return;
+    info->getSocket()->writeMessage(QHostAddress(), -1, message);
+}
+
+void ConnectionSocketAbstract::processMessage(int id, QHostAddress, int, ConnectionMessage message)
+{
+    ConnectionInfo *info = findConnection(id);
+    if (!info)
+        return;
+    if (sender() && sender() != info->getSocket())
+        return;
+    processContent(id, message);
+}
+
+void ConnectionSocketAbstract::processSocketError(int connId, QAbstractSocket::SocketError)
+{
+    ConnectionInfo *info = findConnection(connId);
+    if (!info)
+        return;
+    if (sender() && sender() != info->getSocket())
+        return;
+    if (probeTable.contains(connId)) {
+        closeConnection(connId);
+        probeAddresses.remove(connId);
+        probeNextServer();
+        return;
+    }
+    reportLostPeer(info);
+    closeConnection(connId);
+}
+
+QHostAddress ConnectionSocketAbstract::peerAddress(const ConnectionInfo *info) const
+{
+    const SocketAbstract *socket = info->getSocket();
+    if (!socket || !socket->getSocket())
+        return QHostAddress();
+    return normalizedAddress(socket->getSocket()->peerAddress());
+}
+
+// --- TCP ---
+
+void ConnectionSocketTcp::transmitMessage(int connId, bool, const QString &type,
+                                          const QString &content)
+{
+    ConnectionInfo *info = findConnection(connId);
+    if (!info || info->getState() == StateNone || !info->getSocket())
+        return;
+    info->getSocket()->writeMessage(QHostAddress(), -1, ConnectionMessage(type, content, -1));
+}
+
+QAbstractSocket *ConnectionSocketTcp::createSocket()
+{
+    return new QTcpSocket(this);
+}
+
+// --- connected UDP ---
+
+void ConnectionSocketUdp::transmitMessage(int connId, bool numbered, const QString &type,
+                                          const QString &content)
+{
+    ConnectionInfo *info = findConnection(connId);
+    if (!info || info->getState() == StateNone || !info->getSocket())
+        return;
+    if (numbered) {
+        const ConnectionMessage message(type, content, info->incSendSequence());
+        info->addSentMessage(message);
+        info->getSocket()->writeMessage(QHostAddress(), -1, message);
+    } else {
+        info->getSocket()->writeMessage(QHostAddress(), -1, ConnectionMessage(type, content, -1));
+    }
+}
+
+QAbstractSocket *ConnectionSocketUdp::createSocket()
+{
+    return new QUdpSocket(this);
+}

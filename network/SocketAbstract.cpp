@@ -1,0 +1,218 @@
+#include "network/SocketAbstract.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
+namespace {
+
+// How long a released TCP socket may take to hand its last bytes to the peer.
+constexpr int releaseLingerMs = 2000;
+
+// Datagrams read per notification; the socket notifies again while more are
+// pending, so a flood cannot starve the rest of the event loop.
+constexpr int datagramsPerNotification = 64;
+
+} // namespace
+
+SocketAbstract::SocketAbstract(int id, QAbstractSocket *socket, QObject *parent)
+    : QObject(parent), id(id), socket(socket)
+{
+    Q_ASSERT(socket);
+    if (!socket)
+        return;
+    socket->setParent(this);
+    connect(socket, &QAbstractSocket::connected, this, &SocketAbstract::processConnected);
+    connect(socket, &QAbstractSocket::readyRead, this, &SocketAbstract::processReadyRead);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &SocketAbstract::processSocketError);
+}
+
+SocketAbstract::~SocketAbstract()
+{
+    if (socket) {
+        // Aborting emits state signals; none may reach this half-destroyed object.
+        socket->disconnect(this);
+        socket->abort();
+    }
+}
+
+bool SocketAbstract::writeMessage(const QHostAddress &address, int port,
+                                  const ConnectionMessage &message)
+{
+    if (released)
+        return false;
+    const QByteArray frame = FrameCodec::encode(message);
+    const QPointer<SocketAbstract> guard(this);
+    const qint64 written = writeData(address, port, frame);
+    if (!guard)
+        return false; // a receiver of the socket's own error report deleted us
+    if (written != frame.size()) {
+        emit gotError(id, QAbstractSocket::UnknownSocketError);
+        return false;
+    }
+    return true;
+}
+
+void SocketAbstract::release()
+{
+    if (released)
+        return;
+    released = true;
+    // Nothing of this connection reaches anyone again, in particular not a
+    // later peer record that reuses the id.
+    disconnect(this, nullptr, nullptr, nullptr);
+    if (!socket) {
+        deleteLater();
+        return;
+    }
+    QAbstractSocket *s = socket;
+    s->disconnect();
+
+    if (!qobject_cast<QTcpSocket *>(s) || s->state() != QAbstractSocket::ConnectedState) {
+        s->close();
+        deleteLater();
+        return;
+    }
+    // Closing a TCP socket that holds unread bytes resets the connection and
+    // drops what is still queued for the peer. So: send everything, then
+    // shut down the sending side, discard whatever the peer still sends, and
+    // finish when it closes too (or after a while, whatever it does).
+    connect(s, &QAbstractSocket::readyRead, this, [s] { s->readAll(); });
+    connect(s, &QAbstractSocket::disconnected, this, &SocketAbstract::finishRelease);
+    connect(s, &QAbstractSocket::errorOccurred, this, &SocketAbstract::finishRelease);
+    connect(s, &QAbstractSocket::bytesWritten, this, &SocketAbstract::shutdownWhenWritten);
+    QTimer::singleShot(releaseLingerMs, this, &SocketAbstract::finishRelease);
+    s->readAll();
+    s->flush();
+    shutdownWhenWritten();
+}
+
+void SocketAbstract::shutdownWhenWritten()
+{
+    if (!socket || socket->bytesToWrite() > 0)
+        return;
+    disconnect(socket, &QAbstractSocket::bytesWritten, this, &SocketAbstract::shutdownWhenWritten);
+#ifdef Q_OS_UNIX
+    if (::shutdown(int(socket->socketDescriptor()), SHUT_WR) == 0)
+        return;
+#endif
+    socket->disconnectFromHost();
+}
+
+void SocketAbstract::finishRelease()
+{
+    // The destructor aborts the socket; never inside one of its own signals.
+    deleteLater();
+}
+
+void SocketAbstract::processConnected()
+{
+    emit gotConnection(id);
+}
+
+void SocketAbstract::processReadyRead()
+{
+    if (!socket || released)
+        return;
+    if (auto *udp = qobject_cast<QUdpSocket *>(socket.data()))
+        readDatagrams(udp);
+    else
+        readStream();
+}
+
+void SocketAbstract::processSocketError(QAbstractSocket::SocketError error)
+{
+    emit gotError(id, error);
+}
+
+qint64 SocketAbstract::writeData(const QHostAddress &, int, const QByteArray &frame)
+{
+    if (!socket || !socket->isWritable())
+        return -1;
+    return socket->write(frame);
+}
+
+void SocketAbstract::readStream()
+{
+    reader.append(socket->readAll());
+    const QPointer<SocketAbstract> guard(this);
+    const QHostAddress noAddress;
+    ConnectionMessage message;
+    for (;;) {
+        switch (reader.next(message)) {
+        case FrameCodec::StreamReader::NeedMore:
+            return;
+        case FrameCodec::StreamReader::Abort:
+            // Beyond repair; the peer timeouts notice the silence.
+            socket->abort();
+            return;
+        case FrameCodec::StreamReader::GotMessage:
+            emit gotMessage(id, noAddress, -1, message);
+            if (!guard || released || !socket)
+                return;
+            break;
+        }
+    }
+}
+
+void SocketAbstract::readDatagrams(QUdpSocket *udp)
+{
+    const QPointer<SocketAbstract> guard(this);
+    for (int i = 0; i < datagramsPerNotification && udp->hasPendingDatagrams(); ++i) {
+        // A datagram of size 0 is read (and so removed) like any other.
+        const qint64 pending = udp->pendingDatagramSize();
+        datagram.resize(pending > 0 ? pending : 0);
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 read = udp->readDatagram(datagram.isEmpty() ? nullptr : datagram.data(),
+                                              datagram.size(), &sender, &senderPort);
+        if (!guard || released)
+            return;
+        if (read < 0)
+            return; // the socket reports its error itself
+        datagram.resize(read);
+        const std::optional<ConnectionMessage> message = FrameCodec::decodeDatagram(datagram);
+        if (!message)
+            continue;
+        emit gotMessage(id, normalizedAddress(sender), senderPort, *message);
+        if (!guard || released || !socket)
+            return;
+    }
+}
+
+SocketDatagram::SocketDatagram(int id, QUdpSocket *socket, QObject *parent)
+    : SocketAbstract(id, socket, parent)
+{}
+
+void SocketDatagram::processReadyRead()
+{
+    if (!socket || released)
+        return;
+    readDatagrams(static_cast<QUdpSocket *>(socket.data()));
+}
+
+qint64 SocketDatagram::writeData(const QHostAddress &address, int port, const QByteArray &frame)
+{
+    if (!socket || port <= 0 || port > 65535)
+        return -1;
+    return static_cast<QUdpSocket *>(socket.data())->writeDatagram(frame, address, quint16(port));
+}
+
+QHostAddress normalizedAddress(const QHostAddress &address)
+{
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return address;
+    const Q_IPV6ADDR a = address.toIPv6Address();
+    for (int i = 0; i < 10; ++i) {
+        if (a[i] != 0)
+            return address;
+    }
+    if (a[10] != 0xff || a[11] != 0xff)
+        return address;
+    return QHostAddress(quint32(a[12]) << 24 | quint32(a[13]) << 16 | quint32(a[14]) << 8 |
+                        quint32(a[15]));
+}

@@ -1,0 +1,17 @@
+set(BRIKWERK_NETWORK_SOURCES
+    network/ConnectionMessage.cpp
+    network/FrameCodec.cpp
+    network/SocketAbstract.cpp
+    network/ServerData.cpp
+    network/ConnectionInfo.cpp
+    network/ConnectionAbstract.cpp
+    network/ConnectionControl.cpp
+    network/ConnectionBuilders.cpp
+    network/ConnectionDispatch.cpp
+    network/ConnectionMaster.cpp
+    network/ConnectionUdp.cpp
+    network/ConnectionSocketAbstract.cpp
+    network/MessageContent.cpp
+    network/MasterProtocol.cpp
+    network/ConnectionInterface.h
+)

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Shared set-up of run.sh and test.sh: installs the Debian packages that are
+# missing (once), then configures and builds the given CMake presets.
+#   scripts/setup.sh [preset ...]      (default: dev)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+    cmake g++ ccache
+    qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools
+    libxrandr-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+    xvfb xauth x11-xserver-utils fonts-dejavu-core
+    libbenchmark-dev clang-14 libclang-rt-14-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing missing packages: ${missing[*]}"
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Run as root (or install these packages yourself)." >&2
+        exit 1
+    fi
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Cache compiler output across clones of this checkout.
+export CCACHE_BASEDIR="$(cd .. && pwd)"
+export CCACHE_NOHASHDIR=1
+
+jobs=$(nproc)
+presets=("$@")
+[ ${#presets[@]} -gt 0 ] || presets=(dev)
+for preset in "${presets[@]}"; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+done

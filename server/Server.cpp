@@ -1,0 +1,210 @@
+#include "server/Server.h"
+
+#include "network/ConnectionSocketAbstract.h"
+#include "network/ConnectionUdp.h"
+
+#include <QHostInfo>
+#include <QNetworkAccessManager>
+#include <QUdpSocket>
+
+namespace {
+constexpr int tcpPingInterval = 10000;
+constexpr int udpPingInterval = 1000;
+constexpr int peerTimeout = 3000;
+} // namespace
+
+Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer, bool ranked,
+               int serverId, bool usePassword, const QString &password, const ServerConfig &config,
+               QObject *parent)
+    : QTcpServer(parent), config(config), port(port), singleplayer(singleplayer), ranked(ranked)
+{
+    networkManager = new QNetworkAccessManager(this);
+
+    countdownTimer.setInterval(countdownInterval);
+    countdownTimer.setSingleShot(false);
+    connect(&countdownTimer, &QTimer::timeout, this, &Server::updateCountDown);
+
+    tcpLink = new ConnectionSocketTcp(name, maxPlayers, singleplayer, ranked, tcpPingInterval,
+                                      false, serverId, usePassword, password, peerTimeout,
+                                      LinkRole::GameServer, this);
+    connect(tcpLink, &ConnectionInterface::changedSPlayers, this, &Server::updatePlayers);
+    connect(tcpLink, &ConnectionInterface::changedSPlayerStart, this, &Server::processPlayerStart);
+    connect(tcpLink, &ConnectionInterface::changedSPlayerRestart, this,
+            &Server::processPlayerRestart);
+    connect(tcpLink, &ConnectionInterface::changedSPlayerPause, this, &Server::processPlayerPause);
+    connect(tcpLink, &ConnectionInterface::changedSPlayerDisconnect, this,
+            &Server::processPlayerDisconnect);
+    connect(tcpLink, &ConnectionInterface::changedSPlayerKick, this, &Server::processPlayerKick);
+
+    // Bound in start(): constructing a server touches no network.
+    udpSocket = new QUdpSocket(this);
+    udpLink = new ConnectionUdp(name, maxPlayers, singleplayer, ranked, udpPingInterval, true,
+                                serverId, usePassword, password, peerTimeout, udpSocket,
+                                LinkRole::GameServer, this);
+    connect(udpLink, &ConnectionInterface::changedSMessage, this, &Server::processMessage);
+    connect(udpLink, &ConnectionInterface::changedSPlayerInput, this, &Server::processPlayerInput);
+
+    // A UDP hello names the client id its TCP hello got; only a connection
+    // established on TCP from the same IP address may be claimed that way.
+    ConnectionSocketTcp *tcp = tcpLink;
+    udpLink->setClientIdCheck([tcp](int clientId, const QHostAddress &address) {
+        return tcp->hasClient(clientId, address);
+    });
+
+    if (config.hosted) {
+        tcpLink->setHostHelloFirst(true);
+        udpLink->setHostHelloFirst(true);
+    }
+
+    masterLink = new ConnectionSocketUdp(QString(), 4, false, false, 0, false, -1, false, QString(),
+                                         -1, LinkRole::Master, this);
+
+    if (!config.signingSuffix.isEmpty()) {
+        tcpLink->setSigningSuffix(config.signingSuffix);
+        udpLink->setSigningSuffix(config.signingSuffix);
+        masterLink->setSigningSuffix(config.signingSuffix);
+    }
+
+    // Queued: a failed write inside a main-loop tick or a snapshot may report
+    // its error at once, while the tick still holds the mutex that the
+    // disconnect takes.
+    connect(tcpLink, &ConnectionInterface::errorOccured, this, &Server::processConnectionError,
+            Qt::QueuedConnection);
+    connect(udpLink, &ConnectionInterface::errorOccured, this, &Server::processConnectionError,
+            Qt::QueuedConnection);
+    connect(masterLink, &ConnectionInterface::errorOccured, this,
+            &Server::processMasterConnectionError);
+    connect(tcpLink, &ConnectionInterface::serverShutdown, this, &Server::processShutdown);
+    connect(udpLink, &ConnectionInterface::serverShutdown, this, &Server::processShutdown);
+
+    mainLoopTimer.setInterval(tickInterval);
+    mainLoopTimer.setSingleShot(false);
+    connect(&mainLoopTimer, &QTimer::timeout, this, &Server::mainLoop);
+}
+
+Server::~Server()
+{
+    // Nothing the links report while they go down reaches a half-destroyed server.
+    tcpLink->disconnect(this);
+    udpLink->disconnect(this);
+    masterLink->disconnect(this);
+    mainLoopTimer.stop();
+    countdownTimer.stop();
+
+    if (!singleplayer && !masterAddress.isNull()) {
+        if (!masterRegistered) {
+            masterLink->connectToMasterserver(masterAddress, masterPort);
+            masterRegistered = true;
+        }
+        masterLink->sendServerOffline(true, port);
+        masterLink->disconnectClient(-1, true);
+    }
+
+    delete groundBlock;
+    groundBlock = nullptr;
+    for (GamePlayer *&player : players) {
+        delete player;
+        player = nullptr;
+    }
+
+    udpSocket->close();
+    close();
+}
+
+bool Server::start()
+{
+    startError.clear();
+    if (!listen(QHostAddress::Any, quint16(port))) {
+        startError = errorString();
+        return false;
+    }
+    // Port 0 asks for any free port; UDP then takes the same number.
+    port = serverPort();
+    // Exclusive: a second server must fail here, not share the port.
+    if (!udpSocket->bind(QHostAddress::AnyIPv4, quint16(port), QAbstractSocket::DontShareAddress)) {
+        startError = udpSocket->errorString();
+        close();
+        return false;
+    }
+    return true;
+}
+
+void Server::registerWithMaster()
+{
+    masterPort = config.masterPort;
+    masterAddress = QHostAddress();
+    if (!singleplayer && !config.masterAddress.isEmpty()) {
+        masterAddress = QHostAddress(config.masterAddress);
+        if (masterAddress.isNull()) {
+            const QList<QHostAddress> found = QHostInfo::fromName(config.masterAddress).addresses();
+            if (!found.isEmpty())
+                masterAddress = found.first();
+        }
+    }
+
+    const QString prefix = tr("Connection to Masterserver") + QLatin1String(" - ");
+    if (singleplayer || masterAddress.isNull()) {
+        masterRegistered = false;
+        log(prefix + tr("not found."));
+        return;
+    }
+
+    masterLink->connectToMasterserver(masterAddress, masterPort);
+    masterRegistered = true;
+    masterLink->sendServerOnline(true, port);
+
+    if (!heartbeatTimer) {
+        heartbeatTimer = new QTimer(this);
+        heartbeatTimer->setSingleShot(false);
+        connect(heartbeatTimer, &QTimer::timeout, this, &Server::sendHeartbeat);
+    }
+    heartbeatTimer->start(config.heartbeatInterval);
+    log(prefix + tr("found."));
+}
+
+void Server::incomingConnection(qintptr socketDescriptor)
+{
+    tcpLink->acceptConnection(socketDescriptor);
+}
+
+void Server::sendHeartbeat()
+{
+    if (singleplayer || masterAddress.isNull())
+        return;
+    if (!masterRegistered) {
+        masterLink->connectToMasterserver(masterAddress, masterPort);
+        masterRegistered = true;
+    }
+    masterLink->sendServerOnline(true, port);
+    log(tr("Sending heartbeat to Masterserver."));
+}
+
+void Server::processMasterConnectionError(int connId, ConnectionInterface::ConnectionError error)
+{
+    log(tr("ConnectionError (Master) '%2' at #%3.")
+            .arg(QString::number(int(error)), QString::number(connId)));
+    masterRegistered = false;
+}
+
+void Server::processConnectionError(int connId, ConnectionInterface::ConnectionError error)
+{
+    log(tr("ConnectionError (Client) '%2' at #%3.")
+            .arg(QString::number(int(error)), QString::number(connId)));
+    if (connId == -1) {
+        for (int id = 0; id < slotCount; ++id)
+            processPlayerDisconnect(id);
+        return;
+    }
+    for (const GamePlayer *player : players) {
+        if (player && player->connId == connId) {
+            processPlayerDisconnect(connId);
+            return;
+        }
+    }
+}
+
+void Server::processShutdown(int)
+{
+    log(tr("Server shutting down."));
+    deleteLater();
+}

@@ -1,0 +1,207 @@
+#pragma once
+
+#include "model/GameBlock.h"
+#include "model/GamePlayer.h"
+#include "network/ConnectionInterface.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUrl>
+#include <array>
+
+class ConnectionSocketTcp;
+class ConnectionSocketUdp;
+class ConnectionUdp;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUdpSocket;
+
+// What a Server needs beyond its constructor arguments. The dedicated server
+// fills it from its settings files; the game client from its own when it hosts.
+struct ServerConfig
+{
+    // Hosted by the game client: no hello is accepted before the host's own.
+    bool hosted = false;
+    // Write the timestamped console lines (only the dedicated server does).
+    bool consoleLog = false;
+    // Master server: an empty address means "do not register".
+    QString masterAddress;
+    int masterPort = 27404;
+    QString signingSuffix;              // empty: the built-in default
+    int heartbeatInterval = 60000;      // ms between two server-online messages
+    // Statistics upload of ranked games.
+    QString statsHost;                  // base URL of the statistics service
+    QString scorePhrase;                // empty: the built-in default
+};
+
+// The authority over one game: four player slots, the lobby, the countdown,
+// the 20 ms main loop with all game rules, the master-server heartbeat and
+// the statistics upload.
+//
+// The operations are spread over several files by concern:
+//   Server.cpp        construction, links, master server, errors, shut-down
+//   ServerLobby.cpp   slots, player data, colours, player list, chat, leaving
+//   ServerGame.cpp    start, countdown, pause, restart, end, snapshot
+//   ServerLoop.cpp    input, the main loop and the collision test
+//   ServerStats.cpp   the statistics upload
+//   ServerLog.cpp     the console log
+class Server : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    static constexpr int slotCount = 4;
+    static constexpr int tickInterval = 20;
+    static constexpr int countdownInterval = 1000;
+
+    Server(const QString &name, int port, int maxPlayers, bool singleplayer, bool ranked,
+           int serverId, bool usePassword, const QString &password,
+           const ServerConfig &config = ServerConfig(), QObject *parent = nullptr);
+    ~Server() override;
+
+    // Listens on the game port (TCP) and binds the UDP socket to it. False
+    // when either fails: the caller reports it; the server then serves nothing.
+    bool start();
+    // Announces the server to the master server (unless single-player or no
+    // master address) and starts the heartbeat; writes the console line.
+    void registerWithMaster();
+
+    int getPort() const { return port; }
+    // Why start() failed (the socket's error text); empty after a success.
+    QString getStartError() const { return startError; }
+
+    // Built-in defaults of the statistics settings.
+    static QString defaultStatsHost();
+    static QString defaultScorePhrase();
+
+public Q_SLOTS:
+    void updatePlayers(int connId, QStringList names, QList<int> colors, QList<int> statusInt);
+    void processMessage(int connId, int playerNr, QString message);
+    void processPlayerStart(int connId);
+    void processPlayerRestart(int connId);
+    void processPlayerInput(int connId, QList<int> input);
+    void processPlayerPause(int connId);
+    void processPlayerDisconnect(int connId);
+    void processPlayerKick(int connId, int id);
+    void processConnectionError(int connId, ConnectionInterface::ConnectionError error);
+    void processMasterConnectionError(int connId, ConnectionInterface::ConnectionError error);
+    void processShutdown(int clientId);
+    void statsFinished();
+    void mainLoop();
+    void sendHeartbeat();
+    void updateCountDown();
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
+
+private:
+    friend class ServerInspector; // tests
+
+    // Lobby (ServerLobby.cpp)
+    int playerSlot(int connId, int localNr) const;
+    void setPlayerSlot(int connId, int localNr, int slot);
+    void removePlayerSlot(int connId, int localNr);
+    void assignColors();
+    void sendPlayerList();
+    void checkAllReady();
+    QList<int> activeBlockIds() const;
+    bool isInGame(const GamePlayer *player) const;
+    // Local players that the connection announced in its TCP hello (0-2).
+    int announcedPlayers(int connId) const;
+
+    // Game flow (ServerGame.cpp)
+    void startCountDown(bool resume, int connId);
+    void setPaused(bool pause);
+    void startGame();
+    void endGame();
+    void sendGameState(int connId);
+
+    // Main loop (ServerLoop.cpp)
+    bool moveBlock(GameBlock *block, int x, int y, int rotation, int slot);
+    // Holds blocks in the running game (Playing or Paused and given blocks at
+    // the start); players without blocks are left alone by loop and snapshot.
+    static bool hasBlocksInGame(const GamePlayer *player);
+    // Enters a block's cells where they are free (an entering block that
+    // found no free height).
+    void enterBlock(GameBlock *block);
+    void clearFullRows();
+    void clearGrid();
+    // Grid column of a position, always within 0 .. fieldsizeX - 1.
+    int gridColumn(int pos) const;
+    // The tick schedule: owns mainLoopTimer (precise, single shot, timeout ->
+    // runDueTicks) and runs mainLoop at start + n x tickInterval.
+    void startMainLoop();
+    void stopMainLoop();
+    Q_SLOT void runDueTicks();
+
+    // Game flow helpers (ServerGame.cpp)
+    GameBlock *makeRandomBlock(int id, int color, int x, int y) const;
+    // The landed boxes of rows 0-24, two cells a byte, as the snapshot sends it.
+    QByteArray fieldText() const;
+    // "hh:mm:ss"; the hours go on past 23.
+    static QString formatPlayTime(qint64 millis);
+
+    // Statistics (ServerStats.cpp)
+    void uploadStats(int finalScore, int finalLines, qint64 playMillis);
+    void sendStatsRequest();
+
+    // Console (ServerLog.cpp): writes "[dd.MM.yyyy, hh:mm:ss] text" when the
+    // console log is on. Texts from players are escaped, never interpreted.
+    void log(const QString &text) const;
+
+    ServerConfig config;
+    QString startError;
+    int port;
+    bool singleplayer;
+    bool ranked;
+    bool paused = false;
+    bool running = false;
+    int lastBlockId = 0;
+    int ticks = 0;
+    int level = 1;
+    int score = 0;
+    int lines = 0;
+    int stackHeight = 0;
+    std::array<int, 41> rowFill{};
+    int pausedCount = 0;
+    int fieldsizeX = 12;
+    std::array<bool, slotCount> moved{};
+    std::array<bool, slotCount> landed{};
+    QMutex mutex;
+    QTimer mainLoopTimer; // set up, wired and started by startMainLoop() only
+    QUdpSocket *udpSocket = nullptr;
+    ConnectionSocketTcp *tcpLink = nullptr;
+    ConnectionUdp *udpLink = nullptr;
+    QHostAddress masterAddress;
+    int masterPort = 27404;
+    bool masterRegistered = false;
+    ConnectionSocketUdp *masterLink = nullptr;
+    QTimer *heartbeatTimer = nullptr;
+    bool countdownResume = false;
+    int countdown = 3;
+    int countdownConnId = -1;
+    QTimer countdownTimer;
+    int statsRetries = 0;
+    QUrl statsUrl;
+    QNetworkReply *statsReply = nullptr;
+    QNetworkAccessManager *networkManager = nullptr;
+    QHash<int, int> slotHash;
+    std::array<GamePlayer *, slotCount> players{};
+    GameBlock *groundBlock = nullptr;
+    GameBlock *grid[48][41] = {};
+    qint64 runMillis = 0;
+    qint64 playMillis = 0;
+    QElapsedTimer gameClock;
+    // Tick schedule (ServerLoop.cpp).
+    QElapsedTimer loopClock;
+    qint64 loopTicks = 0;
+    bool loopActive = false;
+    // Draws for new blocks; empty means QRandomGenerator::global(). Tests and
+    // benchmarks set a fixed sequence.
+    GameBlock::RandomSource blockRandom;
+};

@@ -1,0 +1,6 @@
+#include "server/DedicatedMain.h"
+
+int main(int argc, char **argv)
+{
+    return dedicatedMain(argc, argv);
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite: every test
+# under Xvfb with Mesa's software OpenGL, and the non-GUI tests once more in
+# the sanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh dev asan
+
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR="$runtime"
+trap 'rm -rf "$runtime"' EXIT
+jobs=$(nproc)
+
+echo "== test suite (debug build, under Xvfb)"
+xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' \
+    ctest --preset dev -j "$jobs"
+
+echo "== test suite (address and undefined-behaviour sanitizers)"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --preset asan -j "$jobs"

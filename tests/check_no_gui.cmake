@@ -1,0 +1,11 @@
+# The dedicated server must run on a machine without any GUI library.
+execute_process(COMMAND ldd ${BINARY} OUTPUT_VARIABLE deps RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ldd failed on ${BINARY}")
+endif()
+if(deps MATCHES "libQt6(Gui|Widgets|OpenGL|Multimedia)")
+    message(FATAL_ERROR "${BINARY} links a GUI library:\n${deps}")
+endif()
+if(NOT deps MATCHES "libQt6Network")
+    message(FATAL_ERROR "unexpected dependencies of ${BINARY}:\n${deps}")
+endif()

@@ -1,0 +1,321 @@
+// The transports over real loopback sockets: accepting and opening, the
+// failures of one peer against those of the link, releasing sockets, the
+// bound on strangers.
+
+#include "EngineSupport.h"
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+
+#include <memory>
+
+using namespace engine_test;
+
+using Error = ConnectionInterface::ConnectionError;
+
+namespace {
+
+// A TCP link behind a listener on loopback.
+struct TcpFixture
+{
+    TcpFixture()
+    {
+        listener.onDescriptor = [this](qintptr descriptor) {
+            accepted.append(link.acceptConnection(descriptor));
+        };
+        listener.listen(loopback, 0);
+    }
+
+    // A client connected to the link, once the link has filed it.
+    std::unique_ptr<QTcpSocket> connectClient()
+    {
+        auto client = std::make_unique<QTcpSocket>();
+        const qsizetype before = accepted.size();
+        client->connectToHost(loopback, listener.serverPort());
+        if (!client->waitForConnected(2000))
+            return nullptr;
+        QElapsedTimer clock;
+        clock.start();
+        while (accepted.size() == before && clock.elapsed() < 2000)
+            QTest::qWait(1);
+        return client;
+    }
+
+    TcpLink link;
+    Listener listener;
+    QList<int> accepted;
+    QSignalSpy errors{&link, &ConnectionInterface::errorOccured};
+    QSignalSpy closed{&link, &ConnectionInterface::connectionClosed};
+};
+
+QList<ConnectionMessage> readStream(QTcpSocket &socket, int count, int timeoutMs = 2000)
+{
+    FrameCodec::StreamReader reader;
+    QList<ConnectionMessage> messages;
+    QElapsedTimer clock;
+    clock.start();
+    while (messages.size() < count && clock.elapsed() < timeoutMs) {
+        QTest::qWait(1);
+        reader.append(socket.readAll());
+        ConnectionMessage message;
+        while (reader.next(message) == FrameCodec::StreamReader::GotMessage)
+            messages.append(message);
+    }
+    return messages;
+}
+
+} // namespace
+
+class TestEngineTransports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<ConnectionInterface::ConnectionError>(); }
+
+    void tcpIdsAndUnnumberedSending()
+    {
+        TcpFixture f;
+        auto first = f.connectClient();
+        auto second = f.connectClient();
+        QVERIFY(first && second);
+        QCOMPARE(f.accepted, (QList<int>{0, 1}));
+        QVERIFY(f.link.isPending(0) && f.link.isPending(1));
+        QCOMPARE(f.link.findConnection(1)->getState(), int(StateNew));
+        QVERIFY(f.link.findConnection(1)->getTimeoutTimer()->isActive());
+
+        ConnectionInfo *info = f.link.shape(1, StateEstablished, 0);
+        f.link.sendContent(1, true, QStringLiteral("SSRT"), QStringLiteral("0 48 3"));
+        f.link.sendContent(-1, true, QStringLiteral("SMSG"), QStringLiteral("-1 hello there"));
+        const QList<ConnectionMessage> got = readStream(*second, 2);
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(got.at(0),
+                 ConnectionMessage(QStringLiteral("SSRT"), QStringLiteral("0 48 3"), -1));
+        QCOMPARE(got.at(1),
+                 ConnectionMessage(QStringLiteral("SMSG"), QStringLiteral("-1 hello there"), -1));
+        QCOMPARE(info->getSendSequence(), 0);
+        QVERIFY(info->getSentMessages().isEmpty());
+        QCOMPARE(f.link.peerAddress(info), loopback);
+
+        f.link.closeAllConnections();
+        auto third = f.connectClient();
+        QVERIFY(third);
+        QCOMPARE(f.accepted.last(), 0);
+    }
+
+    void peerFailures_data()
+    {
+        QTest::addColumn<bool>("outgoing");
+        QTest::addColumn<int>("errors");
+
+        QTest::newRow("stranger closes before its hello") << false << 0;
+        QTest::newRow("our attempt to reach a server fails") << true << 1;
+    }
+
+    // A stranger's failure ends its own record only; our own attempt reports.
+    void peerFailures()
+    {
+        QFETCH(bool, outgoing);
+        QFETCH(int, errors);
+
+        TcpFixture f;
+        if (outgoing) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(loopback, 0));
+            const quint16 port = closed.serverPort();
+            closed.close();
+            f.link.connectToServer(loopback, port, 1, -1, QString(), -1);
+        } else {
+            auto client = f.connectClient();
+            QVERIFY(client);
+            client->abort();
+        }
+        QTRY_COMPARE(f.link.pendingCount(), 0);
+        QCOMPARE(f.errors.size(), errors);
+        if (errors) {
+            QCOMPARE(f.errors.first().at(0).toInt(), -1);
+            QCOMPARE(f.errors.first().at(1).value<Error>(), ConnectionInterface::NotFound);
+        }
+        QVERIFY(f.closed.isEmpty());
+    }
+
+    void establishedPeerLossIsReported()
+    {
+        TcpFixture f;
+        auto client = f.connectClient();
+        QVERIFY(client);
+        f.link.shape(0, StateInGame, 2);
+        client->abort();
+        QTRY_COMPARE(f.errors.size(), 1);
+        QCOMPARE(f.errors.first().at(0).toInt(), 2);
+        QCOMPARE(f.errors.first().at(1).value<Error>(), ConnectionInterface::ConnectionLost);
+        QCOMPARE(f.link.establishedCount(), 0);
+    }
+
+    // A closed connection's socket never speaks for the record that gets its id next.
+    void closedSocketDoesNotDeliverToReusedId()
+    {
+        TcpFixture f;
+        f.link.dispatcher = [](int, const ConnectionMessage &) {};
+        auto old = f.connectClient();
+        QVERIFY(old);
+        f.link.closeAllConnections();
+        auto fresh = f.connectClient();
+        QVERIFY(fresh);
+        QCOMPARE(f.accepted, (QList<int>{0, 0}));
+
+        old->write(FrameCodec::encode(
+            ConnectionMessage(QStringLiteral("CMSG"), QStringLiteral("0 old"), -1)));
+        old->flush();
+        fresh->write(FrameCodec::encode(
+            ConnectionMessage(QStringLiteral("CMSG"), QStringLiteral("0 fresh"), -1)));
+        fresh->flush();
+        QTRY_COMPARE(f.link.delivered.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(f.link.delivered.size(), 1);
+        QCOMPARE(f.link.delivered.first().message.getData(), QStringLiteral("0 fresh"));
+        // The old connection is really closed, not just ignored.
+        QTRY_COMPARE(old->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(f.errors.isEmpty());
+    }
+
+    // A refusal written just before closing still reaches the peer.
+    void closingFlushesWhatWasWritten()
+    {
+        TcpFixture f;
+        auto client = f.connectClient();
+        QVERIFY(client);
+        f.link.sendHelloAnswer(false, 0, -3, false);
+        f.link.closeConnection(0);
+        const QList<ConnectionMessage> got = readStream(*client, 1);
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got.first(), ConnectionMessage(QStringLiteral("SHI"), QStringLiteral("-3 F"), -1));
+        QTRY_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
+    }
+
+    void noDescriptorLeak()
+    {
+        TcpFixture f;
+        // Settle whatever the first connection sets up once.
+        auto warmup = f.connectClient();
+        QVERIFY(warmup);
+        f.link.closeAllConnections();
+        warmup.reset();
+        QTest::qWait(20);
+        const int baseline = openDescriptors();
+
+        for (int i = 0; i < 60; ++i) {
+            auto client = f.connectClient();
+            QVERIFY(client);
+            const int connId = f.accepted.last();
+            switch (i % 3) {
+            case 0: // we close
+                f.link.closeConnection(connId);
+                QTRY_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
+                break;
+            case 1: // the peer vanishes
+                client->abort();
+                QTRY_VERIFY(!f.link.findConnection(connId));
+                break;
+            default: // everything at once
+                f.link.closeAllConnections();
+                break;
+            }
+        }
+        f.link.closeAllConnections();
+        QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), baseline, 5000);
+        QVERIFY(f.errors.isEmpty());
+    }
+
+    // One unreachable peer on the shared socket is dropped; the others stay.
+    void failedSendClosesOnlyThatPeer()
+    {
+        Peer good;
+        UdpLink link(boundSocket());
+        QSignalSpy errors(&link, &ConnectionInterface::errorOccured);
+        const int goodId = link.addPeer(loopback, good.port());
+        link.shape(goodId, StateInGame, 0);
+        // The link's socket speaks IPv4 only: this peer cannot be written to.
+        const int badId = link.addPeer(QHostAddress::LocalHostIPv6, good.port());
+        link.shape(badId, StateInGame, 1);
+        const int strangerId = link.addPeer(QHostAddress::LocalHostIPv6, good.port() + 1);
+
+        link.sendContent(-1, true, QStringLiteral("SBLC"), QStringLiteral("1 2 3 4 5 6"));
+        link.sendContent(strangerId, false, QStringLiteral("SHI"), QStringLiteral("-1 F"));
+        QVERIFY(!link.findConnection(badId));
+        QVERIFY(!link.findConnection(strangerId));
+        QVERIFY(link.isEstablished(goodId));
+        QCOMPARE(good.next().value_or(ConnectionMessage()),
+                 ConnectionMessage(QStringLiteral("SBLC"), QStringLiteral("1 2 3 4 5 6"), 1));
+        // Reported once the send has returned; the stranger not at all.
+        QTRY_COMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().at(0).toInt(), 1);
+        QCOMPARE(errors.first().at(1).value<Error>(), ConnectionInterface::ConnectionLost);
+        QTest::qWait(20);
+        QCOMPARE(errors.size(), 1);
+    }
+
+    // Datagram errors of a socket that is still bound do not end the link;
+    // the failure of the socket itself does, with one report.
+    void sharedSocketFailure()
+    {
+        Peer a;
+        Peer b;
+        QUdpSocket *socket = boundSocket();
+        UdpLink link(socket);
+        QSignalSpy errors(&link, &ConnectionInterface::errorOccured);
+        link.shape(link.addPeer(loopback, a.port()), StateEstablished, 0);
+        link.shape(link.addPeer(loopback, b.port()), StateEstablished, 1);
+        link.addPeer(loopback, b.port() + 1);
+
+        // What an ICMP refusal from one vanished peer looks like.
+        Q_EMIT socket->errorOccurred(QAbstractSocket::ConnectionRefusedError);
+        QCOMPARE(link.establishedCount(), 2);
+        QCOMPARE(link.pendingCount(), 1);
+        link.sendContent(-1, false, QStringLiteral("SPNG"), QString());
+        QVERIFY(a.next() && b.next());
+
+        socket->close();
+        Q_EMIT socket->errorOccurred(QAbstractSocket::NetworkError);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().at(0).toInt(), -1);
+        QCOMPARE(errors.first().at(1).value<Error>(), ConnectionInterface::ConnectionLost);
+        QCOMPARE(link.establishedCount() + link.pendingCount(), 0);
+        QCOMPARE(link.getNextConnId(), 0);
+    }
+
+    // Strangers cannot grow the pending table without bound; the oldest go
+    // first and records this side opened are never counted.
+    void pendingTableIsBounded()
+    {
+        const int flood = ConnectionAbstract::maxPendingPeers + 10;
+        UdpLink link(boundSocket());
+        link.dispatcher = [](int, const ConnectionMessage &) {};
+        QSignalSpy errors(&link, &ConnectionInterface::errorOccured);
+        Peer server;
+        const int ownId = link.connectToServer(loopback, server.port(), 1, -1, QString(), -1);
+        link.findConnection(ownId)->getResendTimer()->stop();
+
+        QUdpSocket *socket = link.findChild<QUdpSocket *>();
+        QVERIFY(socket);
+        std::vector<std::unique_ptr<Peer>> peers;
+        for (int i = 0; i < flood; ++i) {
+            peers.push_back(std::make_unique<Peer>());
+            peers.back()->send(ConnectionMessage(QStringLiteral("CPNG"), QStringLiteral("P"), -1),
+                               socket->localPort());
+            // In order of arrival, so "oldest" is well defined.
+            QVERIFY(waitFor([&] { return link.delivered.size() == i + 1; }));
+        }
+        QCOMPARE(link.pendingCount(), ConnectionAbstract::maxPendingPeers + 1);
+        for (int i = 0; i < flood; ++i) {
+            const bool kept = link.findPeer(loopback, peers.at(i)->port()) >= 0;
+            QVERIFY2(kept == (i >= flood - ConnectionAbstract::maxPendingPeers),
+                     QByteArray::number(i));
+        }
+        QVERIFY(link.findConnection(ownId));
+        QVERIFY(errors.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineTransports)
+#include "tst_engine_transports.moc"

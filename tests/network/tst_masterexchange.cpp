@@ -1,0 +1,664 @@
+// The master-server exchange and the server probe over real loopback sockets:
+// a fake master server and fake game servers speak the frame format through
+// plain QUdpSockets; a real server-role ConnectionUdp answers probes.
+
+#include "model/GameConstants.h"
+#include "network/ConnectionSocketAbstract.h"
+#include "network/ConnectionUdp.h"
+#include "network/FrameCodec.h"
+#include "network/MasterProtocol.h"
+#include "network/ServerData.h"
+
+#include <QCryptographicHash>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QHostAddress loopback(QHostAddress::LocalHost);
+
+QString sha1Hex(const QString &text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+struct Received
+{
+    ConnectionMessage message;
+    QHostAddress address;
+    quint16 port;
+};
+
+// A UDP peer on loopback that records every frame it gets and may answer.
+class FakePeer : public QObject
+{
+public:
+    using Handler = std::function<void(FakePeer *, const Received &)>;
+
+    explicit FakePeer(const QHostAddress &address = loopback)
+    {
+        if (!socket.bind(address, 0))
+            qFatal("cannot bind a loopback port");
+        connect(&socket, &QUdpSocket::readyRead, this, [this] {
+            while (socket.hasPendingDatagrams()) {
+                QHostAddress from;
+                quint16 fromPort = 0;
+                QByteArray datagram(int(socket.pendingDatagramSize()), '\0');
+                socket.readDatagram(datagram.data(), datagram.size(), &from, &fromPort);
+                const auto message = FrameCodec::decodeDatagram(datagram);
+                if (!message)
+                    continue;
+                received.append({*message, from, fromPort});
+                if (handler)
+                    handler(this, received.last());
+            }
+        });
+    }
+
+    quint16 port() const { return socket.localPort(); }
+    QString entry() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+
+    void send(const QHostAddress &to, quint16 toPort, const QString &type, const QString &content)
+    {
+        socket.writeDatagram(FrameCodec::encode(ConnectionMessage(type, content, -1)), to, toPort);
+    }
+    void reply(const Received &to, const QString &type, const QString &content)
+    {
+        send(to.address, to.port, type, content);
+    }
+
+    int count(const QString &type) const
+    {
+        int n = 0;
+        for (const Received &r : received)
+            n += r.message.getType() == type;
+        return n;
+    }
+    QList<Received> ofType(const QString &type) const
+    {
+        QList<Received> list;
+        for (const Received &r : received) {
+            if (r.message.getType() == type)
+                list.append(r);
+        }
+        return list;
+    }
+
+    QUdpSocket socket;
+    QList<Received> received;
+    Handler handler;
+};
+
+struct ServerInfo
+{
+    bool ranked = false;
+    int players = 2;
+    int maxPlayers = 4;
+    bool usePassword = false;
+    QString name = QStringLiteral("Fake");
+};
+
+QString letter(bool value)
+{
+    return value ? QStringLiteral("T") : QStringLiteral("F");
+}
+
+// A SIN content signed the way the format says, computed independently here.
+QString sinContent(const ServerInfo &info, const QString &suffix)
+{
+    const QString fields = letter(info.ranked) + QString::number(info.players) +
+                           QString::number(info.maxPlayers) + letter(info.usePassword);
+    const QString signature = sha1Hex(applicationVersion + fields + info.name + suffix);
+    return QStringList{applicationVersion,
+                       letter(info.ranked),
+                       QString::number(info.players),
+                       QString::number(info.maxPlayers),
+                       letter(info.usePassword),
+                       info.name,
+                       signature}
+        .join(QLatin1Char(' '));
+}
+
+// The links of a game client towards the master server and for probes.
+ConnectionSocketUdp *makeMasterLink(QObject *parent = nullptr)
+{
+    return new ConnectionSocketUdp(QString(), 4, false, false, 0, false, -1, false, QString(), -1,
+                                   LinkRole::Master, parent);
+}
+
+} // namespace
+
+class TestMasterExchange : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void serverOnlineIsSignedAndRepeatedUntilAnswered();
+    void serverOfflineGoesOutOnce();
+    void reachabilityTest();
+    void emptyListProbesNothing();
+    void listIsProbedThreeAtATime();
+    void listAboveTheCapIsTruncated();
+    void probedServerCannotInjectAList();
+    void ipv6TargetsKeepTheirColons();
+    void serverInfoIsChecked_data();
+    void serverInfoIsChecked();
+    void probeOfARealServer();
+    void serverInfoAnswersAreRateLimited();
+    void serverDataOwnership_data();
+    void serverDataOwnership();
+    void unwantedServerDataIsNotKept();
+};
+
+void TestMasterExchange::initTestCase()
+{
+    qRegisterMetaType<MasterserverResult>();
+    qRegisterMetaType<ConnectionInterface::ConnectionError>();
+    qRegisterMetaType<ServerData *>();
+}
+
+void TestMasterExchange::serverOnlineIsSignedAndRepeatedUntilAnswered()
+{
+    FakePeer master;
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    const QString suffix = QStringLiteral("00112233445566778899aabbccddeeff");
+    link->setSigningSuffix(suffix);
+    link->connectToMasterserver(loopback, master.port());
+    link->sendServerOnline(true, 27403);
+
+    QTRY_VERIFY_WITH_TIMEOUT(master.count(QStringLiteral("SON")) >= 3, 2000);
+    const Received first = master.ofType(QStringLiteral("SON")).first();
+    QCOMPARE(first.message.getNumber(), -1);
+    const QStringList fields = first.message.getData().split(QLatin1Char(' '));
+    QCOMPARE(fields.size(), 6);
+    QCOMPARE(fields.at(0) + QLatin1Char(' ') + fields.at(1), applicationVersion);
+    QCOMPARE(fields.at(2), QStringLiteral("27403"));
+    QCOMPARE(fields.at(3), QStringLiteral("F"));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                .match(fields.at(4))
+                .hasMatch());
+    QCOMPARE(fields.at(5),
+             sha1Hex(applicationVersion + QStringLiteral("27403F") + fields.at(4) + suffix));
+    // The repeats are the stored message unchanged.
+    for (const Received &r : master.ofType(QStringLiteral("SON")))
+        QCOMPARE(r.message, first.message);
+
+    master.reply(first, QStringLiteral("MON"), QStringLiteral("ok"));
+    QTest::qWait(100);
+    const int answeredAt = master.count(QStringLiteral("SON"));
+    QTest::qWait(700);
+    QCOMPARE(master.count(QStringLiteral("SON")), answeredAt);
+}
+
+void TestMasterExchange::serverOfflineGoesOutOnce()
+{
+    FakePeer master;
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    link->connectToMasterserver(loopback, master.port());
+    link->sendServerOffline(false, 1234);
+
+    QTRY_COMPARE_WITH_TIMEOUT(master.count(QStringLiteral("SOF")), 1, 2000);
+    const QStringList fields =
+        master.ofType(QStringLiteral("SOF")).first().message.getData().split(QLatin1Char(' '));
+    QCOMPARE(fields.size(), 6);
+    QCOMPARE(fields.at(2), QStringLiteral("1234"));
+    QCOMPARE(fields.at(5), sha1Hex(applicationVersion + QStringLiteral("1234F") + fields.at(4) +
+                                   MasterProtocol::defaultSigningSuffix()));
+    QTest::qWait(600);
+    QCOMPARE(master.count(QStringLiteral("SOF")), 1);
+}
+
+void TestMasterExchange::reachabilityTest()
+{
+    FakePeer master;
+    master.handler = [](FakePeer *self, const Received &r) {
+        if (r.message.getType() == QLatin1String("CTS") && self->count(QStringLiteral("CTS")) == 2)
+            self->reply(r, QStringLiteral("MTS"), QString());
+    };
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    QSignalSpy online(link.get(), &ConnectionInterface::masterserverOnline);
+    QSignalSpy errors(link.get(), &ConnectionInterface::errorOccured);
+    link->connectToMasterserver(loopback, master.port());
+    link->checkMasterserver(true);
+
+    QTRY_COMPARE_WITH_TIMEOUT(online.size(), 1, 2000);
+    QCOMPARE(online.first().at(0).toInt(), -1);
+    const Received cts = master.ofType(QStringLiteral("CTS")).first();
+    QCOMPARE(cts.message.getData(), QStringLiteral("T"));
+    QTest::qWait(600);
+    QCOMPARE(master.count(QStringLiteral("CTS")), 2);
+    QVERIFY(errors.isEmpty());
+}
+
+void TestMasterExchange::emptyListProbesNothing()
+{
+    FakePeer master;
+    master.handler = [](FakePeer *self, const Received &r) {
+        if (r.message.getType() == QLatin1String("CLS"))
+            self->reply(r, QStringLiteral("MLS"), QString());
+    };
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
+    link->connectToMasterserver(loopback, master.port());
+    link->requestServerlist(true);
+
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 2000);
+    QCOMPARE(results.first().at(0).toInt(), -1);
+    QCOMPARE(results.first().at(1).value<MasterserverResult>(), MasterserverResult::NoServers);
+    QCOMPARE(master.ofType(QStringLiteral("CLS")).first().message.getData(), QStringLiteral("L"));
+    QTest::qWait(500);
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(link->probeCount(), 0);
+    QCOMPARE(link->pendingCount(), 1);
+    QCOMPARE(master.count(QStringLiteral("CLS")), 1);
+}
+
+void TestMasterExchange::listIsProbedThreeAtATime()
+{
+    std::vector<std::unique_ptr<FakePeer>> servers;
+    for (int i = 0; i < 5; ++i)
+        servers.push_back(std::make_unique<FakePeer>());
+    // The list as a master server might send it, with junk between the entries.
+    const QString list = QStringList{servers[0]->entry(), QStringLiteral("nocolon"),
+                                     servers[1]->entry(), QStringLiteral("127.0.0.1:0"),
+                                     servers[2]->entry(), QStringLiteral("127.0.0.1:1:2"),
+                                     servers[3]->entry(), QStringLiteral("\u00e4:x"),
+                                     servers[4]->entry()}
+                             .join(QLatin1Char(' '));
+
+    FakePeer master;
+    master.handler = [&list](FakePeer *self, const Received &r) {
+        if (r.message.getType() == QLatin1String("CLS"))
+            self->reply(r, QStringLiteral("MLS"), list);
+    };
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
+    QList<QPointer<ServerData>> entries;
+    connect(link.get(), &ConnectionInterface::changedCNewServer, this,
+            [&entries](int connId, ServerData *entry) {
+                QCOMPARE(connId, -1);
+                entries.append(entry);
+            });
+    link->connectToMasterserver(loopback, master.port());
+    link->requestServerlist(true);
+
+    auto cinCounts = [&servers] {
+        QList<int> counts;
+        for (const auto &server : servers)
+            counts.append(server->count(QStringLiteral("CIN")) > 0 ? 1 : 0);
+        return counts;
+    };
+    auto answer = [&](int i) {
+        const Received cin = servers[i]->ofType(QStringLiteral("CIN")).first();
+        QCOMPARE(cin.message.getData(), QStringLiteral("I"));
+        ServerInfo info;
+        info.players = i;
+        servers[i]->reply(cin, QStringLiteral("SIN"),
+                          sinContent(info, MasterProtocol::defaultSigningSuffix()));
+    };
+    auto resultsOf = [&results](MasterserverResult wanted) {
+        int n = 0;
+        for (const auto &args : results)
+            n += args.at(1).value<MasterserverResult>() == wanted;
+        return n;
+    };
+
+    QTRY_COMPARE_WITH_TIMEOUT(cinCounts(), (QList<int>{1, 1, 1, 0, 0}), 2000);
+    QCOMPARE(link->probeCount(), 3);
+    QCOMPARE(resultsOf(MasterserverResult::ServersFound), 1);
+    QCOMPARE(resultsOf(MasterserverResult::ListExhausted), 0);
+    // The stored CIN of an unanswered probe is repeated.
+    QTRY_VERIFY_WITH_TIMEOUT(servers[0]->count(QStringLiteral("CIN")) >= 2, 1000);
+
+    answer(1);
+    QTRY_COMPARE_WITH_TIMEOUT(cinCounts(), (QList<int>{1, 1, 1, 1, 0}), 2000);
+    QCOMPARE(entries.size(), 1);
+    answer(0);
+    QTRY_COMPARE_WITH_TIMEOUT(cinCounts(), (QList<int>{1, 1, 1, 1, 1}), 2000);
+    QCOMPARE(resultsOf(MasterserverResult::ListExhausted), 0);
+    answer(3);
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(MasterserverResult::ListExhausted), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(entries.size(), 3, 2000);
+    answer(2);
+    QTRY_COMPARE_WITH_TIMEOUT(entries.size(), 4, 2000);
+    answer(4);
+    QTRY_COMPARE_WITH_TIMEOUT(entries.size(), 5, 2000);
+    QCOMPARE(resultsOf(MasterserverResult::ListExhausted), 3);
+    QCOMPARE(resultsOf(MasterserverResult::NoServers), 0);
+    QCOMPARE(link->probeCount(), 0);
+    QCOMPARE(master.count(QStringLiteral("CLS")), 1);
+
+    QList<int> players;
+    for (const auto &entry : entries) {
+        QVERIFY(entry);
+        QCOMPARE(entry->getAddress(), QStringLiteral("127.0.0.1"));
+        players.append(entry->getPlayers());
+    }
+    QCOMPARE(players, (QList<int>{1, 0, 3, 2, 4}));
+    QCOMPARE(entries.at(0)->getPort(), int(servers[1]->port()));
+}
+
+void TestMasterExchange::listAboveTheCapIsTruncated()
+{
+    const int total = MasterProtocol::maxServerListEntries + 20;
+    std::vector<std::unique_ptr<FakePeer>> servers;
+    QStringList list;
+    const QString content = sinContent(ServerInfo(), MasterProtocol::defaultSigningSuffix());
+    for (int i = 0; i < total; ++i) {
+        servers.push_back(std::make_unique<FakePeer>());
+        servers.back()->handler = [&content](FakePeer *self, const Received &r) {
+            if (r.message.getType() == QLatin1String("CIN"))
+                self->reply(r, QStringLiteral("SIN"), content);
+        };
+        list << servers.back()->entry();
+    }
+    FakePeer master;
+    master.handler = [&list](FakePeer *self, const Received &r) {
+        if (r.message.getType() == QLatin1String("CLS"))
+            self->reply(r, QStringLiteral("MLS"), list.join(QLatin1Char(' ')));
+    };
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
+    int entries = 0;
+    connect(link.get(), &ConnectionInterface::changedCNewServer, this,
+            [&entries](int, ServerData *entry) {
+                ++entries;
+                delete entry;
+            });
+    link->connectToMasterserver(loopback, master.port());
+    link->requestServerlist(true);
+
+    QTRY_COMPARE_WITH_TIMEOUT(entries, MasterProtocol::maxServerListEntries, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(link->probeCount(), 0, 2000);
+    QTest::qWait(100);
+    QCOMPARE(entries, MasterProtocol::maxServerListEntries);
+    for (int i = 0; i < total; ++i) {
+        const bool listed = i < MasterProtocol::maxServerListEntries;
+        QVERIFY2((servers[i]->count(QStringLiteral("CIN")) > 0) == listed,
+                 qPrintable(QString::number(i)));
+    }
+}
+
+void TestMasterExchange::probedServerCannotInjectAList()
+{
+    FakePeer victim;
+    FakePeer server;
+    server.handler = [&victim](FakePeer *self, const Received &r) {
+        if (r.message.getType() == QLatin1String("CIN"))
+            self->reply(r, QStringLiteral("MLS"), victim.entry());
+    };
+    FakePeer master;
+    master.handler = [&server](FakePeer *self, const Received &r) {
+        if (r.message.getType() == QLatin1String("CLS"))
+            self->reply(r, QStringLiteral("MLS"), server.entry());
+    };
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
+    link->connectToMasterserver(loopback, master.port());
+    link->requestServerlist(true);
+
+    QTRY_VERIFY_WITH_TIMEOUT(server.count(QStringLiteral("CIN")) >= 2, 2000);
+    QTest::qWait(200);
+    QCOMPARE(victim.count(QStringLiteral("CIN")), 0);
+    // ServersFound and, with a single entry, ListExhausted right away: nothing more.
+    QCOMPARE(results.size(), 2);
+}
+
+void TestMasterExchange::ipv6TargetsKeepTheirColons()
+{
+    const QHostAddress loopback6(QHostAddress::LocalHostIPv6);
+    QUdpSocket probe;
+    if (!probe.bind(loopback6, 0))
+        QSKIP("no IPv6 loopback here");
+    probe.close();
+
+    FakePeer server(loopback6);
+    const QString content = sinContent(ServerInfo(), MasterProtocol::defaultSigningSuffix());
+    server.handler = [&content](FakePeer *self, const Received &r) {
+        if (r.message.getType() == QLatin1String("CIN"))
+            self->reply(r, QStringLiteral("SIN"), content);
+    };
+    FakePeer master;
+    master.handler = [&server](FakePeer *self, const Received &r) {
+        if (r.message.getType() == QLatin1String("CLS"))
+            self->reply(r, QStringLiteral("MLS"), QStringLiteral("::1:%1").arg(server.port()));
+    };
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    QList<QPointer<ServerData>> entries;
+    connect(link.get(), &ConnectionInterface::changedCNewServer, this,
+            [&entries](int, ServerData *entry) { entries.append(entry); });
+
+    // From a list entry, then as a single probe.
+    link->connectToMasterserver(loopback, master.port());
+    link->requestServerlist(true);
+    QTRY_COMPARE_WITH_TIMEOUT(entries.size(), 1, 2000);
+    link->requestServerInfo(loopback6, server.port());
+    QTRY_COMPARE_WITH_TIMEOUT(entries.size(), 2, 2000);
+    for (const auto &entry : entries) {
+        QVERIFY(entry);
+        QCOMPARE(entry->getAddress(), QStringLiteral("::1"));
+        QCOMPARE(entry->getPort(), int(server.port()));
+    }
+}
+
+void TestMasterExchange::serverInfoIsChecked_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("name");
+
+    const QString suffix = MasterProtocol::defaultSigningSuffix();
+    ServerInfo spaced;
+    spaced.ranked = true;
+    spaced.usePassword = true;
+    spaced.players = 3;
+    spaced.maxPlayers = 4;
+    spaced.name = QStringLiteral(" My  Game  Server ");
+    QTest::newRow("name with spaces") << sinContent(spaced, suffix) << true << spaced.name;
+
+    ServerInfo empty;
+    empty.name.clear();
+    QTest::newRow("empty name") << sinContent(empty, suffix) << true << QString();
+
+    QString offByOne = sinContent(ServerInfo(), suffix);
+    offByOne[offByOne.size() - 1] =
+        offByOne.endsWith(QLatin1Char('0')) ? QLatin1Char('1') : QLatin1Char('0');
+    QTest::newRow("signature one off") << offByOne << false << QString();
+    QString upper = sinContent(ServerInfo(), suffix);
+    const qsizetype lastSpace = upper.lastIndexOf(QLatin1Char(' '));
+    upper = upper.left(lastSpace + 1) + upper.mid(lastSpace + 1).toUpper();
+    QTest::newRow("signature upper case") << upper << false << QString();
+    QTest::newRow("other suffix") << sinContent(ServerInfo(),
+                                                QStringLiteral("ffffffffffffffffffffffffffffffff"))
+                                  << false << QString();
+    // Seven fields: an empty name's field is missing.
+    const QString seven =
+        QStringList{
+            applicationVersion,  QStringLiteral("F"),
+            QStringLiteral("0"), QStringLiteral("4"),
+            QStringLiteral("F"), sha1Hex(applicationVersion + QStringLiteral("F04F") + suffix)}
+            .join(QLatin1Char(' '));
+    QTest::newRow("seven fields") << seven << false << QString();
+    QTest::newRow("empty") << QString() << false << QString();
+}
+
+void TestMasterExchange::serverInfoIsChecked()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, accepted);
+    QFETCH(QString, name);
+
+    FakePeer server;
+    server.handler = [&content](FakePeer *self, const Received &r) {
+        if (r.message.getType() == QLatin1String("CIN"))
+            self->reply(r, QStringLiteral("SIN"), content);
+    };
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    QList<QPointer<ServerData>> entries;
+    connect(link.get(), &ConnectionInterface::changedCNewServer, this,
+            [&entries](int, ServerData *entry) { entries.append(entry); });
+    link->requestServerInfo(loopback, server.port());
+
+    if (accepted) {
+        QTRY_COMPARE_WITH_TIMEOUT(entries.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(link->pendingCount(), 0, 1000);
+        ServerData *entry = entries.first();
+        QVERIFY(entry);
+        QCOMPARE(entry->getName(), name);
+        QCOMPARE(entry->getVersion(), applicationVersion);
+        QVERIFY(entry->hasSameVersion());
+        QCOMPARE(entry->getAddressText(), server.entry());
+        QVERIFY(entry->getPing() >= 0 && entry->getPing() < 2000);
+        QTest::qWait(400);
+        QCOMPARE(server.count(QStringLiteral("CIN")), 1);
+    } else {
+        // Ignored: the request keeps being repeated and nothing is made.
+        QTRY_VERIFY_WITH_TIMEOUT(server.count(QStringLiteral("CIN")) >= 3, 2000);
+        QVERIFY(entries.isEmpty());
+        QCOMPARE(link->pendingCount(), 1);
+    }
+}
+
+void TestMasterExchange::probeOfARealServer()
+{
+    auto *serverSocket = new QUdpSocket;
+    QVERIFY(serverSocket->bind(loopback, 0));
+    const quint16 gamePort = serverSocket->localPort();
+    // Longer than a server-information answer may carry: cut, not refused.
+    const QString longName = QStringLiteral("Brikwerk  Server \u00e4\u00f6\u00fc with a long name");
+    ConnectionUdp server(longName, 4, false, true, 0, true, 77, true, QStringLiteral("Psecret"),
+                         3000, serverSocket, LinkRole::GameServer, nullptr);
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    QSignalSpy newServers(link.get(), &ConnectionInterface::changedCNewServer);
+
+    // A plain socket sees the raw answer.
+    FakePeer observer;
+    observer.send(loopback, gamePort, QStringLiteral("CIN"), QStringLiteral("I"));
+    QTRY_COMPARE_WITH_TIMEOUT(observer.count(QStringLiteral("SIN")), 1, 2000);
+    const QString expectedName = MasterProtocol::limitServerName(longName);
+    QVERIFY(expectedName.size() < longName.size());
+    ServerInfo info;
+    info.ranked = true;
+    info.players = 0;
+    info.maxPlayers = 4;
+    info.usePassword = true;
+    info.name = expectedName;
+    QCOMPARE(observer.received.first().message.getData(),
+             sinContent(info, MasterProtocol::defaultSigningSuffix()));
+    QCOMPARE(observer.received.first().message.getNumber(), -1);
+    QTRY_COMPARE_WITH_TIMEOUT(server.pendingCount(), 0, 1000);
+
+    // The client's probe.
+    link->requestServerInfo(loopback, gamePort);
+    QTRY_COMPARE_WITH_TIMEOUT(newServers.size(), 1, 2000);
+    QCOMPARE(newServers.first().at(0).toInt(), -1);
+    auto *entry = newServers.first().at(1).value<ServerData *>();
+    QVERIFY(entry);
+    QCOMPARE(entry->parent(), link.get());
+    QCOMPARE(entry->getVersion(), applicationVersion);
+    QCOMPARE(entry->getAddress(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(entry->getPort(), int(gamePort));
+    QCOMPARE(entry->getName(), expectedName);
+    QVERIFY(entry->isRanked());
+    QVERIFY(entry->usesPassword());
+    QCOMPARE(entry->getPlayers(), 0);
+    QCOMPARE(entry->getMaxPlayers(), 4);
+    QVERIFY(entry->getPing() >= 0 && entry->getPing() < 1000);
+    QVERIFY(!entry->getTime().isValid());
+    QTRY_COMPARE_WITH_TIMEOUT(link->pendingCount(), 0, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.pendingCount(), 0, 1000);
+    QCOMPARE(server.establishedCount(), 0);
+}
+
+void TestMasterExchange::serverInfoAnswersAreRateLimited()
+{
+    auto *serverSocket = new QUdpSocket;
+    QVERIFY(serverSocket->bind(loopback, 0));
+    const quint16 gamePort = serverSocket->localPort();
+    ConnectionUdp server(QStringLiteral("Limited"), 4, false, false, 0, true, 1, false, QString(),
+                         3000, serverSocket, LinkRole::GameServer, nullptr);
+
+    FakePeer first;
+    FakePeer second;
+    for (int i = 0; i < 11; ++i)
+        first.send(loopback, gamePort, QStringLiteral("CIN"), QStringLiteral("I"));
+    QTRY_COMPARE_WITH_TIMEOUT(first.count(QStringLiteral("SIN")), 10, 2000);
+    // Another port of the same address shares the address's allowance.
+    second.send(loopback, gamePort, QStringLiteral("CIN"), QStringLiteral("I"));
+    QTest::qWait(300);
+    QCOMPARE(first.count(QStringLiteral("SIN")), 10);
+    QCOMPARE(second.count(QStringLiteral("SIN")), 0);
+    // Refused requests leave no record behind.
+    QTRY_COMPARE_WITH_TIMEOUT(server.pendingCount(), 0, 1000);
+}
+
+void TestMasterExchange::serverDataOwnership_data()
+{
+    QTest::addColumn<QString>("receiver");
+    QTest::newRow("adopted, then the link dies") << "adopt";
+    QTest::newRow("watched, then the link dies") << "watch";
+    QTest::newRow("deleted by the receiver") << "delete";
+}
+
+void TestMasterExchange::serverDataOwnership()
+{
+    QFETCH(QString, receiver);
+
+    FakePeer server;
+    const QString content = sinContent(ServerInfo(), MasterProtocol::defaultSigningSuffix());
+    server.handler = [&content](FakePeer *self, const Received &r) {
+        if (r.message.getType() == QLatin1String("CIN"))
+            self->reply(r, QStringLiteral("SIN"), content);
+    };
+    auto *link = makeMasterLink();
+    auto owner = std::make_unique<QObject>();
+    QPointer<ServerData> entry;
+    int received = 0;
+    connect(link, &ConnectionInterface::changedCNewServer, owner.get(), [&](int, ServerData *data) {
+        ++received;
+        entry = data;
+        if (receiver == QLatin1String("adopt"))
+            data->setParent(owner.get());
+        else if (receiver == QLatin1String("delete"))
+            delete data;
+    });
+    link->requestServerInfo(loopback, server.port());
+    QTRY_COMPARE_WITH_TIMEOUT(received, 1, 2000);
+
+    delete link;
+    if (receiver == QLatin1String("adopt")) {
+        QVERIFY(entry);
+        QCOMPARE(entry->getName(), QStringLiteral("Fake"));
+        owner.reset();
+    }
+    QVERIFY(entry.isNull());
+    // Whoever is left deletes what it still holds: nothing is freed twice.
+    delete entry.data();
+    owner.reset();
+}
+
+void TestMasterExchange::unwantedServerDataIsNotKept()
+{
+    FakePeer server;
+    const QString content = sinContent(ServerInfo(), MasterProtocol::defaultSigningSuffix());
+    server.handler = [&content](FakePeer *self, const Received &r) {
+        if (r.message.getType() == QLatin1String("CIN"))
+            self->reply(r, QStringLiteral("SIN"), content);
+    };
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    link->requestServerInfo(loopback, server.port());
+    QTRY_COMPARE_WITH_TIMEOUT(link->pendingCount(), 0, 2000);
+    QTest::qWait(300);
+    QCOMPARE(server.count(QStringLiteral("CIN")), 1);
+    QVERIFY(link->findChildren<ServerData *>().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestMasterExchange)
+#include "tst_masterexchange.moc"

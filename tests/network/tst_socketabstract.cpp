@@ -1,0 +1,358 @@
+#include "network/FrameCodec.h"
+#include "network/SocketAbstract.h"
+
+#include <QtNetwork>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Received
+{
+    int id;
+    QHostAddress address;
+    int port;
+    ConnectionMessage message;
+};
+
+// Everything a SocketAbstract emits, in order.
+struct Recorder
+{
+    QList<Received> messages;
+    QList<QAbstractSocket::SocketError> errors;
+    int connections = 0;
+
+    void watch(SocketAbstract *socket, QObject *context)
+    {
+        QObject::connect(socket, &SocketAbstract::gotMessage, context,
+                         [this](int id, const QHostAddress &address, int port,
+                                const ConnectionMessage &message) {
+                             messages.append({id, address, port, message});
+                         });
+        QObject::connect(socket, &SocketAbstract::gotError, context,
+                         [this](int, QAbstractSocket::SocketError error) { errors.append(error); });
+        QObject::connect(socket, &SocketAbstract::gotConnection, context,
+                         [this](int) { ++connections; });
+    }
+
+    QList<ConnectionMessage> contents() const
+    {
+        QList<ConnectionMessage> list;
+        for (const Received &r : messages)
+            list.append(r.message);
+        return list;
+    }
+};
+
+ConnectionMessage msg(const char *type, const QString &data, int number)
+{
+    return ConnectionMessage(QString::fromLatin1(type), data, number);
+}
+
+// A connected TCP pair on loopback: a raw client socket and the accepted
+// socket on the server side, which the tests wrap.
+struct TcpPair
+{
+    QTcpServer server;
+    std::unique_ptr<QTcpSocket> client = std::make_unique<QTcpSocket>();
+    QTcpSocket *accepted = nullptr;
+
+    bool open()
+    {
+        if (!server.listen(QHostAddress::LocalHost, 0))
+            return false;
+        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        client->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        if (!client->waitForConnected(5000) || !server.waitForNewConnection(5000))
+            return false;
+        accepted = server.nextPendingConnection();
+        return accepted != nullptr;
+    }
+};
+
+QUdpSocket *boundUdp(QObject *parent = nullptr)
+{
+    auto *socket = new QUdpSocket(parent);
+    if (!socket->bind(QHostAddress::LocalHost, 0)) {
+        delete socket;
+        return nullptr;
+    }
+    return socket;
+}
+
+} // namespace
+
+class TestSocketAbstract : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tcpFrameInSingleBytes();
+    void tcpSeveralFramesAndJunk();
+    void tcpOversizedFrameAbortsSilently();
+    void tcpWriteMessage();
+    void releaseLetsWrittenDataThrough();
+    void releaseInsideMessageHandler();
+    void connectedUdp();
+    void sharedDatagramSenders();
+    void sharedDatagramWrite();
+    void normalized_data();
+    void normalized();
+};
+
+void TestSocketAbstract::tcpFrameInSingleBytes()
+{
+    TcpPair pair;
+    QVERIFY(pair.open());
+    SocketAbstract wrapped(7, pair.accepted, nullptr);
+    Recorder recorder;
+    recorder.watch(&wrapped, this);
+    QSignalSpy reads(pair.accepted, &QTcpSocket::readyRead);
+
+    const ConnectionMessage message = msg("SMSG", QStringLiteral("0 h\u00e9 y"), 42);
+    const QByteArray frame = FrameCodec::encode(message);
+    for (qsizetype i = 0; i < frame.size(); ++i) {
+        QCOMPARE(recorder.messages.size(), 0);
+        pair.client->write(frame.mid(i, 1));
+        pair.client->flush();
+        // Each byte arrives on its own before the next is sent.
+        QTRY_COMPARE(reads.size(), int(i) + 1);
+    }
+    QCOMPARE(recorder.messages.size(), 1);
+    const Received &got = recorder.messages.first();
+    QCOMPARE(got.id, 7);
+    QCOMPARE(got.message, message);
+    QVERIFY(got.address.isNull());
+    QCOMPARE(got.port, -1);
+}
+
+void TestSocketAbstract::tcpSeveralFramesAndJunk()
+{
+    TcpPair pair;
+    QVERIFY(pair.open());
+    SocketAbstract wrapped(1, pair.accepted, nullptr);
+    Recorder recorder;
+    recorder.watch(&wrapped, this);
+
+    const QList<ConnectionMessage> sent = {
+        msg("CINP", QStringLiteral("1 0 2 0 0 0 0 0 0 0"), -1),
+        msg("CMSG", QStringLiteral("0 two words"), -1),
+        msg("CHI", QStringLiteral("a"), -1),
+    };
+    pair.client->write(FrameCodec::encode(sent.at(0)) + "junk! \x01\x02 " +
+                       FrameCodec::encode(sent.at(1)) + "xx" + FrameCodec::encode(sent.at(2)));
+    QTRY_COMPARE(recorder.messages.size(), sent.size());
+    QCOMPARE(recorder.contents(), sent);
+    QVERIFY(recorder.errors.isEmpty());
+}
+
+void TestSocketAbstract::tcpOversizedFrameAbortsSilently()
+{
+    TcpPair pair;
+    QVERIFY(pair.open());
+    SocketAbstract wrapped(1, pair.accepted, nullptr);
+    Recorder recorder;
+    recorder.watch(&wrapped, this);
+
+    pair.client->write("CPNG 3 N PCHI " + QByteArray::number(FrameCodec::maxFrameLength + 1) +
+                       " N ");
+    QTRY_COMPARE(pair.client->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(recorder.contents(), QList<ConnectionMessage>{msg("CPNG", QStringLiteral("P"), -1)});
+    QVERIFY(recorder.errors.isEmpty());
+}
+
+void TestSocketAbstract::tcpWriteMessage()
+{
+    TcpPair pair;
+    QVERIFY(pair.open());
+    SocketAbstract wrapped(3, pair.accepted, nullptr);
+    Recorder recorder;
+    recorder.watch(&wrapped, this);
+
+    const ConnectionMessage message = msg("SPLR", QStringLiteral("1 0 Anna"), 5);
+    QVERIFY(wrapped.writeMessage(QHostAddress(), -1, message));
+    QByteArray received;
+    QTRY_VERIFY((received += pair.client->readAll()).size() >= FrameCodec::encode(message).size());
+    QCOMPARE(received, FrameCodec::encode(message));
+
+    // A socket that is not connected takes nothing.
+    SocketAbstract unconnected(4, new QTcpSocket, nullptr);
+    Recorder failures;
+    failures.watch(&unconnected, this);
+    QVERIFY(!unconnected.writeMessage(QHostAddress(), -1, message));
+    QCOMPARE(failures.errors,
+             QList<QAbstractSocket::SocketError>{QAbstractSocket::UnknownSocketError});
+}
+
+void TestSocketAbstract::releaseLetsWrittenDataThrough()
+{
+    TcpPair pair;
+    QVERIFY(pair.open());
+    QPointer<SocketAbstract> wrapped = new SocketAbstract(2, pair.accepted, nullptr);
+    Recorder recorder;
+    recorder.watch(wrapped, this);
+
+    QByteArray received;
+    connect(pair.client.get(), &QTcpSocket::readyRead, this,
+            [&] { received += pair.client->readAll(); });
+    // The peer's last frame is still unread when the refusal goes out and
+    // the socket is released: a plain close would reset the connection and
+    // lose the refusal.
+    const QByteArray ping = FrameCodec::encode(msg("CPNG", QStringLiteral("P"), -1));
+    pair.client->write(ping);
+    pair.client->flush();
+    // Enough frames that much is still queued in the kernel when released.
+    const ConnectionMessage refusal = msg("SHI", QString(60000, QLatin1Char('r')), -1);
+    QByteArray expected;
+    for (int i = 0; i < 64; ++i) {
+        QVERIFY(wrapped->writeMessage(QHostAddress(), -1, refusal));
+        expected += FrameCodec::encode(refusal);
+    }
+    wrapped->release();
+    pair.client->write(ping);
+
+    QTRY_COMPARE(pair.client->state(), QAbstractSocket::UnconnectedState);
+    received += pair.client->readAll();
+    QCOMPARE(received.size(), expected.size());
+    QCOMPARE(received, expected);
+    QTRY_VERIFY(wrapped.isNull());
+    QVERIFY(recorder.messages.isEmpty());
+    QVERIFY(recorder.errors.isEmpty());
+}
+
+void TestSocketAbstract::releaseInsideMessageHandler()
+{
+    TcpPair pair;
+    QVERIFY(pair.open());
+    QPointer<SocketAbstract> wrapped = new SocketAbstract(2, pair.accepted, nullptr);
+    Recorder recorder;
+    recorder.watch(wrapped, this);
+    connect(wrapped, &SocketAbstract::gotMessage, this, [&] { wrapped->release(); });
+
+    pair.client->write(FrameCodec::encode(msg("CHI", QStringLiteral("one"), -1)) +
+                       FrameCodec::encode(msg("CHI", QStringLiteral("two"), -1)));
+    QTRY_VERIFY(wrapped.isNull());
+    QCOMPARE(recorder.contents(), QList<ConnectionMessage>{msg("CHI", QStringLiteral("one"), -1)});
+    QTRY_COMPARE(pair.client->state(), QAbstractSocket::UnconnectedState);
+}
+
+void TestSocketAbstract::connectedUdp()
+{
+    std::unique_ptr<QUdpSocket> peer(boundUdp());
+    QVERIFY(peer);
+    auto *udp = new QUdpSocket;
+    udp->connectToHost(QHostAddress::LocalHost, peer->localPort());
+    QVERIFY(udp->waitForConnected(5000));
+    SocketAbstract wrapped(5, udp, nullptr);
+    Recorder recorder;
+    recorder.watch(&wrapped, this);
+
+    const ConnectionMessage message = msg("SPNG", QStringLiteral("12 999"), 3);
+    // One datagram is one frame: a broken one is dropped whole.
+    peer->writeDatagram("SPNG 3 N", QHostAddress::LocalHost, udp->localPort());
+    peer->writeDatagram(FrameCodec::encode(message), QHostAddress::LocalHost, udp->localPort());
+    QTRY_COMPARE(recorder.messages.size(), 1);
+    QCOMPARE(recorder.messages.first().message, message);
+    QCOMPARE(recorder.messages.first().address, QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(recorder.messages.first().port, int(peer->localPort()));
+
+    QVERIFY(wrapped.writeMessage(QHostAddress(), -1, message));
+    QTRY_VERIFY(peer->hasPendingDatagrams());
+    QCOMPARE(peer->receiveDatagram().data(), FrameCodec::encode(message));
+}
+
+void TestSocketAbstract::sharedDatagramSenders()
+{
+    auto *shared = boundUdp();
+    QVERIFY(shared);
+    const quint16 port = shared->localPort();
+    SocketDatagram wrapped(0, shared, nullptr);
+    Recorder recorder;
+    recorder.watch(&wrapped, this);
+    std::unique_ptr<QUdpSocket> a(boundUdp());
+    std::unique_ptr<QUdpSocket> b(boundUdp());
+    QVERIFY(a && b);
+
+    const QHostAddress local(QHostAddress::LocalHost);
+    const ConnectionMessage a1 = msg("CINP", QStringLiteral("1 2 3 4 5 6 7 8 9 10"), -1);
+    const ConnectionMessage b1 = msg("CMSG", QStringLiteral("0 first"), 1);
+    const ConnectionMessage b2 = msg("CMSG", QStringLiteral("0 second"), 2);
+    // A's broken datagrams must neither swallow nor hold back B's frames.
+    a->writeDatagram("SMSG 11 S12 0 he", local, port);
+    b->writeDatagram(FrameCodec::encode(b1), local, port);
+    a->writeDatagram(QByteArray(), local, port);
+    a->writeDatagram("llo", local, port);
+    b->writeDatagram(FrameCodec::encode(b2), local, port);
+    a->writeDatagram(FrameCodec::encode(a1), local, port);
+
+    QTRY_COMPARE(recorder.messages.size(), 3);
+    QList<ConnectionMessage> fromA;
+    QList<ConnectionMessage> fromB;
+    for (const Received &r : std::as_const(recorder.messages)) {
+        QCOMPARE(r.id, 0);
+        QCOMPARE(r.address, local);
+        QVERIFY(r.port == a->localPort() || r.port == b->localPort());
+        (r.port == a->localPort() ? fromA : fromB).append(r.message);
+    }
+    QCOMPARE(fromA, QList<ConnectionMessage>{a1});
+    QCOMPARE(fromB, (QList<ConnectionMessage>{b1, b2}));
+    QVERIFY(recorder.errors.isEmpty());
+}
+
+void TestSocketAbstract::sharedDatagramWrite()
+{
+    auto *shared = boundUdp();
+    QVERIFY(shared);
+    SocketDatagram wrapped(0, shared, nullptr);
+    Recorder recorder;
+    recorder.watch(&wrapped, this);
+    std::unique_ptr<QUdpSocket> peer(boundUdp());
+    QVERIFY(peer);
+
+    const ConnectionMessage first = msg("SSRT", QString(), 4);
+    const ConnectionMessage second = msg("SPSE", QStringLiteral("T"), 5);
+    QVERIFY(wrapped.writeMessage(QHostAddress(QHostAddress::LocalHost), peer->localPort(), first));
+    QVERIFY(wrapped.writeMessage(QHostAddress(QHostAddress::LocalHost), peer->localPort(), second));
+    for (const ConnectionMessage &message : {first, second}) {
+        QTRY_VERIFY(peer->hasPendingDatagrams());
+        const QNetworkDatagram datagram = peer->receiveDatagram();
+        QCOMPARE(datagram.data(), FrameCodec::encode(message));
+        QCOMPARE(datagram.senderPort(), int(shared->localPort()));
+    }
+    QVERIFY(recorder.errors.isEmpty());
+
+    QVERIFY(!wrapped.writeMessage(QHostAddress(QHostAddress::LocalHost), 0, first));
+    QCOMPARE(recorder.errors,
+             QList<QAbstractSocket::SocketError>{QAbstractSocket::UnknownSocketError});
+}
+
+void TestSocketAbstract::normalized_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("mapped") << "::ffff:10.0.0.5"
+                            << "10.0.0.5";
+    QTest::newRow("mapped loopback") << "::ffff:127.0.0.1"
+                                     << "127.0.0.1";
+    QTest::newRow("ipv4") << "127.0.0.1"
+                          << "127.0.0.1";
+    QTest::newRow("ipv6 loopback") << "::1"
+                                   << "::1";
+    QTest::newRow("unspecified") << "::"
+                                 << "::";
+    QTest::newRow("compatible, not mapped") << "::10.0.0.5"
+                                            << "::10.0.0.5";
+}
+
+void TestSocketAbstract::normalized()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, expected);
+    const QHostAddress result = normalizedAddress(QHostAddress(address));
+    QCOMPARE(result.toString(), expected);
+    QCOMPARE(result, QHostAddress(expected));
+}
+
+QTEST_GUILESS_MAIN(TestSocketAbstract)
+#include "tst_socketabstract.moc"
