@@ -9,6 +9,7 @@
 #include "FuzzSupport.h"
 
 #include "network/ConnectionUdp.h"
+#include "network/SocketAbstract.h"
 
 #include <QHash>
 #include <QSet>
@@ -47,10 +48,13 @@ public:
         return ids;
     }
     int maxPlayerCount() const { return this->maxPlayers; }
+    // The "address:port" a probe record was opened for.
+    QString probeTarget(int connId) const { return this->probeAddresses.value(connId); }
 
     // False when the write fails; the caller then loses the peer.
     bool write(ConnectionInfo *info, const ConnectionMessage &message)
     {
+        trace(wire.failing.contains(info->getConnId()) ? "x>" : "->", info->getConnId(), message);
         if (wire.failing.contains(info->getConnId()))
             return false;
         if (wire.onWrite)
@@ -142,6 +146,7 @@ public:
 
     void processMessage(int id, QHostAddress, int, ConnectionMessage message) override
     {
+        trace("<-", id, message);
         if (findConnection(id))
             processContent(id, message);
     }
@@ -208,6 +213,13 @@ public:
         : Inspected<ConnectionUdp>(serverName, maxPlayers, singleplayer, ranked, 0, peerTimeouts,
                                    serverId, usePassword, password, 3000, nullptr, role, nullptr)
     {
+    }
+
+    void processMessage(int id, QHostAddress address, int port,
+                        ConnectionMessage message) override
+    {
+        trace("<=", findPeer(address, port), message);
+        ConnectionUdp::processMessage(id, address, port, message);
     }
 
     // Without a socket the base writes nothing: record, then let it number.

@@ -56,6 +56,28 @@ inline void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// FUZZ_TRACE=1 in the environment prints what the link targets send and
+// receive (for reading a reproducer).
+inline bool tracing()
+{
+    static const bool on = qEnvironmentVariableIsSet("FUZZ_TRACE");
+    return on;
+}
+
+inline void trace(const char *direction, int connId, const ConnectionMessage &message)
+{
+    if (tracing()) {
+        std::fprintf(stderr, "%s %d %s\n", direction, connId,
+                     FrameCodec::encode(message).constData());
+    }
+}
+
+// The byte at index i, 0 past the end.
+inline char byteAt(const QByteArray &bytes, qsizetype i)
+{
+    return i >= 0 && i < bytes.size() ? bytes.at(i) : '\0';
+}
+
 class Bytes
 {
 public:

@@ -18,3 +18,5 @@ const GameColor colorTable[colorCount] = {
     {0, 255, 255, 255}, // cyan
     {0, 0, 0, 255},     // black
 };
+
+const QString defaultScorePhrase = QStringLiteral("Bricks fall, players rise.");

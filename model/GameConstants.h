@@ -52,4 +52,9 @@ constexpr int blockKindCount = 7;
 // x or y at or below this value is off the field.
 constexpr int parkedBlockStep = -500;
 
+// Built-in default of the phrase appended before the SHA-1 of the statistics
+// upload's check code and of the highscore line's check field. A setting
+// overrides it; the statistics service must know the same phrase.
+extern const QString defaultScorePhrase;
+
 #endif

@@ -268,7 +268,8 @@ std::optional<Players> readPlayers(const QString &content)
     for (int i = 0; i < localPlayerCount; ++i) {
         players.names << cleanPlayerName(in.text());
         players.colors << in.number(lowestColor, highestColor);
-        players.status << in.number(0, highestStatus);
+        // A client without a second local player sends status -1 for it.
+        players.status << in.number(-1, highestStatus);
     }
     if (!in.good())
         return std::nullopt;

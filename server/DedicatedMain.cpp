@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QTranslator>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,11 +27,6 @@ constexpr int defaultHeartbeat = 60000;
 constexpr int minHeartbeat = 100;
 constexpr int maxHeartbeat = 24 * 3600 * 1000;
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("QObject", source);
-}
-
 // A whole number setting within [low, high]; anything else (out of range,
 // not a number) gives the default and says so on the console.
 int boundedSetting(const QSettings &settings, const QString &key, int fallback, int low, int high)
@@ -40,7 +36,7 @@ int boundedSetting(const QSettings &settings, const QString &key, int fallback, 
     if (ok && value >= low && value <= high)
         return value;
     ServerLog::write(
-        text("Setting '%2' is out of range: using %3.").arg(key, QString::number(fallback)));
+        QObject::tr("Setting '%2' is out of range: using %3.").arg(key, QString::number(fallback)));
     return fallback;
 }
 
@@ -50,9 +46,11 @@ int signalPipe[2] = {-1, -1};
 
 void handleSignal(int)
 {
-    const char byte = 1;
     // Only async-signal-safe calls here; a full pipe means a quit is pending.
+    const int savedErrno = errno;
+    const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 bool installSignalHandlers()
@@ -103,12 +101,12 @@ int dedicatedMain(int argc, char **argv)
             char buffer[16];
             while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
             }
-            ServerLog::write(text("Server shutting down."));
+            ServerLog::write(QObject::tr("Server shutting down."));
             QCoreApplication::quit();
         });
     }
 
-    ServerLog::write(text("Starting Brikwerk %2-Server.").arg(applicationVersion));
+    ServerLog::write(QObject::tr("Starting Brikwerk %2-Server.").arg(applicationVersion));
 
     // "-c file" names the settings file; the last such pair wins.
     QString configFile = serverFile;
@@ -151,9 +149,9 @@ int dedicatedMain(int argc, char **argv)
                                         Server::defaultScorePhrase())
                                  .toString();
         if (settings.status() == QSettings::NoError)
-            ServerLog::write(text("Config '%2' loaded.").arg(configFile));
+            ServerLog::write(QObject::tr("Config '%2' loaded.").arg(configFile));
         else
-            ServerLog::write(text("Default values loaded."));
+            ServerLog::write(QObject::tr("Default values loaded."));
     }
     {
         QSettings master(masterserverFile, QSettings::IniFormat);
@@ -174,7 +172,7 @@ int dedicatedMain(int argc, char **argv)
     QPointer<Server> server = new Server(name, port, maxPlayers, false, ranked, -1, usePassword,
                                          QLatin1Char('P') + password, config);
     if (!server->start()) {
-        ServerLog::write(text("Could not open port %2: %3.")
+        ServerLog::write(QObject::tr("Could not open port %2: %3.")
                              .arg(QString::number(port), server->getStartError()));
         delete server;
         delete notifier;
@@ -182,7 +180,7 @@ int dedicatedMain(int argc, char **argv)
         return 1;
     }
     ServerLog::write(
-        text("Starting server '%2' started at port %3.").arg(name, QString::number(port)));
+        QObject::tr("Starting server '%2' started at port %3.").arg(name, QString::number(port)));
     server->registerWithMaster();
 
     const int result = QCoreApplication::exec();

@@ -56,8 +56,10 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
         udpLink->setHostHelloFirst(true);
     }
 
-    masterLink = new ConnectionSocketUdp(QString(), 4, false, false, 0, false, -1, false, QString(),
-                                         -1, LinkRole::Master, this);
+    // The master link carries the server's ranked flag: server-online and
+    // server-offline announce it.
+    masterLink = new ConnectionSocketUdp(QString(), 4, false, ranked, 0, false, -1, false,
+                                         QString(), -1, LinkRole::Master, this);
 
     if (!config.signingSuffix.isEmpty()) {
         tcpLink->setSigningSuffix(config.signingSuffix);
@@ -76,10 +78,7 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
             &Server::processMasterConnectionError);
     connect(tcpLink, &ConnectionInterface::serverShutdown, this, &Server::processShutdown);
     connect(udpLink, &ConnectionInterface::serverShutdown, this, &Server::processShutdown);
-
-    mainLoopTimer.setInterval(tickInterval);
-    mainLoopTimer.setSingleShot(false);
-    connect(&mainLoopTimer, &QTimer::timeout, this, &Server::mainLoop);
+    // mainLoopTimer is set up and wired by startMainLoop().
 }
 
 Server::~Server()

@@ -38,7 +38,7 @@ QString Server::defaultStatsHost()
 
 QString Server::defaultScorePhrase()
 {
-    return QStringLiteral("Bricks fall, players rise.");
+    return ::defaultScorePhrase;
 }
 
 void Server::uploadStats(int finalScore, int finalLines, qint64 playMillis)

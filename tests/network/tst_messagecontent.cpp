@@ -100,6 +100,9 @@ private slots:
         row("players empty first name", "CPLR",
             writePlayers({{QString(), QStringLiteral("Bob")}, {2, -1}, {0, 2}}),
             QStringLiteral(" 2 0 Bob -1 2"));
+        row("players one local player", "CPLR",
+            writePlayers({{QStringLiteral("Ann"), QString()}, {2, -1}, {3, -1}}),
+            QStringLiteral("Ann 2 3  -1 -1"));
         row("players name with space", "CPLR",
             writePlayers({{QStringLiteral("Ann Lee")}, {0}, {2}}),
             QStringLiteral("Ann_Lee 0 2  -1 0"));
@@ -256,7 +259,7 @@ private slots:
         rows("SHI", {"", "0", "-4 F", "4 T", "0 T extra", "x T", " T"});
         rows("CPLR",
              {"", "Ann -1 2 Bob 3", "Ann Lee -1 2 Bob 3 0", "Ann 6 2 Bob 3 0", "Ann -2 2 Bob 3 0",
-              "Ann -1 7 Bob 3 0", "Ann -1 -1 Bob 3 0", "Ann x 2 Bob 3 0", "Ann -1 2 Bob 3 0 "});
+              "Ann -1 7 Bob 3 0", "Ann -1 -2 Bob 3 0", "Ann x 2 Bob 3 0", "Ann -1 2 Bob 3 0 "});
         rows("SPLR",
              {"0 Ann -8 2 -1  -1 0 2 Bob 5 4 3 Cy -10", "4 Ann -8 2 -1  -1 0 2 Bob 5 4 3 Cy -10 6",
               "-2 Ann -8 2 -1  -1 0 2 Bob 5 4 3 Cy -10 6",

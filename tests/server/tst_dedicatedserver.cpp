@@ -43,8 +43,8 @@ void verifyAnnouncement(const ConnectionMessage &message, int port)
     QCOMPARE(fields.size(), 6);
     QCOMPARE(fields.at(0) + QLatin1Char(' ') + fields.at(1), QStringLiteral("Beta 0.92"));
     QCOMPARE(fields.at(2), QString::number(port));
-    // The master link is made without the ranked flag, so SON says "F".
-    QCOMPARE(fields.at(3), QStringLiteral("F"));
+    // The server runs with the default Ranked=true, which SON announces.
+    QCOMPARE(fields.at(3), QStringLiteral("T"));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
                 .match(fields.at(4))
                 .hasMatch());

@@ -243,22 +243,25 @@ void TestServerHosted::statsUnranked()
 void TestServerHosted::statsStaleReply()
 {
     FakeStats service;
-    service.holdFirst = 1;
+    service.holdFirst = 2;
+    service.body = "false";
     std::unique_ptr<Server> server(hostedServer(true, service.base()));
     QVERIFY(server);
     TestClient host;
     QVERIFY(host.join(server->getPort(), 1, QString(), hostId));
     ServerInspector::seat(*server, 0, QStringLiteral("Ann"), GamePlayer::Playing);
 
-    // The first game's answer is slow; the second game's upload replaces it,
-    // and the late "true" of the first is nobody's answer.
+    // The first game's answer comes while the second game's upload waits:
+    // it is nobody's answer.
     ServerInspector::uploadStats(*server, 100, 1, 1000);
     QVERIFY(waitFor([&] { return service.held.size() == 1; }));
-    service.body = "false";
     ServerInspector::uploadStats(*server, 200, 2, 2000);
-    QVERIFY(waitFor([&] { return service.requests.size() == 2; }));
-    for (QTcpSocket *socket : service.held)
-        FakeStats::reply(socket, "true");
+    QVERIFY(waitFor([&] { return service.held.size() == 2; }));
+    FakeStats::reply(service.held.at(0), "true");
+    QTest::qWait(100);
+    QVERIFY(notices(host).isEmpty());
+
+    FakeStats::reply(service.held.at(1), "false");
     QVERIFY(waitFor([&] { return !notices(host).isEmpty(); }));
     QTest::qWait(200);
     QCOMPARE(notices(host).size(), 1);
