@@ -209,7 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return v.names.size() == MC::localPlayerCount && allClean(v.names) &&
                v.colors.size() == MC::localPlayerCount &&
                allWithin(v.colors, MC::lowestColor, MC::highestColor) &&
-               v.status.size() == MC::localPlayerCount && allWithin(v.status, 0, MC::highestStatus);
+               // -1: a client without a second local player
+               v.status.size() == MC::localPlayerCount &&
+               allWithin(v.status, -1, MC::highestStatus);
     });
     roundTrip(text, MC::readPlayerlist, MC::writePlayerlist, [](const MC::Playerlist &v) {
         return v.clientIds.size() == MC::playerlistEntries &&

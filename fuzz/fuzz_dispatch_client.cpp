@@ -37,6 +37,8 @@ public:
 
     ~ClientHarness()
     {
+        QObject::disconnect(link, nullptr, &context, nullptr);
+        QCoreApplication::removePostedEvents(&context);
         delete link;
         settle();
     }

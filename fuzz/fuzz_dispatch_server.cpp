@@ -42,6 +42,10 @@ public:
 
     ~ServerHarness()
     {
+        // Nothing that the links left queued reaches the owner once they are gone.
+        QObject::disconnect(stream, nullptr, &context, nullptr);
+        QObject::disconnect(datagram, nullptr, &context, nullptr);
+        QCoreApplication::removePostedEvents(&context);
         delete datagram;
         delete stream;
         settle();

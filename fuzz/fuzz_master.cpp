@@ -156,6 +156,8 @@ public:
 
     ~MasterHarness()
     {
+        QObject::disconnect(link, nullptr, &context, nullptr);
+        QCoreApplication::removePostedEvents(&context);
         delete link;
         settle();
     }
@@ -254,7 +256,7 @@ private:
         const QList<int> ids = link->probeIds();
         if (ids.isEmpty())
             return -1;
-        return ids.at((uint8_t(digit) - '0') % ids.size());
+        return ids.at(uint8_t(digit) % ids.size()); // '0' is the first
     }
 
     int recordOf(char which) const
