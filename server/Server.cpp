@@ -20,6 +20,9 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
 {
     networkManager = new QNetworkAccessManager(this);
 
+    logFlushTimer.setSingleShot(true);
+    connect(&logFlushTimer, &QTimer::timeout, this, &Server::flushLog);
+
     countdownTimer.setInterval(countdownInterval);
     countdownTimer.setSingleShot(false);
     connect(&countdownTimer, &QTimer::timeout, this, &Server::updateCountDown);
@@ -89,6 +92,12 @@ Server::~Server()
     masterLink->disconnect(this);
     mainLoopTimer.stop();
     countdownTimer.stop();
+    // What the console held back is told before the server goes.
+    logFlushTimer.stop();
+    if (config.consoleLog) {
+        for (const QString &line : logFilter.flushAll())
+            ServerLog::write(line);
+    }
 
     if (!singleplayer && !masterAddress.isNull()) {
         if (!masterRegistered) {

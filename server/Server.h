@@ -3,6 +3,7 @@
 #include "model/GameBlock.h"
 #include "model/GamePlayer.h"
 #include "network/ConnectionInterface.h"
+#include "server/ServerLog.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -152,9 +153,16 @@ private:
 
     // Console (ServerLog.cpp): writes "[dd.MM.yyyy, hh:mm:ss] text" when the
     // console log is on. Texts from players are escaped, never interpreted.
-    void log(const QString &text) const;
+    // Lines of a kind that repeats too often are held back and summarised.
+    void log(const QString &text);
+    // Writes the summaries that have fallen due and arms the timer for the next.
+    void flushLog();
+    void scheduleLogFlush();
 
     ServerConfig config;
+    ServerLog::RepeatFilter logFilter;
+    QElapsedTimer logClock;
+    QTimer logFlushTimer;
     QString startError;
     int port;
     bool singleplayer;

@@ -2,7 +2,11 @@
 
 #include "server/Server.h"
 
+#include <QCoreApplication>
+
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace ServerLog {
 
@@ -41,10 +45,103 @@ void write(const QString &text)
     std::fflush(stdout);
 }
 
+RepeatFilter::RepeatFilter(qint64 windowMs, int burst) : windowMs(windowMs), burst(burst) {}
+
+QString RepeatFilter::kindOf(const QString &text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end) != QLatin1Char('\'') && !text.at(end).isDigit())
+        ++end;
+    return text.left(end).trimmed();
+}
+
+QStringList RepeatFilter::add(const QString &text, qint64 nowMs)
+{
+    QStringList lines;
+    const QString kind = kindOf(text);
+    auto it = windows.find(kind);
+    if (it != windows.end() && nowMs - it->start >= windowMs) {
+        if (it->heldBack > 0)
+            lines.append(summary(*it));
+        windows.erase(it);
+        it = windows.end();
+    }
+    if (it == windows.end())
+        it = windows.insert(kind, Window{nowMs, 0, 0, QString()});
+    if (it->written < burst) {
+        ++it->written;
+        lines.append(text);
+    } else {
+        ++it->heldBack;
+        it->last = text;
+    }
+    return lines;
+}
+
+QStringList RepeatFilter::flush(qint64 nowMs)
+{
+    QStringList lines;
+    for (auto it = windows.begin(); it != windows.end();) {
+        if (nowMs - it->start < windowMs) {
+            ++it;
+            continue;
+        }
+        if (it->heldBack > 0)
+            lines.append(summary(*it));
+        it = windows.erase(it);
+    }
+    return lines;
+}
+
+QStringList RepeatFilter::flushAll()
+{
+    return flush(std::numeric_limits<qint64>::max() / 2);
+}
+
+qint64 RepeatFilter::nextDue() const
+{
+    qint64 due = -1;
+    for (const Window &window : windows) {
+        if (window.heldBack > 0 && (due < 0 || window.start + windowMs < due))
+            due = window.start + windowMs;
+    }
+    return due;
+}
+
+QString RepeatFilter::summary(const Window &window) const
+{
+    return QCoreApplication::translate("ServerLog", "%1 lines like this held back within %2 s, "
+                                                    "the last: %3")
+        .arg(QString::number(window.heldBack), QString::number(windowMs / 1000), window.last);
+}
+
 } // namespace ServerLog
 
-void Server::log(const QString &text) const
+void Server::log(const QString &text)
 {
-    if (config.consoleLog)
-        ServerLog::write(text);
+    if (!config.consoleLog)
+        return;
+    if (!logClock.isValid())
+        logClock.start();
+    for (const QString &line : logFilter.add(text, logClock.elapsed()))
+        ServerLog::write(line);
+    scheduleLogFlush();
+}
+
+void Server::flushLog()
+{
+    if (!logClock.isValid())
+        return;
+    for (const QString &line : logFilter.flush(logClock.elapsed()))
+        ServerLog::write(line);
+    scheduleLogFlush();
+}
+
+void Server::scheduleLogFlush()
+{
+    const qint64 due = logFilter.nextDue();
+    if (due < 0 || logFlushTimer.isActive())
+        return;
+    // The timer was set up with the server; it only ever runs flushLog.
+    logFlushTimer.start(int(std::max<qint64>(0, due - logClock.elapsed())));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 // The dedicated server's console: one line per event,
 // "[dd.MM.yyyy, hh:mm:ss] " followed by the text, as UTF-8 on stdout.
@@ -17,5 +19,48 @@ QString line(const QString &text, const QDateTime &when);
 
 // Writes line(text, now) and a line break to stdout and flushes it.
 void write(const QString &text);
+
+// Keeps strangers from flooding the console: of the lines of one kind, only
+// the first few within a window are written; the rest are counted, and one
+// summary line with their number and the last of them follows when the
+// window ends. The kind of a line is its text before the first quote or
+// digit, so that names and numbers - which come off the network - never make
+// a kind of their own.
+class RepeatFilter
+{
+public:
+    static constexpr qint64 defaultWindowMs = 10000;
+    static constexpr int defaultBurst = 10;
+
+    explicit RepeatFilter(qint64 windowMs = defaultWindowMs, int burst = defaultBurst);
+
+    static QString kindOf(const QString &text);
+
+    // The lines to write now for a line at nowMs (a monotonic clock): the
+    // summary of its kind's last window if that has ended, then the line
+    // itself unless it is held back.
+    QStringList add(const QString &text, qint64 nowMs);
+    // The summaries of every window that has ended by nowMs.
+    QStringList flush(qint64 nowMs);
+    // Every pending summary at once (at shut-down).
+    QStringList flushAll();
+    // When the next summary falls due; -1 when none is pending.
+    qint64 nextDue() const;
+
+private:
+    struct Window
+    {
+        qint64 start = 0;
+        int written = 0;
+        int heldBack = 0;
+        QString last;
+    };
+
+    QString summary(const Window &window) const;
+
+    qint64 windowMs;
+    int burst;
+    QHash<QString, Window> windows;
+};
 
 } // namespace ServerLog

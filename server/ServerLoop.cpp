@@ -265,6 +265,11 @@ void Server::mainLoop()
 
     QList<GameBlock *> mergedBlocks;
     QList<GameBlock *> movedBlocks;
+    // Each block goes out once, however often it is listed in the tick.
+    auto listMoved = [&movedBlocks](GameBlock *block) {
+        if (!movedBlocks.contains(block))
+            movedBlocks.append(block);
+    };
     for (int s = 0; s < slotCount; ++s) {
         GamePlayer *player = players[s];
         if (!hasBlocksInGame(player))
@@ -296,15 +301,18 @@ void Server::mainLoop()
             player->nextBlock = makeRandomBlock(++lastBlockId, player->color, park, park);
             for (GamePlayer *other : players) {
                 if (hasBlocksInGame(other))
-                    movedBlocks.append(other->currentBlock);
+                    listMoved(other->currentBlock);
             }
             udpLink->sendNewBlock(true, player->nextBlock);
         } else if (moved[s]) {
-            movedBlocks.append(player->currentBlock);
+            listMoved(player->currentBlock);
         }
     }
 
     if (!mergedBlocks.isEmpty()) {
+        // A landing lists every current block, also that of a later slot
+        // which lands in this tick too: that one is destroyed here, unsent.
+        movedBlocks.removeIf([&](const GameBlock *block) { return mergedBlocks.contains(block); });
         udpLink->sendMergeBlocks(true, mergedBlocks);
         qDeleteAll(mergedBlocks);
     }

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void initTestCase();
     void restartByTheHostOnly();
     void gameOverOnBothLinks();
+    void twoLandingsInOneTick();
     void cleanupTestCase();
 
 private:
@@ -152,6 +153,43 @@ void GameHosted::gameOverOnBothLinks()
     QVERIFY(host->waitForList([](const PlayerList &list) {
         return list.status.mid(0, 2) == QList<int>(2, GamePlayer::Connected);
     }));
+}
+
+void GameHosted::twoLandingsInOneTick()
+{
+    rh->clear();
+    rg->clear();
+    startGame();
+
+    // Both first squares drop in the same tick. Each landing lists every
+    // player's current block: the one listed for the first landing lands
+    // itself afterwards and must not go out with the moves.
+    ServerInspector game(*server);
+    game.press(0, GamePlayer::InputDropToGround);
+    game.press(1, GamePlayer::InputDropToGround);
+    QVERIFY(rg->waitFor(udp, QStringLiteral("SMRG")));
+    const GameEvent merged = rg->of(udp, QStringLiteral("SMRG")).first();
+    QCOMPARE(merged.values.size(), 8);
+    QCOMPARE((QList<int>{merged.values[0], merged.values[4]}), (QList<int>{1, 3}));
+    // The moves of that tick follow the landing message.
+    auto movesAfterLanding = [this] {
+        bool landed = false;
+        for (const GameEvent &e : rg->events) {
+            if (e.link != udp)
+                continue;
+            if (e.tag == QLatin1String("SMRG"))
+                landed = true;
+            else if (landed && e.tag == QLatin1String("SMVE"))
+                return e.values.mid(0, e.values.size() - 2);
+        }
+        return QList<int>();
+    };
+    QVERIFY(waitFor([&] { return !movesAfterLanding().isEmpty(); }));
+    // The new squares, each once, lowered to row 26.
+    QCOMPARE(movesAfterLanding(), (QList<int>{2, 200, 1300, 0, 4, 800, 1300, 0}));
+
+    host->tcp.sendRestartRequest(false);
+    QVERIFY(rg->waitFor(tcp, QStringLiteral("SRST")));
 }
 
 void GameHosted::cleanupTestCase()

@@ -1,0 +1,60 @@
+#pragma once
+
+// Games on a real dedicated server whose players' datagrams pass through
+// lossy relays. Every player keeps its own picture of the field; late joiners
+// without loss take snapshots during each game, and every player's picture
+// must agree with them (and with each other at the end) wherever the
+// protocol promises delivery: the landed stack, the blocks that exist, the
+// waiting blocks' places. Falling blocks are moved by unnumbered messages,
+// which may be lost for good; where their last places differ, a lost or
+// late movement list must explain it.
+
+#include "LossyRelay.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace soak {
+
+struct SoakConfig
+{
+    QString serverProgram;
+    quint32 seed = 1;
+    RelayImpairment impairment;
+    int players = 3;
+    // Games to play; with 0, games are played until `seconds` have passed
+    // (the game under way is finished).
+    int games = 1;
+    int seconds = 0;
+    // A late joiner takes a snapshot this often while a game runs.
+    int checkpointMs = 1500;
+    // Progress lines on stderr.
+    bool verbose = false;
+};
+
+struct SoakResult
+{
+    int games = 0;
+    int snapshots = 0;      // snapshots taken by late joiners
+    int statesCompared = 0; // player pictures lined up with a reference picture
+    int snapshotBlocksCompared = 0;
+    int fallingAgreed = 0;       // falling blocks in the same place at the end
+    int fallingExplained = 0;    // elsewhere after a lost or late movement list
+    int fallingFromSnapshot = 0; // still where a snapshot put it: finer than movement lists
+    int merges = 0;              // landings seen by the players
+    int blocksPlayed = 0;
+    int movementLists = 0;
+    int packetLossReports = 0;
+    int tailRequests = 0;
+    int lostEnds = 0;
+    qint64 elapsedMs = 0;
+    LossyRelay::Figures toServer;
+    LossyRelay::Figures toClient;
+    QStringList failures;
+
+    QString report() const;
+};
+
+SoakResult runLossSoak(const SoakConfig &config);
+
+} // namespace soak

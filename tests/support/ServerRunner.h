@@ -1,0 +1,52 @@
+#pragma once
+
+// The dedicated server program on a free loopback port, in a scratch working
+// directory, for tools and tests that need no Qt Test.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace soak {
+
+// Runs the event loop until the condition holds; false when the time is up.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs);
+// Runs the event loop for a while.
+void pause(int ms);
+
+// A port number whose TCP and UDP sides were both free a moment ago.
+int freePort();
+
+// Kilobytes of resident memory of a process (VmRSS); -1 when unknown.
+qint64 residentKilobytes(qint64 pid);
+
+class ServerRunner
+{
+public:
+    ServerRunner() = default;
+    ~ServerRunner();
+    ServerRunner(const ServerRunner &) = delete;
+    ServerRunner &operator=(const ServerRunner &) = delete;
+
+    // Writes server.ini (the extra settings go into [Dedicated]) and starts
+    // the program until it reports its port; a port taken meanwhile gets
+    // another try. Returns the port, 0 on failure.
+    int start(const QString &program, const QByteArray &extraSettings = QByteArray());
+
+    // Console lines so far, without their timestamps.
+    QStringList lines();
+    qint64 pid() const { return process.processId(); }
+    bool isRunning() const { return process.state() == QProcess::Running; }
+    // SIGTERM, then the exit code (-1 when it did not end normally in time).
+    int terminate();
+
+private:
+    QTemporaryDir dir;
+    QProcess process;
+    QByteArray buffer;
+};
+
+} // namespace soak

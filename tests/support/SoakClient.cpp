@@ -1,0 +1,218 @@
+#include "SoakClient.h"
+
+#include "model/GameBlock.h"
+#include "model/GameConstants.h"
+#include "model/GameMovement.h"
+#include "model/GamePlayer.h"
+
+namespace {
+
+const QHostAddress loopback(QHostAddress::LocalHost);
+constexpr int inputInterval = 20;
+// A press is taken every third tick at most: one column per 60 ms.
+constexpr int sidewaysStepMs = 60;
+constexpr int dropSlackMs = 40;
+constexpr int maxSideways = 3;
+constexpr int tailRequestInterval = 200;
+
+} // namespace
+
+SoakClient::SoakClient(Role role, const QString &name, quint32 seed, QObject *parent)
+    : QObject(parent), picture([this] {
+          ++counts.packetLossReports;
+          udp.reportPacketLoss();
+      }),
+      role(role), name(name), random(seed), tcp(QString(), 4, false, false, 0, false, -1, false,
+                                                QString(), 10000, LinkRole::GameClient, this),
+      udp(QString(), 4, false, false, 0, true, -1, false, QString(), 10000, LinkRole::GameClient,
+          this)
+{
+    connect(&tcp, &ConnectionInterface::connectionEstablished, this, [this](int id, bool) {
+        clientId = id;
+        tcpUp = true;
+        udp.connectToServer(loopback, this->udpPort, 1, -1, QStringLiteral("P"), id);
+    });
+    connect(&udp, &ConnectionInterface::connectionEstablished, this,
+            [this](int, bool) { udpUp = true; });
+    connect(&tcp, &ConnectionInterface::changedCPlayerlist, this,
+            [this](QList<int> ids, QStringList, QList<int>, QList<int>) {
+                listIds = ids;
+                slot = int(ids.indexOf(clientId));
+            });
+    for (ConnectionInterface *link :
+         {static_cast<ConnectionInterface *>(&tcp), static_cast<ConnectionInterface *>(&udp)}) {
+        connect(
+            link, &ConnectionInterface::errorOccured, this,
+            [this](int, ConnectionInterface::ConnectionError error) { errors.append(int(error)); });
+    }
+    hookGame(&tcp, false);
+    hookGame(&udp, true);
+
+    inputTimer.setTimerType(Qt::PreciseTimer);
+    connect(&inputTimer, &QTimer::timeout, this, &SoakClient::sendInput);
+    tailTimer.setInterval(tailRequestInterval);
+    connect(&tailTimer, &QTimer::timeout, this, &SoakClient::requestTail);
+}
+
+SoakClient::~SoakClient()
+{
+    inputTimer.stop();
+    tailTimer.stop();
+}
+
+void SoakClient::hookGame(ConnectionInterface *link, bool udpLink)
+{
+    // Game start and game over: TCP drives the script, UDP the picture.
+    connect(link, &ConnectionInterface::changedCGameStart, this,
+            [this, udpLink](int, int fieldsizeX, int countDown) {
+                if (udpLink) {
+                    if (countDown == 3) {
+                        picture.reset(fieldsizeX);
+                        handledBlock = -1;
+                        nextBlock = -1;
+                        lastOnField = -1;
+                        firstBlock = -1;
+                    } else if (countDown == 0) {
+                        picture.markStart();
+                    }
+                    return;
+                }
+                if (countDown == 3) {
+                    ++starts;
+                    playing = false;
+                    overTcp = false;
+                    overUdp = false;
+                    counters.fill(0);
+                } else if (countDown == 0) {
+                    playing = true;
+                    // The first blocks came with the countdown.
+                    const int first = picture.lastActiveIds().value(0, -1);
+                    plan(first >= 0 ? first : firstBlock);
+                }
+            });
+    connect(link, &ConnectionInterface::changedCGameOver, this, [this, udpLink](int, int, QString) {
+        if (udpLink) {
+            overUdp = true;
+            tailTimer.stop();
+            return;
+        }
+        overTcp = true;
+        playing = false;
+        // Fresh counters for the next game; the server forgets its own at the start.
+        counters.fill(0);
+        endAsked = false;
+        if (!overUdp && role == Role::Player)
+            tailTimer.start();
+    });
+    connect(link, &ConnectionInterface::changedCGameState, this,
+            [this, udpLink](int fieldsizeX, bool, int, QString, QByteArray field,
+                            QList<GameBlock *> blocks) {
+                if (!udpLink) {
+                    fieldTcp = field;
+                    qDeleteAll(blocks);
+                    return;
+                }
+                fieldUdp = field;
+                snapshotUdp = true;
+                picture.loadSnapshot(fieldsizeX, field, blocks);
+            });
+    connect(link, &ConnectionInterface::changedCMoveBlocks, this,
+            [this, udpLink](QList<GameMovement *> movements, QList<int> active) {
+                if (udpLink) {
+                    ++counts.movementLists;
+                    picture.moveBlocks(movements, active);
+                }
+                qDeleteAll(movements);
+                if (udpLink && playing && !active.isEmpty())
+                    plan(active.first());
+            });
+    connect(link, &ConnectionInterface::changedCMergeBlocks, this,
+            [this, udpLink](QList<GameMovement *> movements) {
+                if (udpLink)
+                    picture.mergeBlocks(movements);
+                qDeleteAll(movements);
+            });
+    if (!udpLink)
+        return;
+    connect(link, &ConnectionInterface::changedCNewBlock, this,
+            [this](int id, int color, int kind, int x, int y, int rotation) {
+                const int park = parkedBlockStep * (slot + 1);
+                if (slot >= 0 && x == park && y == park) {
+                    // A new waiting block: the one before it is now falling.
+                    if (nextBlock < 0)
+                        firstBlock = lastOnField; // announced just before it
+                    if (playing)
+                        plan(nextBlock < 0 ? firstBlock : nextBlock);
+                    nextBlock = id;
+                } else if (x > parkedBlockStep && y > parkedBlockStep) {
+                    lastOnField = id;
+                }
+                picture.addBlock(
+                    new GameBlock(id, color, kind, x, y, rotation, picture.getFieldsizeX()));
+            });
+}
+
+void SoakClient::join(quint16 tcpPort, quint16 udpTarget)
+{
+    udpPort = udpTarget;
+    tcp.connectToServer(loopback, tcpPort, 1, -1, QStringLiteral("P"), -1);
+    if (role == Role::Player)
+        inputTimer.start(inputInterval);
+}
+
+void SoakClient::announce(int status)
+{
+    tcp.sendPlayers(true, {name, QString()}, {-1, -1}, {status, GamePlayer::NotConnected});
+}
+
+void SoakClient::leave()
+{
+    left = true;
+    inputTimer.stop();
+    tailTimer.stop();
+    tcp.disconnectClient(-1, false);
+    udp.disconnectClient(-1, false);
+}
+
+void SoakClient::plan(int blockId)
+{
+    // Ids only grow: a late movement list names an older block.
+    if (role != Role::Player || blockId <= handledBlock)
+        return;
+    handledBlock = blockId;
+    ++counts.blocksPlanned;
+    const int steps = int(random.bounded(maxSideways + 1));
+    const bool right = random.bounded(2) == 1;
+    counters[right ? GamePlayer::InputMoveRight : GamePlayer::InputMoveLeft] += steps;
+    sendInput();
+    QTimer::singleShot(steps * sidewaysStepMs + dropSlackMs, this, [this, blockId] {
+        if (handledBlock != blockId || !playing)
+            return;
+        ++counters[GamePlayer::InputDropToGround];
+        sendInput();
+    });
+}
+
+void SoakClient::sendInput()
+{
+    // Sent all the time, also between games: the counters are cumulative, so
+    // a lost datagram costs nothing, and the server's peer timeout stays fed.
+    if (udpUp && !left && role == Role::Player)
+        udp.sendInput(false, counters);
+}
+
+void SoakClient::requestTail()
+{
+    // The end of a game's numbered messages may be lost with nothing numbered
+    // behind it to show the gap; ask for it until it is in.
+    if (overUdp || left) {
+        tailTimer.stop();
+        return;
+    }
+    if (!endAsked) {
+        endAsked = true;
+        ++counts.lostEnds;
+    }
+    ++counts.tailRequests;
+    udp.reportPacketLoss();
+}

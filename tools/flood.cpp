@@ -1,0 +1,340 @@
+// Hostile traffic against a game server on loopback, bounded in time and in
+// count, for the flood test and for trying a server by hand:
+//
+//   flood PORT [SECONDS=5] [--rate N] [--max-tcp N] [--token-kb N] [--seed N]
+//
+// Every 10 ms, N/100 of each (N per second, default 500): junk datagrams
+// (random bytes, and frames that are nearly right) from one port; hellos,
+// each from a new source port; server-information probes, from the junk port
+// and from new ports. Besides, up to --max-tcp TCP connections at a time
+// (default 16), in turn: an oversized frame (LEN above 64 KiB), random junk,
+// one long token without a space (--token-kb, default 256), and a hello
+// answered by vanishing without a goodbye. Each connection lives at most a
+// second. Only 127.0.0.1 is ever addressed.
+//
+// At the end one line on stdout gives the counts, as name=value pairs.
+
+#include "network/ConnectionMessage.h"
+#include "network/FrameCodec.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+
+namespace {
+
+const QHostAddress loopback(QHostAddress::LocalHost);
+constexpr int tickMs = 10;
+constexpr int tcpLifetimeMs = 1000;
+constexpr int maxOpenHelloSockets = 256;
+constexpr int oversizedLength = 70000; // above the 64 KiB a frame may have
+
+QByteArray frame(const QString &type, const QString &content, int number = -1)
+{
+    return FrameCodec::encode(ConnectionMessage(type, content, number));
+}
+
+struct Counts
+{
+    int junk = 0;
+    int hellos = 0;
+    int helloAnswers = 0;
+    int probes = 0;
+    int probeAnswers = 0;
+    int tcp = 0;
+    int tcpRefused = 0;
+    int oversized = 0;
+    int tcpJunk = 0;
+    int longTokens = 0;
+    int vanished = 0;
+    int vanishAccepted = 0;
+    qint64 bytes = 0;
+};
+
+class Flood : public QObject
+{
+public:
+    Flood(quint16 port, int seconds, int rate, int maxTcp, int tokenKb, quint32 seed)
+        : port(port), seconds(seconds), perTick(std::max(1, rate * tickMs / 1000)), maxTcp(maxTcp),
+          tokenBytes(tokenKb * 1024), random(seed)
+    {
+        junkSocket.bind(loopback, 0);
+        connect(&junkSocket, &QUdpSocket::readyRead, this, [this] { drain(&junkSocket); });
+        connect(&ticker, &QTimer::timeout, this, &Flood::tick);
+    }
+
+    void start()
+    {
+        clock.start();
+        ticker.start(tickMs);
+    }
+
+    bool finished() const { return done && openTcp == 0; }
+    const Counts &counts() const { return count; }
+
+private:
+    void tick()
+    {
+        if (clock.elapsed() >= qint64(seconds) * 1000) {
+            ticker.stop();
+            done = true;
+            helloSockets.clear();
+            return;
+        }
+        for (int i = 0; i < perTick; ++i) {
+            sendJunk();
+            sendHello();
+            sendProbe();
+        }
+        for (int i = 0; i < 2 && openTcp < maxTcp; ++i)
+            openConnection();
+    }
+
+    void send(QUdpSocket &socket, const QByteArray &datagram)
+    {
+        socket.writeDatagram(datagram, loopback, port);
+        count.bytes += datagram.size();
+    }
+
+    void sendJunk()
+    {
+        QByteArray datagram;
+        switch (count.junk % 4) {
+        case 0:
+            datagram = randomBytes(int(random.bounded(1, 1200)));
+            break;
+        case 1: // a tag and a length that do not fit the rest
+            datagram = "SMVE " + QByteArray::number(random.bounded(1, 100000)) + " N " +
+                       randomBytes(int(random.bounded(0, 64)));
+            break;
+        case 2: // a numbered message far ahead of any sequence
+            datagram = frame(QStringLiteral("CMSG"), QStringLiteral("0 hi"),
+                             int(random.bounded(30, 1000000)));
+            break;
+        default: // a well-formed frame of a tag a server never takes
+            datagram = frame(QStringLiteral("SMRG"), QStringLiteral("1 2 3 4"));
+            break;
+        }
+        send(junkSocket, datagram);
+        ++count.junk;
+    }
+
+    // A new socket, and so a new source port, for every hello; each stays
+    // open a while to take the refusal.
+    void sendHello()
+    {
+        auto socket = std::make_unique<QUdpSocket>();
+        if (!socket->bind(loopback, 0))
+            return;
+        QUdpSocket *s = socket.get();
+        connect(s, &QUdpSocket::readyRead, this, [this, s] { drain(s); });
+        // A claim of some player's id, or none.
+        const int claim = int(random.bounded(-1, 4));
+        send(*s, frame(QStringLiteral("CHI"), QStringLiteral("%1 1 -1 P").arg(claim)));
+        ++count.hellos;
+        helloSockets.push_back(std::move(socket));
+        while (int(helloSockets.size()) > maxOpenHelloSockets)
+            helloSockets.pop_front();
+    }
+
+    void sendProbe()
+    {
+        const QByteArray probe = frame(QStringLiteral("CIN"), QStringLiteral("I"));
+        if (count.probes % 2 == 0) {
+            send(junkSocket, probe);
+        } else {
+            auto socket = std::make_unique<QUdpSocket>();
+            if (!socket->bind(loopback, 0))
+                return;
+            QUdpSocket *s = socket.get();
+            connect(s, &QUdpSocket::readyRead, this, [this, s] { drain(s); });
+            send(*s, probe);
+            helloSockets.push_back(std::move(socket));
+        }
+        ++count.probes;
+    }
+
+    void drain(QUdpSocket *socket)
+    {
+        while (socket->hasPendingDatagrams()) {
+            QByteArray datagram(int(std::max<qint64>(0, socket->pendingDatagramSize())),
+                                Qt::Uninitialized);
+            const qint64 read = socket->readDatagram(datagram.data(), datagram.size());
+            if (read < 0)
+                return;
+            datagram.resize(read);
+            const auto message = FrameCodec::decodeDatagram(datagram);
+            if (!message)
+                continue;
+            if (message->getType() == QLatin1String("SHI"))
+                ++count.helloAnswers;
+            else if (message->getType() == QLatin1String("SIN"))
+                ++count.probeAnswers;
+        }
+    }
+
+    void openConnection()
+    {
+        auto *socket = new QTcpSocket(this);
+        const int kind = count.tcp % 4;
+        ++count.tcp;
+        ++openTcp;
+        auto closed = std::make_shared<bool>(false);
+        auto finish = [this, socket, closed] {
+            if (*closed)
+                return;
+            *closed = true;
+            --openTcp;
+            socket->abort();
+            socket->deleteLater();
+        };
+        connect(socket, &QTcpSocket::connected, this, [this, socket, kind] {
+            switch (kind) {
+            case 0:
+                write(socket,
+                      "CHI " + QByteArray::number(oversizedLength) + " N " + QByteArray(1000, 'x'));
+                ++count.oversized;
+                break;
+            case 1:
+                write(socket, randomBytes(16 * 1024));
+                ++count.tcpJunk;
+                break;
+            case 2: {
+                QByteArray token(tokenBytes, Qt::Uninitialized);
+                for (char &c : token)
+                    c = char('A' + random.bounded(26));
+                write(socket, token);
+                ++count.longTokens;
+                break;
+            }
+            default:
+                write(socket, frame(QStringLiteral("CHI"), QStringLiteral("-1 1 -1 P")));
+                ++count.vanished;
+                break;
+            }
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, kind, finish] {
+            const QByteArray answer = socket->readAll();
+            // A hello answered: gone without a goodbye.
+            if (kind == 3 && answer.startsWith("SHI ")) {
+                if (!answer.contains(" N -"))
+                    ++count.vanishAccepted;
+                finish();
+            }
+        });
+        connect(socket, &QTcpSocket::errorOccurred, this,
+                [this, socket, finish](QAbstractSocket::SocketError error) {
+                    if (error == QAbstractSocket::ConnectionRefusedError)
+                        ++count.tcpRefused;
+                    finish();
+                });
+        QTimer::singleShot(tcpLifetimeMs, socket, finish);
+        socket->connectToHost(loopback, port);
+    }
+
+    void write(QTcpSocket *socket, const QByteArray &bytes)
+    {
+        socket->write(bytes);
+        count.bytes += bytes.size();
+    }
+
+    QByteArray randomBytes(int size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char &c : bytes)
+            c = char(random.bounded(256));
+        return bytes;
+    }
+
+    quint16 port;
+    int seconds;
+    int perTick;
+    int maxTcp;
+    int tokenBytes;
+    QRandomGenerator random;
+    QUdpSocket junkSocket;
+    std::deque<std::unique_ptr<QUdpSocket>> helloSockets;
+    QTimer ticker;
+    QElapsedTimer clock;
+    Counts count;
+    int openTcp = 0;
+    bool done = false;
+};
+
+int usage(const char *program)
+{
+    std::fprintf(stderr,
+                 "usage: %s PORT [SECONDS=5] [--rate N] [--max-tcp N] [--token-kb N] [--seed N]\n",
+                 program);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QStringList positional;
+    int rate = 500;
+    int maxTcp = 16;
+    int tokenKb = 256;
+    quint32 seed = 1;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        bool ok = true;
+        if (arg.startsWith(QLatin1String("--")) && i + 1 < args.size()) {
+            const int value = args.at(++i).toInt(&ok);
+            if (arg == QLatin1String("--rate"))
+                rate = value;
+            else if (arg == QLatin1String("--max-tcp"))
+                maxTcp = value;
+            else if (arg == QLatin1String("--token-kb"))
+                tokenKb = value;
+            else if (arg == QLatin1String("--seed"))
+                seed = quint32(value);
+            else
+                ok = false;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            ok = false;
+        } else {
+            positional.append(arg);
+        }
+        if (!ok)
+            return usage(argv[0]);
+    }
+    bool ok = positional.size() >= 1 && positional.size() <= 2;
+    const int port = ok ? positional.at(0).toInt(&ok) : 0;
+    const int seconds = ok && positional.size() > 1 ? positional.at(1).toInt(&ok) : 5;
+    // Bounded whatever is asked: at most a minute, 5000 per second and kind,
+    // 64 connections at a time, tokens of at most 2 MiB.
+    if (!ok || port < 1 || port > 65535 || seconds < 1 || seconds > 60 || rate < 100 ||
+        rate > 5000 || maxTcp < 0 || maxTcp > 64 || tokenKb < 1 || tokenKb > 2048)
+        return usage(argv[0]);
+
+    Flood flood(quint16(port), seconds, rate, maxTcp, tokenKb, seed);
+    flood.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (flood.finished())
+            app.quit();
+    });
+    poll.start(20);
+    app.exec();
+
+    const Counts &c = flood.counts();
+    std::printf("junk=%d hellos=%d helloAnswers=%d probes=%d probeAnswers=%d tcp=%d "
+                "tcpRefused=%d oversized=%d tcpJunk=%d longTokens=%d vanished=%d "
+                "vanishAccepted=%d bytes=%lld\n",
+                c.junk, c.hellos, c.helloAnswers, c.probes, c.probeAnswers, c.tcp, c.tcpRefused,
+                c.oversized, c.tcpJunk, c.longTokens, c.vanished, c.vanishAccepted,
+                static_cast<long long>(c.bytes));
+    return 0;
+}
