@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: every test
 # under Xvfb with Mesa's software OpenGL, and the non-GUI tests once more in
-# the sanitizer build.
+# the sanitizer build; then runs each fuzz target of the shared core briefly.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh dev asan
+scripts/setup.sh dev asan fuzz
 
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
@@ -19,3 +19,6 @@ xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' \
 echo "== test suite (address and undefined-behaviour sanitizers)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset asan -j "$jobs"
+
+echo "== fuzz targets of the shared core (20 s each; any crash, leak or sanitizer report fails)"
+FUZZ_NO_BUILD=1 tools/fuzz.sh all 20

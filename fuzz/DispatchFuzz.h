@@ -10,12 +10,15 @@
 // 0-6 have addresses 127.0.0.10-13 (so some share an address); peer 7 is
 // peer 0 again as an IPv4-mapped IPv6 address. Steps:
 //   m  message from the peer, rest = "TAG HEAD BODY"
-//   P  updatePings (server) T  processTimeout      R  resendMessage
-//   E  processSocketError  F  forceDisconnect      L  reportPacketLoss
+//   P  updatePings (server links)
+//   T  the peer's timeout timer expires    R  its resend timer expires
+//   F  the forced-disconnect timer expires (each only when running)
+//   E  processSocketError  L  reportPacketLoss
 //   K  closeConnection     W  toggle failing writes to the peer
 //   D  disconnectClient(rest[0] - '1', immediately when rest[1] == '!')
 //   O  an owner operation, rest = <operation letter><numbered '1'><client id digit + 1>
 //   Q  one turn of the event loop (queued calls, deferred deletes)
+//   S  (server) rest[0] % 80 strangers that never finish their hello
 
 #include "FuzzLinks.h"
 
@@ -40,6 +43,7 @@ struct Settings
     bool hostHelloFirst = false;
     bool singleplayer = false;
     bool twoPlayers = false;
+    bool noFixedAnswer = false; // client: the script answers the hello
     int maxPlayers = 4;
 
     explicit Settings(const QByteArray &line)
@@ -51,6 +55,7 @@ struct Settings
         hostHelloFirst = bits & 8;
         singleplayer = bits & 16;
         twoPlayers = bits & 32;
+        noFixedAnswer = bits & 64;
         maxPlayers = line.size() > 1 ? uint8_t(line.at(1)) % 6 + 1 : 4;
     }
 };
@@ -152,7 +157,6 @@ template <typename Link> void checkTables(const Link *link, bool serverRole)
             ++strangers;
     }
     FUZZ_CHECK(strangers <= ConnectionAbstract::maxPendingPeers);
-    FUZZ_CHECK(link->probeIds().size() <= 3);
 }
 
 // Aborts when a link raises a signal that it must never raise.

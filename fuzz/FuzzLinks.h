@@ -36,10 +36,7 @@ public:
 
     Wire wire;
 
-    QList<ConnectionInfo *> establishedRecords() const
-    {
-        return this->establishedTable.values();
-    }
+    QList<ConnectionInfo *> establishedRecords() const { return this->establishedTable.values(); }
     QList<ConnectionInfo *> pendingRecords() const { return this->pendingTable.values(); }
     QList<int> probeIds() const
     {
@@ -48,8 +45,33 @@ public:
         return ids;
     }
     int maxPlayerCount() const { return this->maxPlayers; }
+    bool forcedDisconnectPending() const { return this->forcedDisconnectTimer.isActive(); }
     // The "address:port" a probe record was opened for.
     QString probeTarget(int connId) const { return this->probeAddresses.value(connId); }
+
+    // What a record's timers do when they expire (the event loop never runs
+    // them): nothing for a timer that is not running.
+    void expireTimeout(int connId)
+    {
+        ConnectionInfo *info = this->findConnection(connId);
+        if (!info || !info->getTimeoutTimer()->isActive())
+            return;
+        info->getTimeoutTimer()->stop();
+        this->processTimeout(connId);
+    }
+    void expireResend(int connId)
+    {
+        ConnectionInfo *info = this->findConnection(connId);
+        if (info && info->getResendTimer()->isActive())
+            this->resendMessage(connId);
+    }
+    void expireForcedDisconnect()
+    {
+        if (!forcedDisconnectPending())
+            return;
+        this->forcedDisconnectTimer.stop();
+        this->forceDisconnect();
+    }
 
     // False when the write fails; the caller then loses the peer.
     bool write(ConnectionInfo *info, const ConnectionMessage &message)
@@ -81,8 +103,7 @@ public:
              LinkRole role)
         : ConnectionAbstract(serverName, maxPlayers, singleplayer, ranked, 0, peerTimeouts,
                              serverId, usePassword, password, 3000, role, nullptr)
-    {
-    }
+    {}
 
     int acceptConnection(qintptr) override { return -1; }
 
@@ -212,11 +233,9 @@ public:
                 LinkRole role)
         : Inspected<ConnectionUdp>(serverName, maxPlayers, singleplayer, ranked, 0, peerTimeouts,
                                    serverId, usePassword, password, 3000, nullptr, role, nullptr)
-    {
-    }
+    {}
 
-    void processMessage(int id, QHostAddress address, int port,
-                        ConnectionMessage message) override
+    void processMessage(int id, QHostAddress address, int port, ConnectionMessage message) override
     {
         trace("<=", findPeer(address, port), message);
         ConnectionUdp::processMessage(id, address, port, message);

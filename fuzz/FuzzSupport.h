@@ -18,13 +18,13 @@
 #include <cstdlib>
 #include <optional>
 
-#define FUZZ_CHECK(condition)                                                                  \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #condition, __FILE__,      \
-                         __LINE__);                                                            \
-            std::abort();                                                                      \
-        }                                                                                      \
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #condition, __FILE__,          \
+                         __LINE__);                                                                \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (false)
 
 namespace fuzz {
@@ -83,8 +83,7 @@ class Bytes
 public:
     Bytes(const uint8_t *data, size_t size)
         : data(reinterpret_cast<const char *>(data)), size(qsizetype(size))
-    {
-    }
+    {}
 
     bool atEnd() const { return position >= size; }
     uint8_t byte() { return position < size ? uint8_t(data[position++]) : 0; }
@@ -119,7 +118,8 @@ inline std::optional<ConnectionMessage> messageOfLine(const QByteArray &text)
     if (space < 0)
         return std::nullopt;
     const QByteArray block = text.mid(space + 1);
-    const QByteArray frame = text.left(space) + ' ' + QByteArray::number(block.size()) + ' ' + block;
+    const QByteArray frame =
+        text.left(space) + ' ' + QByteArray::number(block.size()) + ' ' + block;
     return FrameCodec::decodeDatagram(frame);
 }
 

@@ -18,8 +18,8 @@ namespace {
 
 bool same(const MC::Hello &a, const MC::Hello &b)
 {
-    return a.clientId == b.clientId && a.playerCount == b.playerCount &&
-           a.serverId == b.serverId && a.password == b.password;
+    return a.clientId == b.clientId && a.playerCount == b.playerCount && a.serverId == b.serverId &&
+           a.password == b.password;
 }
 bool same(const MC::HelloAnswer &a, const MC::HelloAnswer &b)
 {
@@ -194,8 +194,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString text =
-        QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     helpers(text);
 
     roundTrip(text, MC::readHello, MC::writeHello, [](const MC::Hello &v) {
@@ -219,15 +218,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                v.names.size() == MC::playerlistEntries &&
                v.colors.size() == MC::playerlistEntries &&
                allWithin(v.colors, -MC::automaticColorOffset, MC::highestColor) &&
-               v.status.size() == MC::playerlistEntries && allWithin(v.status, 0, MC::highestStatus);
+               v.status.size() == MC::playerlistEntries &&
+               allWithin(v.status, 0, MC::highestStatus);
     });
     roundTrip(text, MC::readClientChat, MC::writeChat, [](const MC::Chat &v) {
         return within(v.player, 0, MC::localPlayerCount - 1) &&
                v.message.size() <= MC::maxChatLength;
     });
     roundTrip(text, MC::readServerChat, MC::writeChat, [](const MC::Chat &v) {
-        return within(v.player, -2, MC::clientIdCount - 1) &&
-               v.message.size() <= MC::maxChatLength;
+        return within(v.player, -2, MC::clientIdCount - 1) && v.message.size() <= MC::maxChatLength;
     });
     roundTrip(text, MC::readPinglist, MC::writePinglist, [](const MC::Pinglist &v) {
         return v.clientIds.size() == v.pings.size() &&
@@ -246,11 +245,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return blocksValid && MC::isSnapshotField(v.field, v.fieldsizeX) &&
                !v.playtime.contains(QLatin1Char(' '));
     });
-    roundTrip(
-        text, MC::readInput, MC::writeInput,
-        [](const QList<int> &v) {
-            return v.size() == MC::inputCounterCount && allWithin(v, 0, INT_MAX);
-        });
+    roundTrip(text, MC::readInput, MC::writeInput, [](const QList<int> &v) {
+        return v.size() == MC::inputCounterCount && allWithin(v, 0, INT_MAX);
+    });
     roundTrip(text, MC::readMergeBlocks, MC::writeMovements, validMovements);
     roundTrip(
         text, MC::readMoveBlocks,

@@ -1,9 +1,9 @@
 // A game client's link to its server: the link says hello, the forged server
-// answers it (client id 0, host), then the script runs (see DispatchFuzz.h;
-// every message comes from the server, the target letter only matters for
-// nothing here). The receivers own the blocks and movements the signals carry
-// and delete them. With the reactive setting the owner closes the link from
-// inside the signals that report its end.
+// answers it (client id 0, host; unless the settings leave that to the
+// script), then the script runs (see DispatchFuzz.h; every message comes from
+// the server, the target letter is ignored). The receivers own the blocks
+// and movements the signals carry and delete them. With the reactive setting
+// the owner closes the link from inside the signals that report its end.
 //
 // Checks: besides checkTables, every value a signal hands over lies within
 // the promised ranges; before its hello is answered the link sends only its
@@ -50,11 +50,12 @@ public:
     {
         const int players = settings.twoPlayers ? 2 : 1;
         const QString password = settings.usePassword ? linkPassword : QString();
-        serverConnId = link->connectToServer(peerAddress(0), peerPort(0), players, hostServerId,
-                                             password, -1);
+        serverConnId =
+            link->connectToServer(peerAddress(0), peerPort(0), players, hostServerId, password, -1);
         serverRecord = link->findConnection(serverConnId);
         link->processConnected(serverConnId);
-        deliver(ConnectionMessage(QStringLiteral("SHI"), MC::writeHelloAnswer({0, true}), -1));
+        if (!settings.noFixedAnswer)
+            deliver(ConnectionMessage(QStringLiteral("SHI"), MC::writeHelloAnswer({0, true}), -1));
         checkTables(link, false);
     }
 
@@ -70,16 +71,16 @@ public:
                 deliver(*message);
             break;
         case 'T':
-            link->processTimeout(connId);
+            link->expireTimeout(connId);
             break;
         case 'R':
-            link->resendMessage(connId);
+            link->expireResend(connId);
             break;
         case 'E':
             link->processSocketError(connId, QAbstractSocket::RemoteHostClosedError);
             break;
         case 'F':
-            link->forceDisconnect();
+            link->expireForcedDisconnect();
             break;
         case 'L':
             link->reportPacketLoss();
@@ -227,14 +228,13 @@ private:
             }
             qDeleteAll(movements);
         };
-        QObject::connect(link, &ConnectionInterface::changedCMoveBlocks, &context,
-                         [takeMovements](const QList<GameMovement *> &movements,
-                                         const QList<int> &activeIds) {
-                             FUZZ_CHECK(activeIds.size() == 2);
-                             takeMovements(movements);
-                         });
-        QObject::connect(link, &ConnectionInterface::changedCMergeBlocks, &context,
-                         takeMovements);
+        QObject::connect(
+            link, &ConnectionInterface::changedCMoveBlocks, &context,
+            [takeMovements](const QList<GameMovement *> &movements, const QList<int> &activeIds) {
+                FUZZ_CHECK(activeIds.size() == 2);
+                takeMovements(movements);
+            });
+        QObject::connect(link, &ConnectionInterface::changedCMergeBlocks, &context, takeMovements);
         QObject::connect(link, &ConnectionInterface::changedCPause, &context,
                          [](int clientId, int countDown) {
                              FUZZ_CHECK(clientId >= -1 && clientId < MC::clientIdCount);
@@ -242,14 +242,12 @@ private:
                          });
         QObject::connect(link, &ConnectionInterface::changedCGameOver, &context,
                          [](int, int lines, const QString &) { FUZZ_CHECK(lines >= 0); });
-        QObject::connect(link, &ConnectionInterface::changedCGameRestart, &context,
-                         [](int clientId) {
-                             FUZZ_CHECK(clientId >= -1 && clientId < MC::clientIdCount);
-                         });
-        QObject::connect(link, &ConnectionInterface::changedCPlayerDisconnect, &context,
-                         [](int clientId) {
-                             FUZZ_CHECK(clientId >= 0 && clientId < MC::clientIdCount);
-                         });
+        QObject::connect(
+            link, &ConnectionInterface::changedCGameRestart, &context,
+            [](int clientId) { FUZZ_CHECK(clientId >= -1 && clientId < MC::clientIdCount); });
+        QObject::connect(
+            link, &ConnectionInterface::changedCPlayerDisconnect, &context,
+            [](int clientId) { FUZZ_CHECK(clientId >= 0 && clientId < MC::clientIdCount); });
         QObject::connect(link, &ConnectionInterface::changedCPlayerKick, &context,
                          [this](int clientId) {
                              FUZZ_CHECK(clientId >= 0 && clientId < MC::clientIdCount);

@@ -24,9 +24,8 @@ public:
     explicit ServerHarness(const Settings &settings) : settings(settings)
     {
         stream = new FuzzFakeLink(QStringLiteral("fuzz"), settings.maxPlayers,
-                                  settings.singleplayer, false, settings.peerTimeouts,
-                                  hostServerId, settings.usePassword, linkPassword,
-                                  LinkRole::GameServer);
+                                  settings.singleplayer, false, settings.peerTimeouts, hostServerId,
+                                  settings.usePassword, linkPassword, LinkRole::GameServer);
         datagram = new FuzzUdpLink(QStringLiteral("fuzz"), settings.maxPlayers,
                                    settings.singleplayer, false, true, hostServerId,
                                    settings.usePassword, linkPassword, LinkRole::GameServer);
@@ -60,16 +59,18 @@ public:
         for (int peer = 0; peer < 3; ++peer) {
             const int serverId = peer == 0 ? hostServerId : 0;
             const int players = settings.twoPlayers && peer == 1 ? 2 : 1;
-            deliver({peer, false}, ConnectionMessage(QStringLiteral("CHI"),
-                                                     MC::writeHello({-1, players, serverId, password}), -1));
+            deliver({peer, false},
+                    ConnectionMessage(QStringLiteral("CHI"),
+                                      MC::writeHello({-1, players, serverId, password}), -1));
         }
         for (int peer = 0; peer < 3; ++peer) {
             const int connId = peers.connId(stream, peer);
             ConnectionInfo *info = stream->findConnection(connId);
             const int clientId = info ? info->getClientId() : peer;
             const int serverId = peer == 0 ? hostServerId : 0;
-            deliver({peer, true}, ConnectionMessage(QStringLiteral("CHI"),
-                                                    MC::writeHello({clientId, 1, serverId, password}), -1));
+            deliver({peer, true},
+                    ConnectionMessage(QStringLiteral("CHI"),
+                                      MC::writeHello({clientId, 1, serverId, password}), -1));
         }
         checkAll();
     }
@@ -91,16 +92,25 @@ public:
             link->updatePings();
             break;
         case 'T':
-            link->processTimeout(connId);
+            if (target.second)
+                datagram->expireTimeout(connId);
+            else
+                stream->expireTimeout(connId);
             break;
         case 'R':
-            link->resendMessage(connId);
+            if (target.second)
+                datagram->expireResend(connId);
+            else
+                stream->expireResend(connId);
             break;
         case 'E':
             link->processSocketError(connId, QAbstractSocket::RemoteHostClosedError);
             break;
         case 'F':
-            link->forceDisconnect();
+            if (target.second)
+                datagram->expireForcedDisconnect();
+            else
+                stream->expireForcedDisconnect();
             break;
         case 'L':
             link->reportPacketLoss();
@@ -119,6 +129,9 @@ public:
             break;
         case 'O':
             ownerOperation(link, connId, rest);
+            break;
+        case 'S':
+            flood(target, uint8_t(byteAt(rest, 0)) % 80);
             break;
         case 'Q':
             settle();
@@ -160,6 +173,22 @@ private:
         currentLink = nullptr;
     }
 
+    // Strangers from addresses of their own that never finish their hello.
+    void flood(Target target, int count)
+    {
+        const ConnectionMessage junk(QStringLiteral("CHI"), QStringLiteral("x"), -1);
+        for (int i = 0; i < count; ++i) {
+            const QHostAddress address(QStringLiteral("127.0.1.%1").arg(i));
+            const int port = 50000 + i;
+            if (target.second) {
+                datagram->processMessage(0, address, port, junk);
+            } else {
+                const int connId = stream->addIncoming(address, port);
+                stream->processMessage(connId, address, port, junk);
+            }
+        }
+    }
+
     // The record of the peer whose message is being processed on this link.
     ConnectionInfo *sender(const ConnectionAbstract *link) const
     {
@@ -181,7 +210,8 @@ private:
     {
         checkSender(link, clientId);
         if (const ConnectionInfo *info = sender(link))
-            FUZZ_CHECK(info->getConnId() == static_cast<const ConnectionAbstract *>(link)->getHostConnId());
+            FUZZ_CHECK(info->getConnId() ==
+                       static_cast<const ConnectionAbstract *>(link)->getHostConnId());
     }
 
     template <typename Link> void watch(Link *link)
@@ -301,8 +331,9 @@ private:
             link->relayChatMessage(numbered, clientId, QString::fromUtf8(rest.mid(3)));
             break;
         case 'e':
-            link->sendPlayerlist(numbered, {0, 1, -1, 3}, {QStringLiteral("ann"), QStringLiteral("bob")},
-                                 {1, -10}, {0, 1, 2});
+            link->sendPlayerlist(numbered, {0, 1, -1, 3},
+                                 {QStringLiteral("ann"), QStringLiteral("bob")}, {1, -10},
+                                 {0, 1, 2});
             break;
         case 'f':
             link->sendKickNotice(numbered, clientId);

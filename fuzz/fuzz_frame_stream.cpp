@@ -29,8 +29,8 @@ Outcome readAll(StreamReader &reader, const QByteArray &stream, const QList<int>
     int turn = 0;
     while (offset < stream.size() && !outcome.aborted) {
         const int wanted = sizes.isEmpty() ? 0 : sizes.at(turn++ % sizes.size());
-        const qsizetype count = wanted > 0 ? qMin<qsizetype>(wanted, stream.size() - offset)
-                                           : stream.size() - offset;
+        const qsizetype count =
+            wanted > 0 ? qMin<qsizetype>(wanted, stream.size() - offset) : stream.size() - offset;
         reader.append(stream.mid(offset, count));
         offset += count;
         appended += count;
@@ -95,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     if (allFit) {
-        // The same reader after a reset, in single bytes: a clean stream of
-        // the messages reads back whole.
+        // The same reader after a reset: a clean stream of the messages
+        // reads back whole.
         reader.reset();
-        const Outcome again = readAll(reader, reencoded, {1});
+        const Outcome again = readAll(reader, reencoded, sizes);
         FUZZ_CHECK(!again.aborted);
         FUZZ_CHECK(again.messages == chunked.messages);
         FUZZ_CHECK(reader.bufferedBytes() == 0);

@@ -12,9 +12,10 @@
 //   I<address:port>        requestServerInfo       C  another master record
 //   l<1?> c<1?> o<1?> f<1?> requestServerlist, checkMasterserver,
 //                          sendServerOnline, sendServerOffline (1 = stored)
-//   T R E K + <M|s|digit>  processTimeout, resendMessage, processSocketError,
-//                          closeConnection on that record
-//   D<!?> F Q              disconnectClient(-1), forceDisconnect, event loop turn
+//   T R E K + <M|s|digit>  that record's timeout or resend timer expires (if
+//                          running), processSocketError, closeConnection
+//   D<!?> F Q              disconnectClient(-1), the forced-disconnect timer
+//                          expires (if running), one event loop turn
 //   z<4 bytes>             one request to the limiter (source, time step,
 //                          request bytes, answer bytes)
 //
@@ -65,11 +66,10 @@ ConnectionMessage signedInfo(const ConnectionMessage &message)
         return message;
     const QString version = fields.at(0) + QLatin1Char(' ') + fields.at(1);
     const QString name = fields.mid(6, n - 7).join(QLatin1Char(' '));
-    fields[n - 1] = MasterProtocol::signature(version + fields.at(2) + fields.at(3) +
-                                                  fields.at(4) + fields.at(5) + name,
+    fields[n - 1] = MasterProtocol::signature(version + fields.at(2) + fields.at(3) + fields.at(4) +
+                                                  fields.at(5) + name,
                                               MasterProtocol::defaultSigningSuffix());
-    return ConnectionMessage(message.getType(), fields.join(QLatin1Char(' ')),
-                             message.getNumber());
+    return ConnectionMessage(message.getType(), fields.join(QLatin1Char(' ')), message.getNumber());
 }
 
 // Replays the limiter's promises on a model of its own.
@@ -115,9 +115,9 @@ private:
     static constexpr int sourceCount = 9;
     static constexpr int groupCount = 7;
     static constexpr Source sources[sourceCount] = {
-        {"10.0.0.1", 0},         {"10.0.0.2", 1},    {"10.0.0.3", 2},
-        {"::ffff:10.0.0.1", 0},  {"2001:db8::1", 3}, {"2001:db8::2:2", 3},
-        {"2001:db8:0:1::1", 4},  {"::1", 5},         {"127.0.0.1", 6},
+        {"10.0.0.1", 0},        {"10.0.0.2", 1},    {"10.0.0.3", 2},
+        {"::ffff:10.0.0.1", 0}, {"2001:db8::1", 3}, {"2001:db8::2:2", 3},
+        {"2001:db8:0:1::1", 4}, {"::1", 5},         {"127.0.0.1", 6},
     };
 
     struct Account
@@ -209,10 +209,10 @@ public:
             link->sendServerOffline(store, 4000);
             break;
         case 'T':
-            link->processTimeout(recordOf(byteAt(rest, 0)));
+            link->expireTimeout(recordOf(byteAt(rest, 0)));
             break;
         case 'R':
-            link->resendMessage(recordOf(byteAt(rest, 0)));
+            link->expireResend(recordOf(byteAt(rest, 0)));
             break;
         case 'E':
             link->processSocketError(recordOf(byteAt(rest, 0)),
@@ -225,7 +225,7 @@ public:
             link->disconnectClient(-1, byteAt(rest, 0) == '!');
             break;
         case 'F':
-            link->forceDisconnect();
+            link->expireForcedDisconnect();
             break;
         case 'Q':
             settle();
@@ -278,8 +278,12 @@ private:
         if (signInfo)
             message = signedInfo(*message);
         current = connId;
+        const qsizetype probesBefore = link->probeIds().size();
         link->processMessage(connId, QHostAddress(), 0, *message);
         current = -1;
+        // Three list probes run at a time; a list that arrives while three
+        // are open opens one more before the count is checked.
+        FUZZ_CHECK(link->probeIds().size() <= qMax<qsizetype>(3, probesBefore + 1));
     }
 
     void watch()
@@ -342,8 +346,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray whole = QByteArray::fromRawData(reinterpret_cast<const char *>(data),
-                                                     qsizetype(size));
+    const QByteArray whole =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     checkServerList(QString::fromUtf8(whole));
 
     const QList<QByteArray> lines = scriptLines(data, size);

@@ -58,12 +58,13 @@ QString serverInfo(const QString &name, int players)
 {
     const QString ranked = QStringLiteral("F");
     const QString password = QStringLiteral("T");
-    const QString signature = MasterProtocol::signature(
-        applicationVersion + ranked + QString::number(players) + QStringLiteral("4") + password +
-            name,
-        MasterProtocol::defaultSigningSuffix());
-    return QStringList{applicationVersion, ranked, QString::number(players), QStringLiteral("4"),
-                       password, name, signature}
+    const QString signature =
+        MasterProtocol::signature(applicationVersion + ranked + QString::number(players) +
+                                      QStringLiteral("4") + password + name,
+                                  MasterProtocol::defaultSigningSuffix());
+    return QStringList{
+        applicationVersion, ranked, QString::number(players), QStringLiteral("4"), password, name,
+        signature}
         .join(QLatin1Char(' '));
 }
 
@@ -112,35 +113,24 @@ int main(int argc, char **argv)
     QByteArray stream;
     for (const QByteArray &f : frames)
         stream += f;
-    corpora.append({QStringLiteral("fuzz_frame_stream"),
-                    {QByteArray(1, '\0') + QByteArray(1, '\0') + stream,
-                     QByteArray("\x01\x01\x07", 3) + stream,
-                     QByteArray("\x02\x03\x05\x40", 4) + "xyzCHI 4 N a " + stream,
-                     QByteArray("\x00\x02", 2) + "CHI 4 S-1 SHI 0 SHI 3 N FCPSE 2 N ",
-                     QByteArray("\x03\x01\x02\x03\x00", 5) + frames.at(3) + "junk 12 " +
-                         frames.at(4)}});
+    corpora.append(
+        {QStringLiteral("fuzz_frame_stream"),
+         {QByteArray(1, '\0') + QByteArray(1, '\0') + stream,
+          QByteArray("\x01\x01\x07", 3) + stream,
+          QByteArray("\x02\x03\x05\x40", 4) + "xyzCHI 4 N a " + stream,
+          QByteArray("\x00\x02", 2) + "CHI 4 S-1 SHI 0 SHI 3 N FCPSE 2 N ",
+          QByteArray("\x03\x01\x02\x03\x00", 5) + frames.at(3) + "junk 12 " + frames.at(4)}});
 
-    corpora.append({QStringLiteral("fuzz_content"),
-                    {hostHello.toUtf8(),
-                     QByteArray("0 T"),
-                     MC::writePlayers({{QStringLiteral("ann"), QStringLiteral("b\xc3\xb6b")},
-                                       {2, -1},
-                                       {0, 1}})
-                         .toUtf8(),
-                     QByteArray("0 ann 1 0 1 bob -9 1 -1  -1 0 3 dan 5 6"),
-                     QByteArray("1 hello world"),
-                     QByteArray("-2 server notice"),
-                     QByteArray("0 20 1 999 2 -1"),
-                     QByteArray("0 24 3"),
-                     QByteArray("5 2 -1 100 -50 1"),
-                     gameState().toUtf8(),
-                     QByteArray("0 1 2 3 4 5 6 7 8 9"),
-                     QByteArray("1 50 100 2 2 0 0 3"),
-                     QByteArray(" 4 5"),
-                     QByteArray("1 2 3 0 4 5"),
-                     QByteArray("1 -1"),
-                     QByteArray("100 2 00:03:00"),
-                     QByteArray("-2147483648")}});
+    corpora.append(
+        {QStringLiteral("fuzz_content"),
+         {hostHello.toUtf8(), QByteArray("0 T"),
+          MC::writePlayers({{QStringLiteral("ann"), QStringLiteral("b\xc3\xb6b")}, {2, -1}, {0, 1}})
+              .toUtf8(),
+          QByteArray("0 ann 1 0 1 bob -9 1 -1  -1 0 3 dan 5 6"), QByteArray("1 hello world"),
+          QByteArray("-2 server notice"), QByteArray("0 20 1 999 2 -1"), QByteArray("0 24 3"),
+          QByteArray("5 2 -1 100 -50 1"), gameState().toUtf8(), QByteArray("0 1 2 3 4 5 6 7 8 9"),
+          QByteArray("1 50 100 2 2 0 0 3"), QByteArray(" 4 5"), QByteArray("1 2 3 0 4 5"),
+          QByteArray("1 -1"), QByteArray("100 2 00:03:00"), QByteArray("-2147483648")}});
 
     const QByteArray quiet("\x00\x03", 2);
     const QByteArray reactive("\x01\x03", 2);
@@ -169,7 +159,8 @@ int main(int argc, char **argv)
                  {line("mb", "CHI", MC::writeHello({-1, 1, 777, QStringLiteral("pw")})),
                   line("mc", "CHI", MC::writeHello({-1, 2, 0, QStringLiteral("wrong")})),
                   line("mH", "CHI", MC::writeHello({0, 1, 0, QStringLiteral("pw")})), "Oal0",
-                  line("md", "CHI", MC::writeHello({-1, 1, 777, QStringLiteral("pw")}))})}});
+                  line("md", "CHI", MC::writeHello({-1, 1, 777, QStringLiteral("pw")}))}),
+          script(quiet, {"SaO", "SAO", "Qa", "SbA", line("me", "CHI", hostHello)})}});
 
     corpora.append(
         {QStringLiteral("fuzz_dispatch_client"),
@@ -179,24 +170,27 @@ int main(int argc, char **argv)
                   line("ma", "SPNG", QStringLiteral("0 20 1 999")),
                   line("ma", "SCST", gameState(), 1),
                   line("ma", "SBLC", QStringLiteral("9 3 4 250 1850 0"), 2),
-                  line("ma", "SMVE", MC::writeMoveBlocks(MC::writeMovements({{9, 250, 1800, 1}}), 9, 10)),
+                  line("ma", "SMVE",
+                       MC::writeMoveBlocks(MC::writeMovements({{9, 250, 1800, 1}}), 9, 10)),
                   line("ma", "SMRG", MC::writeMovements({{9, 250, 100, 1}, {1, 0, 50, 0}}), 3),
                   line("ma", "SPSE", QStringLiteral("0 2")),
                   line("ma", "SSTP", QStringLiteral("100 2 00:03:00"), 4),
                   line("ma", "SSRT", QStringLiteral("0 24 3"), 5),
                   line("ma", "SRST", QStringLiteral("-1"), 6),
                   line("ma", "SDSC", QStringLiteral("2")), "Oaa1", "Oab11hi", "Oad1"}),
-          script(reactive,
-                 {line("ma", "SSRT", QStringLiteral("0 12 3"), 1),
-                  line("ma", "SMVE", QStringLiteral(" 4 5"), 3), line("ma", "BRES", QStringLiteral("0")),
-                  "Oae1", "Oaf1", line("ma", "SKCK", QStringLiteral("0")), "Qa",
-                  line("ma", "SSHD", QStringLiteral("0"))}),
+          script(reactive, {line("ma", "SSRT", QStringLiteral("0 12 3"), 1),
+                            line("ma", "SMVE", QStringLiteral(" 4 5"), 3),
+                            line("ma", "BRES", QStringLiteral("0")), "Oae1", "Oaf1",
+                            line("ma", "SKCK", QStringLiteral("0")), "Qa",
+                            line("ma", "SSHD", QStringLiteral("0"))}),
           script(QByteArray("\x22\x00", 2),
                  {"Oac1", "La", "Ra", "Da0", line("ma", "SDSC", QStringLiteral("0")), "Qa"}),
-          script(QByteArray("\x03\x00", 2), {"Ta", "Wa", "Oad1", "Qa", "Ea", "Da0!", "Ka", "Fa"})}});
+          script(QByteArray("\x03\x00", 2), {"Ta", "Wa", "Oad1", "Qa", "Ea", "Da0!", "Ka", "Fa"}),
+          script(QByteArray("\x40\x00", 2), {line("ma", "SHI", QStringLiteral("-3 F")), "Ra", "Wa",
+                                             "Ra", line("ma", "SHI", QStringLiteral("1 F"))})}});
 
-    const QString probes =
-        QStringLiteral("127.0.0.1:4000 127.0.0.2:4001 [::1]:4002 10.0.0.1:4003 ::ffff:10.0.0.1:4003");
+    const QString probes = QStringLiteral(
+        "127.0.0.1:4000 127.0.0.2:4001 [::1]:4002 10.0.0.1:4003 ::ffff:10.0.0.1:4003");
     corpora.append(
         {QStringLiteral("fuzz_master"),
          {script(QByteArray(1, '\x01'),
@@ -204,15 +198,15 @@ int main(int argc, char **argv)
                   line("p1", "SIN", serverInfo(QStringLiteral("a b c"), 3)), "T0", "R1", "E0",
                   line("M", "MTS", QStringLiteral("T")), line("M", "MON", QStringLiteral("O"))}),
           script(QByteArray(1, '\x00'),
-                 {"I127.0.0.5:4000", line("s", "SIN", serverInfo(QStringLiteral("solo"), 0)),
-                  "c1", "o1", "f0", line("M", "MLS", QString()), line("M", "MLS", probes),
+                 {"I127.0.0.5:4000", line("s", "SIN", serverInfo(QStringLiteral("solo"), 0)), "c1",
+                  "o1", "f0", line("M", "MLS", QString()), line("M", "MLS", probes),
                   line("p2", "SIN", serverInfo(QStringLiteral("two"), 2)), "Q", "D!", "C", "l1"}),
           script(QByteArray(1, '\x03'),
                  {line("M", "MLS", probes), "K0", "TM", "RM", "Ts",
                   QByteArray("z\x01\x05\x09\x32", 5), QByteArray("z\x03\x00\x09\x32", 5),
                   QByteArray("z\x04\xff\x00\x10", 5),
-                  line("p1", "SIN", QStringLiteral("Beta 0.92 T 2 4 F name unsigned")), "D",
-                  "F", "Q"})}});
+                  line("p1", "SIN", QStringLiteral("Beta 0.92 T 2 4 F name unsigned")), "D", "F",
+                  "Q"})}});
 
     for (const auto &corpus : corpora) {
         int n = 0;

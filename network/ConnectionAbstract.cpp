@@ -250,6 +250,11 @@ void ConnectionAbstract::resendMessage(int connId)
     ConnectionInfo *info = findConnection(connId);
     if (!info)
         return;
+    // Nothing stored: nothing to repeat.
+    if (Tags::fromText(info->getLastMessage().getType()) == MessageTag::Undefined) {
+        info->getResendTimer()->stop();
+        return;
+    }
     if (info->getResendCount() > maxResends) {
         if (probeTable.contains(connId)) {
             closeConnection(connId);

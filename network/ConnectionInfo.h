@@ -58,6 +58,10 @@ public:
     bool isOutgoing() const { return outgoing; }
     void setOutgoing(bool value) { outgoing = value; }
 
+    // True for a link opened to probe one game server: it is no master link.
+    bool isServerProbe() const { return serverProbe; }
+    void setServerProbe(bool value) { serverProbe = value; }
+
     QTimer *getTimeoutTimer() { return &timeoutTimer; }
     QTimer *getResendTimer() { return &resendTimer; }
 
@@ -102,6 +106,7 @@ private:
     int port = -1;
     int state = StateNone;
     bool outgoing = false;
+    bool serverProbe = false;
     QTimer timeoutTimer;
     int resendCount = 0;
     ConnectionMessage lastMessage;

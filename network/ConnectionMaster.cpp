@@ -13,6 +13,9 @@
 
 namespace {
 
+// List probes open at a time.
+constexpr int maxListProbes = 3;
+
 QString letter(bool value)
 {
     return value ? QStringLiteral("T") : QStringLiteral("F");
@@ -81,6 +84,7 @@ void ConnectionAbstract::requestServerInfo(const QHostAddress &address, int port
     if (!info)
         return;
     probeAddresses.insert(connId, MasterProtocol::addressPortText(address, port));
+    info->setServerProbe(true);
     info->getPingClock().start();
     sendServerInfoRequest(true, connId);
 }
@@ -162,7 +166,7 @@ void ConnectionAbstract::probeNextServer()
         probeTable.insert(connId, info);
         info->getPingClock().start();
         sendServerInfoRequest(true, connId);
-        if (probeTable.size() > 2)
+        if (probeTable.size() >= maxListProbes)
             return;
     }
     // A probe that fails inside a write comes here from within a send call.
@@ -181,7 +185,7 @@ void ConnectionAbstract::processMasterContent(ConnectionInfo *info, MessageTag t
     case MessageTag::MOF:
         // Master answers come from master links only: a probed game server
         // must not be able to feed the client a server list of its own.
-        if (inProbeTable)
+        if (inProbeTable || info->isServerProbe())
             return;
         info->getResendTimer()->stop();
         if (tag == MessageTag::MTS) {
@@ -197,7 +201,10 @@ void ConnectionAbstract::processMasterContent(ConnectionInfo *info, MessageTag t
             if (!self)
                 return;
             serverList = MasterProtocol::parseServerList(content);
-            probeNextServer();
+            // With three list probes open, those that finish take the next
+            // entries: a repeated list never opens more than three at a time.
+            if (probeTable.size() < maxListProbes)
+                probeNextServer();
         }
         return;
     case MessageTag::CIN:

@@ -30,6 +30,22 @@ bool isPlainDecimal(QStringView text)
     return true;
 }
 
+// Only the characters of a numeric address. QHostAddress stops reading at a
+// NUL and takes any text after a '%' as an IPv6 scope, which it keeps in the
+// canonical text: junk, blanks included, would reach the probe addresses and
+// the server list that the user sees.
+bool isNumericHost(QStringView host)
+{
+    for (const QChar c : host) {
+        const bool hexDigit = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                              (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+                              (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        if (!hexDigit && c != QLatin1Char(':') && c != QLatin1Char('.'))
+            return false;
+    }
+    return true;
+}
+
 // IPv4-mapped IPv6 addresses as IPv4, so one server has one text form.
 QHostAddress canonicalAddress(const QHostAddress &address)
 {
@@ -51,6 +67,8 @@ bool parseAddressPort(const QString &text, QHostAddress *address, int *port)
     const QStringView portText = QStringView(text).mid(colon + 1);
     if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
         host = host.mid(1, host.size() - 2);
+    if (!isNumericHost(host))
+        return false;
     if (!isPlainDecimal(portText))
         return false;
     const int value = portText.toInt();

@@ -17,6 +17,7 @@
 #include <QUdpSocket>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -147,6 +148,8 @@ private Q_SLOTS:
     void listIsProbedThreeAtATime();
     void listAboveTheCapIsTruncated();
     void probedServerCannotInjectAList();
+    void singleProbeCannotInjectAList();
+    void repeatedListsKeepThreeProbes();
     void ipv6TargetsKeepTheirColons();
     void serverInfoIsChecked_data();
     void serverInfoIsChecked();
@@ -409,6 +412,55 @@ void TestMasterExchange::probedServerCannotInjectAList()
     QCOMPARE(victim.count(QStringLiteral("CIN")), 0);
     // ServersFound and, with a single entry, ListExhausted right away: nothing more.
     QCOMPARE(results.size(), 2);
+}
+
+void TestMasterExchange::singleProbeCannotInjectAList()
+{
+    FakePeer victim;
+    FakePeer server;
+    server.handler = [&victim](FakePeer *self, const Received &r) {
+        if (r.message.getType() == QLatin1String("CIN")) {
+            self->reply(r, QStringLiteral("MTS"), QStringLiteral("T"));
+            self->reply(r, QStringLiteral("MLS"), victim.entry());
+        }
+    };
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
+    QSignalSpy online(link.get(), &ConnectionInterface::masterserverOnline);
+    link->requestServerInfo(loopback, server.port());
+
+    QTRY_VERIFY_WITH_TIMEOUT(server.count(QStringLiteral("CIN")) >= 2, 2000);
+    QTest::qWait(200);
+    QCOMPARE(victim.count(QStringLiteral("CIN")), 0);
+    QCOMPARE(results.size(), 0);
+    QCOMPARE(online.size(), 0);
+}
+
+void TestMasterExchange::repeatedListsKeepThreeProbes()
+{
+    // Silent servers: every probe stays open until its resends run out.
+    std::vector<std::unique_ptr<FakePeer>> servers;
+    QStringList entries;
+    for (int i = 0; i < 8; ++i) {
+        servers.push_back(std::make_unique<FakePeer>());
+        entries << servers.back()->entry();
+    }
+    FakePeer master;
+    int lists = 0;
+    master.handler = [&](FakePeer *self, const Received &r) {
+        if (r.message.getType() != QLatin1String("CLS"))
+            return;
+        // The same list again and again, as a misbehaving master might.
+        for (int i = 0; i < 4; ++i, ++lists)
+            self->reply(r, QStringLiteral("MLS"), entries.join(QLatin1Char(' ')));
+    };
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    link->connectToMasterserver(loopback, master.port());
+    link->requestServerlist(true);
+
+    QTRY_VERIFY_WITH_TIMEOUT(lists >= 4, 2000);
+    QTest::qWait(100);
+    QCOMPARE(link->probeCount(), 3);
 }
 
 void TestMasterExchange::ipv6TargetsKeepTheirColons()

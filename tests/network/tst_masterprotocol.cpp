@@ -69,6 +69,10 @@ void TestMasterProtocol::parseAddressPort_data()
     QTest::newRow("broadcast") << "255.255.255.255:80" << false << "" << 0;
     QTest::newRow("multicast") << "224.0.0.1:80" << false << "" << 0;
     QTest::newRow("multicast ipv6") << "ff02::1:80" << false << "" << 0;
+    // Qt would keep a scope and ignore what follows a NUL.
+    QTest::newRow("scope") << "fe80::1%eth0:80" << false << "" << 0;
+    QTest::newRow("scope with blanks") << "::e%K0\nTM:4" << false << "" << 0;
+    QTest::newRow("nul in host") << QString::fromLatin1("::e\0\0:80", 8) << false << "" << 0;
     QTest::newRow("empty") << "" << false << "" << 0;
 }
 
