@@ -149,13 +149,7 @@ public:
         ConnectionInfo *info = findConnection(connId);
         if (!info || info->getState() == StateNone)
             return;
-        if (numbered) {
-            const ConnectionMessage message(type, content, info->incSendSequence());
-            info->addSentMessage(message);
-            deliver(info, message);
-        } else {
-            deliver(info, ConnectionMessage(type, content, -1));
-        }
+        deliver(info, outgoingMessage(info, numbered, type, content));
     }
 
     void retransmit(int connId, const ConnectionMessage &message) override

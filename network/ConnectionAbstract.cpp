@@ -380,3 +380,13 @@ void ConnectionAbstract::closeAllConnections()
     hostConnId = -1;
     ownPlayerCount = -1;
 }
+
+ConnectionMessage ConnectionAbstract::outgoingMessage(ConnectionInfo *info, bool numbered,
+                                                      const QString &type, const QString &content)
+{
+    if (!numbered)
+        return ConnectionMessage(type, content, -1);
+    const ConnectionMessage message(type, content, info->incSendSequence());
+    info->addSentMessage(message);
+    return message;
+}

@@ -16,7 +16,8 @@
 // a game server's link on the client tags (C...), a game client's link on the
 // server tags (S...), a master/probe link on the master tags and SIN; BRES on
 // the two game roles. Everything else is dropped.
-enum class LinkRole {
+enum class LinkRole
+{
     GameServer,
     GameClient,
     Master,
@@ -133,8 +134,7 @@ public:
     virtual void sendHello(bool store, int connId, int clientId, int playerCount, int serverId,
                            const QString &password);
     virtual void sendHelloAnswer(bool numbered, int connId, int value, bool host);
-    virtual void sendPinglist(bool numbered, const QList<int> &clientIds,
-                              const QList<int> &pings);
+    virtual void sendPinglist(bool numbered, const QList<int> &clientIds, const QList<int> &pings);
     virtual void sendPingAnswer(bool numbered);
     virtual void sendResendRequest(bool numbered, int connId, int number);
     virtual void sendDisconnectRequest(bool numbered);
@@ -160,6 +160,10 @@ protected:
     // The IP address a peer speaks from (for the hello's client-id claim).
     virtual QHostAddress peerAddress(const ConnectionInfo *info) const = 0;
 
+    // The message a send writes: a numbered one takes the peer's next send
+    // number and is kept for resending.
+    static ConnectionMessage outgoingMessage(ConnectionInfo *info, bool numbered,
+                                             const QString &type, const QString &content);
     // Makes a message the peer's stored message: sent now, unnumbered, and
     // repeated every 250 ms until its answer stops the resend timer.
     void storeAndSend(int connId, const QString &type, const QString &content);

@@ -149,13 +149,8 @@ void ConnectionSocketUdp::transmitMessage(int connId, bool numbered, const QStri
     ConnectionInfo *info = findConnection(connId);
     if (!info || info->getState() == StateNone || !info->getSocket())
         return;
-    if (numbered) {
-        const ConnectionMessage message(type, content, info->incSendSequence());
-        info->addSentMessage(message);
-        info->getSocket()->writeMessage(QHostAddress(), -1, message);
-    } else {
-        info->getSocket()->writeMessage(QHostAddress(), -1, ConnectionMessage(type, content, -1));
-    }
+    info->getSocket()->writeMessage(QHostAddress(), -1,
+                                    outgoingMessage(info, numbered, type, content));
 }
 
 QAbstractSocket *ConnectionSocketUdp::createSocket()

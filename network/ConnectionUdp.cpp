@@ -95,13 +95,7 @@ void ConnectionUdp::transmitMessage(int connId, bool numbered, const QString &ty
     ConnectionInfo *info = findConnection(connId);
     if (!info || info->getState() == StateNone)
         return;
-    if (numbered) {
-        const ConnectionMessage message(type, content, info->incSendSequence());
-        info->addSentMessage(message);
-        writeToPeer(info, message);
-    } else {
-        writeToPeer(info, ConnectionMessage(type, content, -1));
-    }
+    writeToPeer(info, outgoingMessage(info, numbered, type, content));
 }
 
 void ConnectionUdp::retransmit(int connId, const ConnectionMessage &message)
