@@ -7,6 +7,7 @@
 #include "model/GameMovement.h"
 #include "network/ConnectionSocketAbstract.h"
 #include "network/FrameCodec.h"
+#include "ServerRunner.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,19 +42,7 @@ inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000
     return true;
 }
 
-// A port number whose TCP and UDP sides were both free a moment ago.
-inline int freePort()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer tcp;
-        if (!tcp.listen(QHostAddress::Any, 0))
-            continue;
-        QUdpSocket udp;
-        if (udp.bind(QHostAddress::AnyIPv4, tcp.serverPort(), QAbstractSocket::DontShareAddress))
-            return tcp.serverPort();
-    }
-    return 0;
-}
+using soak::freePort;
 
 struct PlayerList
 {
