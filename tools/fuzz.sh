@@ -98,8 +98,9 @@ wait || true
 
 failed=0
 for target in "${targets[@]}"; do
-    [ ! -e "$work/$target/failed" ] || failed=1
+    [ ! -e "$work/$target/failed" ] || failed=$((failed + 1))
 done
+echo "fuzz targets: $((${#targets[@]} - failed)) passed, $failed failed"
 if [ $failed -ne 0 ]; then
     echo "fuzzing found problems; inputs and logs are in $work" >&2
     exit 1
