@@ -2,6 +2,7 @@
 
 #include "network/SocketAbstract.h"
 
+#include <QPointer>
 #include <algorithm>
 
 ConnectionAbstract::ConnectionAbstract(const QString &serverName, int maxPlayers, bool singleplayer,
@@ -261,8 +262,11 @@ void ConnectionAbstract::resendMessage(int connId)
             probeAddresses.remove(connId);
             probeNextServer();
         } else {
+            // The owner may delete the link in its slot.
+            const QPointer<ConnectionAbstract> self(this);
             reportPeerError(info, ConnectionLost);
-            closeConnection(connId);
+            if (self)
+                closeConnection(connId);
         }
         return;
     }
@@ -281,6 +285,7 @@ void ConnectionAbstract::processTimeout(int connId)
         probeNextServer();
         return;
     }
+    const QPointer<ConnectionAbstract> self(this); // the owner may delete the link in its slot
     switch (info->getState()) {
     case StateEstablished:
     case StateInGame:
@@ -295,7 +300,8 @@ void ConnectionAbstract::processTimeout(int connId)
     default:
         break;
     }
-    closeConnection(connId);
+    if (self)
+        closeConnection(connId);
 }
 
 void ConnectionAbstract::updatePings()
@@ -342,8 +348,10 @@ void ConnectionAbstract::disconnectClient(int clientId, bool immediately)
 
 void ConnectionAbstract::forceDisconnect()
 {
+    const QPointer<ConnectionAbstract> self(this); // the owner may delete the link in its slot
     Q_EMIT connectionClosed(-1);
-    closeAllConnections();
+    if (self)
+        closeAllConnections();
 }
 
 void ConnectionAbstract::closeConnection(int connId)

@@ -208,6 +208,11 @@ void ConnectionAbstract::processMasterContent(ConnectionInfo *info, MessageTag t
         }
         return;
     case MessageTag::CIN:
+        // Probes come as strangers. Answering a player's CIN would close its
+        // record without a word to the owner, which keeps the seats while the
+        // link hands the client id to the next hello.
+        if (establishedTable.contains(info->getConnId()))
+            return;
         info->getTimeoutTimer()->stop();
         answerServerInfoRequest(info);
         return;

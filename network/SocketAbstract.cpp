@@ -147,8 +147,10 @@ void SocketAbstract::readStream()
         case FrameCodec::StreamReader::NeedMore:
             return;
         case FrameCodec::StreamReader::Abort:
-            // Beyond repair; the peer timeouts notice the silence.
+            // Beyond repair. The link hears of it at once, so the peer's
+            // record does not linger until a later write fails.
             socket->abort();
+            emit gotError(id, QAbstractSocket::RemoteHostClosedError);
             return;
         case FrameCodec::StreamReader::GotMessage:
             emit gotMessage(id, noAddress, -1, message);

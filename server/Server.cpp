@@ -209,6 +209,10 @@ void Server::processConnectionError(int connId, ConnectionInterface::ConnectionE
             return;
         }
     }
+    // Nobody seated yet: the record on the other link must go too, or it would
+    // keep the client id and speak for whoever is given that id next.
+    tcpLink->disconnectClient(connId, false);
+    udpLink->disconnectClient(connId, false);
 }
 
 void Server::processShutdown(int)

@@ -335,6 +335,42 @@ private slots:
         QCOMPARE(server->establishedCount(), 1);
     }
 
+    // A probe request from a player must not close the player's record behind
+    // the owner's back: the next hello would get the same client id.
+    void playerCannotGiveUpItsIdByProbing()
+    {
+        std::unique_ptr<ConnectionSocketTcp> server(serverTcpLink());
+        Listener listener(server.get());
+        SignalLog log(server.get());
+
+        RawTcp player(listener.port());
+        QCOMPARE(player.hello(QStringLiteral("-1 1 -1 ")), QStringLiteral("0 F"));
+        player.send(QStringLiteral("CIN"), QStringLiteral("I"));
+        QVERIFY(!player.has(QStringLiteral("SIN")));
+        QCOMPARE(server->establishedCount(), 1);
+
+        RawTcp next(listener.port());
+        QCOMPARE(next.hello(QStringLiteral("-1 1 -1 ")), QStringLiteral("1 F"));
+    }
+
+    // A player whose stream breaks the frame format is reported lost at once.
+    void brokenStreamEndsThePlayerAtOnce()
+    {
+        std::unique_ptr<ConnectionSocketTcp> server(serverTcpLink());
+        Listener listener(server.get());
+        QSignalSpy errors(server.get(), &ConnectionInterface::errorOccured);
+
+        RawTcp player(listener.port());
+        QCOMPARE(player.hello(QStringLiteral("-1 1 -1 ")), QStringLiteral("0 F"));
+        player.socket.write("CMSG 99999999 ");
+        player.socket.flush();
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 2000);
+        QCOMPARE(errors.first().at(0).toInt(), 0);
+        QCOMPARE(errors.first().at(1).value<ConnectionInterface::ConnectionError>(),
+                 ConnectionInterface::ConnectionLost);
+        QCOMPARE(server->establishedCount(), 0);
+    }
+
     void serverCleansNamesAndBoundsChat()
     {
         std::unique_ptr<ConnectionSocketTcp> server(serverTcpLink());

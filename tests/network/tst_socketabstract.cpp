@@ -90,7 +90,7 @@ class TestSocketAbstract : public QObject
 private Q_SLOTS:
     void tcpFrameInSingleBytes();
     void tcpSeveralFramesAndJunk();
-    void tcpOversizedFrameAbortsSilently();
+    void tcpOversizedFrameAbortsAndReports();
     void tcpWriteMessage();
     void releaseLetsWrittenDataThrough();
     void releaseInsideMessageHandler();
@@ -147,7 +147,7 @@ void TestSocketAbstract::tcpSeveralFramesAndJunk()
     QVERIFY(recorder.errors.isEmpty());
 }
 
-void TestSocketAbstract::tcpOversizedFrameAbortsSilently()
+void TestSocketAbstract::tcpOversizedFrameAbortsAndReports()
 {
     TcpPair pair;
     QVERIFY(pair.open());
@@ -159,7 +159,8 @@ void TestSocketAbstract::tcpOversizedFrameAbortsSilently()
                        " N ");
     QTRY_COMPARE(pair.client->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(recorder.contents(), QList<ConnectionMessage>{msg("CPNG", QStringLiteral("P"), -1)});
-    QVERIFY(recorder.errors.isEmpty());
+    // The link hears of the abort once, so the peer's record does not linger.
+    QCOMPARE(recorder.errors.size(), 1);
 }
 
 void TestSocketAbstract::tcpWriteMessage()

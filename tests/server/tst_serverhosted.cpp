@@ -69,6 +69,7 @@ private Q_SLOTS:
     void kick();
     void hostLeaving();
     void statusWhileRunning();
+    void lostStreamFreesTheIdOnBothLinks();
     void stats_data();
     void stats();
     void statsUnranked();
@@ -129,6 +130,32 @@ void TestServerHosted::hostLeaving()
     host.leave();
     QVERIFY(waitFor([&] { return server.isNull(); }));
     QVERIFY(console.lines().contains(QStringLiteral("Server shutting down.")));
+}
+
+void TestServerHosted::lostStreamFreesTheIdOnBothLinks()
+{
+    std::unique_ptr<Server> server(hostedServer());
+    QVERIFY(server);
+    TestClient host;
+    QVERIFY(host.join(server->getPort(), 1, QString(), hostId));
+    // Says hello on both links but takes no seat, then loses only its stream;
+    // its datagram side goes on answering pings.
+    TestClient old;
+    QVERIFY(old.join(server->getPort(), 1));
+    const int oldId = old.clientId;
+    old.tcp.disconnectClient(-1, true);
+    QTest::qWait(300);
+
+    TestClient next;
+    QVERIFY(next.join(server->getPort(), 1));
+    QCOMPARE(next.clientId, oldId);
+    QVERIFY(next.udpUp);
+    next.announce("Next", 2);
+    QVERIFY(next.waitForList([](const PlayerList &l) { return l.names.contains("Next"); }));
+    // The old datagram peer no longer speaks for the id.
+    old.chat(0, QStringLiteral("spoofed"));
+    QTest::qWait(300);
+    QVERIFY(next.chats.isEmpty());
 }
 
 void TestServerHosted::statusWhileRunning()
