@@ -144,10 +144,9 @@ int dedicatedMain(int argc, char **argv)
             settings
                 .value(QStringLiteral("Dedicated/General/StatsHost"), Server::defaultStatsHost())
                 .toString();
-        config.scorePhrase = settings
-                                 .value(QStringLiteral("Dedicated/General/ScorePhrase"),
-                                        Server::defaultScorePhrase())
-                                 .toString();
+        config.scorePhrase =
+            settings.value(QStringLiteral("Dedicated/General/ScorePhrase"), defaultScorePhrase)
+                .toString();
         if (settings.status() == QSettings::NoError)
             ServerLog::write(QObject::tr("Config '%2' loaded.").arg(configFile));
         else

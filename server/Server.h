@@ -78,7 +78,6 @@ public:
 
     // Built-in defaults of the statistics settings.
     static QString defaultStatsHost();
-    static QString defaultScorePhrase();
 
 public Q_SLOTS:
     void updatePlayers(int connId, QStringList names, QList<int> colors, QList<int> statusInt);

@@ -36,11 +36,6 @@ QString Server::defaultStatsHost()
     return QStringLiteral("https://stats.brikwerk.invalid/");
 }
 
-QString Server::defaultScorePhrase()
-{
-    return ::defaultScorePhrase;
-}
-
 void Server::uploadStats(int finalScore, int finalLines, qint64 playMillis)
 {
     if (!ranked)
@@ -55,7 +50,7 @@ void Server::uploadStats(int finalScore, int finalLines, qint64 playMillis)
     const QString linesText = QString::number(finalLines);
     const QString playtimeText = statsPlaytime(playMillis);
     const QString playersText = names.join(QLatin1Char(' '));
-    const QString phrase = config.scorePhrase.isEmpty() ? defaultScorePhrase() : config.scorePhrase;
+    const QString phrase = config.scorePhrase.isEmpty() ? ::defaultScorePhrase : config.scorePhrase;
     const QByteArray authcode =
         QCryptographicHash::hash(
             (scoreText + linesText + playtimeText + playersText + phrase).toUtf8(),
