@@ -8,6 +8,9 @@
 
 class GameBox;
 class QRandomGenerator;
+#ifdef BRIKWERK_CLIENT_BUILD
+class QPainter;
+#endif
 
 // Four boxes of one colour in one of seven kinds, or - as the ground block
 // (kind -1) - the boxes of every landed block. The block owns its boxes; their
@@ -34,7 +37,15 @@ public:
     ~GameBlock() override;
 
 #ifdef BRIKWERK_CLIENT_BUILD
-    // The client build adds its drawing operations here, as the first virtual operations.
+    // A parked next block as flat cells in its preview slot; blocks on the
+    // field paint nothing. oneRow puts all four slots on one baseline.
+    virtual void paint(QPainter *painter, float scale, int left, int baseline, int overrideColor,
+                       bool oneRow);
+    // Every box on the cylinder at the block's column and row; parked blocks
+    // draw nothing.
+    void draw(bool useVertexBuffers, int quality, int overrideColor, int dropRows,
+              unsigned int vertexBuffer, unsigned int indexBuffer, unsigned int normalBuffer,
+              unsigned int list);
 #endif
 
     // Appends the four boxes of the block's kind; a kind outside 0-6 gets none.
