@@ -1,0 +1,506 @@
+#include "client/Client.h"
+
+#include "client/ClientSettings.h"
+#include "client/ClientTexts.h"
+#include "client/GameLinks.h"
+#include "client/MasterAddress.h"
+#include "client/PlayerTable.h"
+#include "network/ConnectionSocketAbstract.h"
+
+#include <QCoreApplication>
+
+namespace Texts = ClientTexts;
+
+Client::Client() : Client(ClientEnvironment()) {}
+
+Client::Client(ClientEnvironment environment)
+    : QObject(nullptr), environment(std::move(environment)),
+      settings(std::make_unique<ClientSettings>(this->environment.directory)),
+      players(std::make_unique<PlayerTable>())
+{
+    qRegisterMetaType<GuiState>("GuiState");
+    qRegisterMetaType<MasterserverResult>("MasterserverResult");
+    qRegisterMetaType<GamePlayer::PlayerStatus>("GamePlayer::PlayerStatus");
+    qRegisterMetaType<QList<GamePlayer::PlayerStatus>>("QList<GamePlayer::PlayerStatus>");
+    qRegisterMetaType<ConnectionInterface::ConnectionError>(
+        "ConnectionInterface::ConnectionError");
+
+    const MasterSettings master = MasterSettings::read(this->environment.directory);
+    masterText = master.address;
+    masterPort = master.port;
+    signingSuffix = master.signingSuffix;
+    heartbeatInterval = master.heartbeatInterval;
+
+    createLinks();
+
+    masterAddress = new MasterAddress(this);
+    masterAddress->resolve(masterText);
+}
+
+Client::~Client() = default;
+
+ConnectionInterface *Client::makeLink(ClientEnvironment::LinkKind kind)
+{
+    using Kind = ClientEnvironment::LinkKind;
+    ConnectionInterface *link = nullptr;
+    if (environment.linkFactory) {
+        link = environment.linkFactory(kind, this);
+    } else {
+        switch (kind) {
+        case Kind::GameTcp:
+            link = new ConnectionSocketTcp(QString(), 4, false, false, 0, false, -1, false,
+                                           QString(), 10000, LinkRole::GameClient, this);
+            break;
+        case Kind::GameUdp:
+            link = new ConnectionSocketUdp(QString(), 4, false, false, 0, true, -1, false,
+                                           QString(), 10000, LinkRole::GameClient, this);
+            break;
+        case Kind::Master:
+            link = new ConnectionSocketUdp(QString(), 4, false, false, 0, false, -1, false,
+                                           QString(), -1, LinkRole::Master, this);
+            break;
+        }
+    }
+    // Server information is signed with the suffix the master server shares.
+    if (auto *engine = qobject_cast<ConnectionAbstract *>(link))
+        engine->setSigningSuffix(signingSuffix);
+    return link;
+}
+
+void Client::createLinks()
+{
+    using Kind = ClientEnvironment::LinkKind;
+    using CI = ConnectionInterface;
+
+    tcpLink = makeLink(Kind::GameTcp);
+    connect(tcpLink, &CI::changedCPlayerlist, this, &Client::updatePlayerlist);
+    connect(tcpLink, &CI::changedCGameRestart, this, &Client::processGameRestart);
+    connect(tcpLink, &CI::changedCPause, this, &Client::processGamePause);
+    connect(tcpLink, &CI::changedCGameOver, this, &Client::processGameOver);
+    connect(tcpLink, &CI::changedCPlayerDisconnect, this, &Client::processPlayerDisconnect);
+    connect(tcpLink, &CI::changedCPlayerKick, this, &Client::processPlayerKick);
+
+    // The server sends the start, the snapshot, the restart and the game
+    // over on both links; each is taken from one link only.
+    udpLink = makeLink(Kind::GameUdp);
+    connect(udpLink, &CI::changedCPinglist, this, &Client::updatePinglist);
+    connect(udpLink, &CI::changedCMessage, this, &Client::processMessage);
+    connect(udpLink, &CI::changedCGameStart, this, &Client::processGameStart);
+    connect(udpLink, &CI::changedCGameState, this, &Client::processGameState);
+    connect(udpLink, &CI::changedCNewBlock, this, &Client::processNewBlock);
+    connect(udpLink, &CI::changedCMoveBlocks, this, &Client::processMoveBlocks);
+    connect(udpLink, &CI::changedCMergeBlocks, this, &Client::processMergeBlocks);
+    links = std::make_unique<GameLinks>(tcpLink, udpLink);
+
+    masterLink = makeLink(Kind::Master);
+    connect(masterLink, &CI::changedCNewServer, this, &Client::processNewServer);
+    connect(masterLink, &CI::masterserverResult, this, &Client::processMasterserverResult);
+    connect(tcpLink, &CI::connectionEstablished, this, &Client::processConnectionEstablished);
+    connect(udpLink, &CI::connectionEstablished, this, &Client::processConnectionEstablished);
+    connect(masterLink, &CI::masterserverOnline, this, &Client::processMasterReached);
+    connect(tcpLink, &CI::connectionClosed, this, &Client::processConnectionClosed);
+    connect(udpLink, &CI::connectionClosed, this, &Client::processConnectionClosed);
+    connect(tcpLink, &CI::serverShutdown, this, &Client::processServerShutdown);
+    connect(udpLink, &CI::serverShutdown, this, &Client::processServerShutdown);
+    connect(tcpLink, &CI::errorOccured, this, &Client::processConnectionError);
+    connect(udpLink, &CI::errorOccured, this, &Client::processConnectionError);
+    connect(masterLink, &CI::errorOccured, this, &Client::processMasterConnectionError);
+}
+
+// --- Settings ---
+
+QString Client::getName1() const { return settings->name1; }
+int Client::getColor1() const { return settings->color1; }
+QString Client::getName2() const { return settings->name2; }
+int Client::getColor2() const { return settings->color2; }
+bool Client::getShowIntro() const { return settings->showIntro; }
+int Client::getShowPreview() const { return settings->showPreview; }
+bool Client::getShowPointers() const { return settings->showPointers; }
+bool Client::getShowFPS() const { return settings->showFPS; }
+bool Client::getInvertControls() const { return settings->invertControls; }
+bool Client::getIgnoreColors() const { return settings->ignoreColors; }
+bool Client::getEnableStatsSP() const { return settings->enableStatsSP; }
+bool Client::getPlaySounds() const { return settings->playSounds; }
+uint Client::getResWidth() const { return uint(settings->resWidth); }
+uint Client::getResHeight() const { return uint(settings->resHeight); }
+int Client::getQuality() const { return settings->quality; }
+bool Client::getEnableVSync() const { return settings->enableVSync; }
+QString Client::getServerName() const { return settings->hostName; }
+bool Client::getRanked() const { return settings->hostRanked; }
+bool Client::getUsePassword() const { return settings->hostUsePassword; }
+QString Client::getPassword() const { return settings->hostPassword; }
+int Client::getMaxPlayers() const { return settings->hostMaxPlayers; }
+int Client::getPort() const { return settings->hostPort; }
+QString Client::getLastIp() const { return settings->lastIp; }
+int Client::getLastFilter() const { return settings->lastFilter; }
+
+void Client::setOptions(QString name1, QString name2, bool invertControls, int showPreview,
+                        bool showPointers, bool showFPS, bool ignoreColors, uint resWidth,
+                        uint resHeight, int quality, bool enableVSync, bool playSounds,
+                        bool enableStatsSP, bool showIntro)
+{
+    ClientSettings &s = *settings;
+    s.name1 = name1;
+    s.name2 = name2;
+    s.invertControls = invertControls;
+    s.showPreview = showPreview;
+    s.showPointers = showPointers;
+    s.showFPS = showFPS;
+    s.ignoreColors = ignoreColors;
+    s.resWidth = int(resWidth);
+    s.resHeight = int(resHeight);
+    s.quality = quality;
+    s.enableVSync = enableVSync;
+    s.playSounds = playSounds;
+    s.enableStatsSP = enableStatsSP;
+    s.showIntro = showIntro;
+    if (session.status != GamePlayer::NotConnected)
+        sendPlayerInfo();
+    saveClientSettings();
+}
+
+void Client::setColors(int color1, int color2)
+{
+    settings->color1 = color1;
+    settings->color2 = color2;
+    saveClientSettings();
+    if (session.status != GamePlayer::NotConnected)
+        sendPlayerInfo();
+}
+
+void Client::setLastFilter(int filter)
+{
+    settings->lastFilter = filter;
+    saveCache();
+}
+
+void Client::saveClientSettings()
+{
+    if (!settings->saveClientSettings()) {
+        Q_EMIT displayError(
+            tr("The options could not be saved and will be reset at the next start."), false);
+    }
+}
+
+void Client::saveServerSettings()
+{
+    if (!settings->saveServerSettings()) {
+        Q_EMIT displayError(
+            tr("The server settings could not be saved and will be reset at the next start."),
+            false);
+    }
+}
+
+void Client::saveCache()
+{
+    settings->saveCache();
+}
+
+// --- State machine ---
+
+void Client::connectToServer(const QHostAddress &address, int port, int serverId,
+                             const QString &password)
+{
+    session.status = GamePlayer::Connecting;
+    session.lastResult = -1;
+    pendingAction = 0;
+    players->clear();
+    links->open(address, port, session.splitscreen ? 2 : 1, serverId, password);
+}
+
+void Client::processConnectionEstablished(int connId, bool isAuthed)
+{
+    if (links->established(sender(), connId, isAuthed) != GameLinks::Step::BothUp)
+        return;
+    session.status = GamePlayer::Connected;
+    session.host = links->isHost();
+    session.cId = links->clientId();
+    Q_EMIT resetGui(true, session.mPlayers, session.splitscreen, session.host, false,
+                    session.cId);
+    Q_EMIT setGuiBaseState(GuiLobby, Texts::readyHint(session.splitscreen));
+    sendPlayerInfo();
+}
+
+void Client::sendPlayerInfo()
+{
+    const bool two = session.splitscreen;
+    tcpLink->sendPlayers(true, {settings->name1, two ? settings->name2 : QString()},
+                         {settings->color1, two ? settings->color2 : automaticColor},
+                         {session.status, two ? session.status : -1});
+}
+
+void Client::updatePlayerlist(QList<int> connIds, QStringList names, QList<int> colors,
+                              QList<int> statusInt)
+{
+    // Only a list whose status values are all statuses is passed on as one.
+    QList<GamePlayer::PlayerStatus> statusList;
+    for (const int value : statusInt) {
+        if (value < GamePlayer::NotConnected || value > GamePlayer::Paused)
+            return;
+        statusList.append(GamePlayer::PlayerStatus(value));
+    }
+
+    const PlayerTable::Update update = players->update(connIds, names, statusInt, session.cId);
+    for (const QString &name : update.joined)
+        Q_EMIT displayChatMessage(-3, name + tr(" has joined the game."));
+    // The list may move the own state between the lobby's states and into a
+    // game, never out of the connection.
+    const bool inLobby =
+        session.status == GamePlayer::Connected || session.status == GamePlayer::Ready;
+    if (inLobby && update.ownStatus >= GamePlayer::Connected)
+        session.status = update.ownStatus;
+
+    Q_EMIT changedPlayerlist(connIds, names, colors, statusList);
+
+    if ((session.status == GamePlayer::Connected || session.status == GamePlayer::Ready) &&
+        !session.countdownRunning) {
+        Q_EMIT setGuiBaseState(GuiLobby,
+                               Texts::lobbyHint(session.status, singleplayer, session.host,
+                                                session.splitscreen, session.lastResult,
+                                                statusInt));
+    }
+}
+
+void Client::setReady()
+{
+    switch (session.status) {
+    case GamePlayer::Connected:
+        session.status = GamePlayer::Ready;
+        break;
+    case GamePlayer::Ready:
+        session.status = GamePlayer::Connected;
+        break;
+    case GamePlayer::Playing:
+        // Withdraws the player while the start countdown runs.
+        if (!session.countdownRunning || !session.startCountdown)
+            return;
+        session.status = GamePlayer::Connected;
+        break;
+    default:
+        return;
+    }
+    sendPlayerInfo();
+}
+
+void Client::setStart()
+{
+    const int s = session.status;
+    if (s == GamePlayer::NotConnected || s == GamePlayer::Playing || s == GamePlayer::Paused)
+        return;
+    if (singleplayer) {
+        session.status = GamePlayer::Ready;
+        sendPlayerInfo();
+        session.lastResult = -1;
+    }
+    tcpLink->sendStartRequest(true);
+}
+
+void Client::setMenuOpen(bool open)
+{
+    const int s = session.status;
+    if (open) {
+        if (s == GamePlayer::Playing || session.countdownRunning) {
+            tcpLink->sendPauseRequest(true);
+        } else if (s == GamePlayer::Ready) {
+            readyBeforeMenu = true;
+            setReady();
+        } else if (s == GamePlayer::Connected) {
+            readyBeforeMenu = false;
+        }
+    } else if (s == GamePlayer::Paused) {
+        tcpLink->sendPauseRequest(true);
+    } else if (readyBeforeMenu) {
+        readyBeforeMenu = false;
+        setReady();
+    }
+}
+
+void Client::processPlayerDisconnect(int connId)
+{
+    if (!PlayerTable::isClientId(connId))
+        return;
+    Q_EMIT removePlayer(connId);
+    for (const QString &name : players->remove(connId))
+        Q_EMIT displayChatMessage(-4, name + tr(" has left the game."));
+}
+
+void Client::processPlayerKick(int connId)
+{
+    if (!PlayerTable::isClientId(connId))
+        return;
+    if (connId != session.cId) {
+        Q_EMIT removePlayer(connId);
+        for (const QString &name : players->remove(connId))
+            Q_EMIT displayChatMessage(-4, name + tr(" was kicked by the server."));
+        return;
+    }
+    if (!links->isUp())
+        return;
+    closeLinks();
+    session.status = GamePlayer::NotConnected;
+    stopHostedServer();
+    Q_EMIT displayError(tr("You have been kicked by the server."), true);
+    Q_EMIT resetChat();
+}
+
+void Client::processServerShutdown(int)
+{
+    if (!links->isUp())
+        return;
+    closeLinks();
+    session.status = GamePlayer::NotConnected;
+    if (session.host && pendingAction == 1) {
+        Q_EMIT resetChat();
+        Q_EMIT setGuiBaseState(GuiMainMenu, QString());
+        stopHostedServer();
+    } else if (session.host && pendingAction == 2) {
+        stopHostedServer();
+        quit(0);
+    } else {
+        stopHostedServer();
+        Q_EMIT displayError(tr("The server was shut down."), true);
+        Q_EMIT resetChat();
+    }
+}
+
+void Client::processConnectionError(int, ConnectionInterface::ConnectionError error)
+{
+    if (session.status != GamePlayer::Connecting && !links->isUp())
+        return;
+    closeLinks();
+    stopHostedServer();
+    session.status = GamePlayer::NotConnected;
+    Q_EMIT resetChat();
+    const QString text =
+        Texts::connectionError(error, Texts::serverText(serverAddress, serverPort));
+    if (text.isEmpty())
+        return;
+    if (Texts::leavesGame(error))
+        Q_EMIT displayError(text, true);
+    else
+        reportAndReturn(text);
+}
+
+void Client::reportAndReturn(const QString &message)
+{
+    Q_EMIT displayError(message, false);
+    Q_EMIT setGuiBaseState(GuiUnchanged, QString());
+    Q_EMIT setGuiLastState();
+}
+
+void Client::abortAction()
+{
+    if (session.status == GamePlayer::Connecting) {
+        closeLinks();
+        session.status = GamePlayer::NotConnected;
+        stopHostedServer();
+    } else if (joinPending) {
+        joinPending = false;
+    } else {
+        return;
+    }
+    Q_EMIT resetChat();
+    Q_EMIT setGuiBaseState(GuiUnchanged, QString());
+    Q_EMIT setGuiLastState();
+}
+
+void Client::endGame()
+{
+    pendingAction = 1;
+    abortAction();
+    if (session.status != GamePlayer::NotConnected) {
+        Q_EMIT setGuiBaseState(GuiMessage, tr("Disconnecting..."));
+        links->leave();
+    } else {
+        stopHostedServer();
+        Q_EMIT resetChat();
+        Q_EMIT setGuiBaseState(GuiMainMenu, QString());
+    }
+}
+
+void Client::endProgramm()
+{
+    pendingAction = 2;
+    abortAction();
+    if (masterLinkOpen)
+        masterLink->disconnectClient(-1, true);
+    if (session.status == GamePlayer::NotConnected) {
+        stopHostedServer();
+        quit(0);
+    } else {
+        Q_EMIT setGuiBaseState(GuiMessage, tr("Disconnecting..."));
+        links->leave();
+    }
+}
+
+void Client::processConnectionClosed(int)
+{
+    if (!links->isUp())
+        return;
+    closeLinks();
+    session.status = GamePlayer::NotConnected;
+    if (pendingAction == 1) {
+        Q_EMIT resetChat();
+        Q_EMIT setGuiBaseState(GuiMainMenu, QString());
+        stopHostedServer();
+    } else if (pendingAction == 2) {
+        stopHostedServer();
+        quit(0);
+    }
+}
+
+void Client::closeLinks()
+{
+    links->closeAtOnce();
+}
+
+void Client::quit(int code)
+{
+    if (environment.quit)
+        environment.quit(code);
+    else
+        QCoreApplication::exit(code);
+}
+
+// --- Not wired yet: game relay, hosting and joining, highscore ---
+
+void Client::stopHostedServer() {}
+void Client::sendMessage(int, QString) {}
+void Client::getServerlist() {}
+void Client::hostGame(QString, int, int, bool, bool, bool, bool, QString) {}
+void Client::joinGame(bool, QString, bool, QString) {}
+void Client::inputKeys(QList<int>) {}
+void Client::restartGame() {}
+void Client::kickPlayer(int) {}
+void Client::processPacketLoss() {}
+void Client::processMasterReached(int) {}
+void Client::processMasterConnectionError(int, ConnectionInterface::ConnectionError) {}
+void Client::updatePinglist(QList<int>, QList<int>) {}
+void Client::processMessage(int, QString) {}
+void Client::processGameStart(int, int, int) {}
+void Client::processGameRestart(int) {}
+void Client::processGameState(int, bool, int, QString, QByteArray, QList<GameBlock *> blocks)
+{
+    qDeleteAll(blocks);
+}
+void Client::processGamePause(int, int) {}
+void Client::processGameOver(int, int, QString) {}
+void Client::processNewBlock(int, int, int, int, int, int) {}
+void Client::processMoveBlocks(QList<GameMovement *> movements, QList<int>)
+{
+    qDeleteAll(movements);
+}
+void Client::processMergeBlocks(QList<GameMovement *> movements)
+{
+    qDeleteAll(movements);
+}
+void Client::processNewServer(int, ServerData *server)
+{
+    delete server;
+}
+void Client::processMasterserverResult(int, MasterserverResult) {}
+void Client::saveHighscore(int, int, const QString &) {}
+bool Client::writeString(QIODevice *, const QString &)
+{
+    return false;
+}

@@ -1,0 +1,30 @@
+#ifndef BRIKWERK_CLIENT_CLIENTSESSION_H
+#define BRIKWERK_CLIENT_CLIENTSESSION_H
+
+#include "model/GameConstants.h"
+#include "model/GamePlayer.h"
+
+// Where the Client stands with its game server: shared by the state machine
+// (Client) and the game relay (GameRelay), which both move it.
+struct ClientSession
+{
+    // A GamePlayer::PlayerStatus value: the Client's state.
+    int status = GamePlayer::NotConnected;
+    // Own client id from the TCP hello answer.
+    int cId = -1;
+    // Maximum players of the joined game.
+    int mPlayers = maxPlayers;
+    bool splitscreen = false;
+    // The server accepted this client on its host link.
+    bool host = false;
+    // What the lobby hint reports: -1 nothing, 0 or more the score of the
+    // last game, -2 restarted by the server, -3 start aborted.
+    int lastResult = -1;
+    // A start or resume countdown runs; which of the two.
+    bool countdownRunning = false;
+    bool startCountdown = false;
+    // Field width of the current game.
+    int fieldsizeX = columnsPerPlayer;
+};
+
+#endif

@@ -1,0 +1,179 @@
+#include "client/ClientSettings.h"
+
+#include "model/GameConstants.h"
+#include "network/MasterProtocol.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QString pathIn(const QString &directory, const QString &file)
+{
+    return directory.isEmpty() ? file : QDir(directory).filePath(file);
+}
+
+// A whole number within [low, high]; anything else gives the default.
+int bounded(const QSettings &settings, const QString &key, int fallback, int low, int high)
+{
+    bool ok = false;
+    const int value = settings.value(key, fallback).toInt(&ok);
+    return ok && value >= low && value <= high ? value : fallback;
+}
+
+bool flag(const QSettings &settings, const QString &key, bool fallback)
+{
+    return settings.value(key, fallback).toBool();
+}
+
+bool isScreenSize(int value)
+{
+    return value >= ClientSettings::minResolution && value <= ClientSettings::maxResolution;
+}
+
+} // namespace
+
+ClientSettings::ClientSettings(const QString &directory)
+    : settings(std::make_unique<QSettings>(pathIn(directory, settingsFile), QSettings::IniFormat))
+{
+    load();
+}
+
+ClientSettings::~ClientSettings() = default;
+
+QString ClientSettings::fileName() const
+{
+    return settings->fileName();
+}
+
+void ClientSettings::load()
+{
+    const QString player = QCoreApplication::translate("Client", "Player");
+    const QSettings &s = *settings;
+    name1 = s.value(QStringLiteral("Client/Player1/Name"), player + QLatin1Char('1')).toString();
+    color1 = bounded(s, QStringLiteral("Client/Player1/Color"), automaticColor, automaticColor,
+                     playerColorCount - 1);
+    name2 = s.value(QStringLiteral("Client/Player2/Name"), player + QLatin1Char('2')).toString();
+    color2 = bounded(s, QStringLiteral("Client/Player2/Color"), automaticColor, automaticColor,
+                     playerColorCount - 1);
+    showIntro = flag(s, QStringLiteral("Client/General/ShowIntro"), true);
+    showPreview = bounded(s, QStringLiteral("Client/General/ShowPreview"), defaultShowPreview, 0, 2);
+    showPointers = flag(s, QStringLiteral("Client/General/ShowPointer"), true);
+    showFPS = flag(s, QStringLiteral("Client/General/ShowFPS"), false);
+    invertControls = flag(s, QStringLiteral("Client/General/InvertControl"), false);
+    ignoreColors = flag(s, QStringLiteral("Client/General/IgnoreColors"), false);
+    enableStatsSP = flag(s, QStringLiteral("Client/General/EnableStatsSP"), true);
+    playSounds = flag(s, QStringLiteral("Client/Audio/PlaySounds"), true);
+    // 0 x 0 is the desktop size; a size that no screen has falls back to it,
+    // and so does half of one.
+    resWidth = bounded(s, QStringLiteral("Client/Video/ResWidth"), 0, 0, maxResolution);
+    resHeight = bounded(s, QStringLiteral("Client/Video/ResHeight"), 0, 0, maxResolution);
+    if (!isScreenSize(resWidth) || !isScreenSize(resHeight))
+        resWidth = resHeight = 0;
+    quality = bounded(s, QStringLiteral("Client/Video/Quality"), defaultQuality, 0, 2);
+    enableVSync = flag(s, QStringLiteral("Client/Video/EnableVSync"), true);
+
+    hostName =
+        s.value(QStringLiteral("Server/General/Name"), QStringLiteral("Brikwerk-Server")).toString();
+    hostRanked = flag(s, QStringLiteral("Server/General/Ranked"), true);
+    hostUsePassword = flag(s, QStringLiteral("Server/General/UsePassword"), false);
+    hostPassword = s.value(QStringLiteral("Server/General/Password")).toString();
+    hostMaxPlayers =
+        bounded(s, QStringLiteral("Server/General/MaxPlayers"), defaultMaxPlayers, 1, maxPlayers);
+    hostPort = bounded(s, QStringLiteral("Server/General/Port"), defaultPort, 1, 65535);
+
+    lastIp = s.value(QStringLiteral("Cache/General/IP"), QStringLiteral("...")).toString();
+    lastFilter = s.value(QStringLiteral("Cache/General/Filter"), 0).toInt();
+}
+
+bool ClientSettings::saveClientSettings()
+{
+    if (!settings->isWritable())
+        return false;
+    protectFile();
+    QSettings &s = *settings;
+    s.setValue(QStringLiteral("Client/Player1/Name"), name1);
+    s.setValue(QStringLiteral("Client/Player1/Color"), color1);
+    s.setValue(QStringLiteral("Client/Player2/Name"), name2);
+    s.setValue(QStringLiteral("Client/Player2/Color"), color2);
+    s.setValue(QStringLiteral("Client/General/ShowIntro"), showIntro);
+    s.setValue(QStringLiteral("Client/General/ShowPreview"), showPreview);
+    s.setValue(QStringLiteral("Client/General/ShowPointer"), showPointers);
+    s.setValue(QStringLiteral("Client/General/ShowFPS"), showFPS);
+    s.setValue(QStringLiteral("Client/General/InvertControl"), invertControls);
+    s.setValue(QStringLiteral("Client/General/IgnoreColors"), ignoreColors);
+    s.setValue(QStringLiteral("Client/General/EnableStatsSP"), enableStatsSP);
+    s.setValue(QStringLiteral("Client/Audio/PlaySounds"), playSounds);
+    s.setValue(QStringLiteral("Client/Video/ResWidth"), uint(resWidth));
+    s.setValue(QStringLiteral("Client/Video/ResHeight"), uint(resHeight));
+    s.setValue(QStringLiteral("Client/Video/Quality"), quality);
+    s.setValue(QStringLiteral("Client/Video/EnableVSync"), enableVSync);
+    return commit();
+}
+
+bool ClientSettings::saveServerSettings()
+{
+    if (!settings->isWritable())
+        return false;
+    protectFile();
+    QSettings &s = *settings;
+    s.setValue(QStringLiteral("Server/General/Name"), hostName);
+    s.setValue(QStringLiteral("Server/General/Ranked"), hostRanked);
+    s.setValue(QStringLiteral("Server/General/UsePassword"), hostUsePassword);
+    s.setValue(QStringLiteral("Server/General/Password"), hostPassword);
+    s.setValue(QStringLiteral("Server/General/MaxPlayers"), hostMaxPlayers);
+    s.setValue(QStringLiteral("Server/General/Port"), hostPort);
+    return commit();
+}
+
+void ClientSettings::saveCache()
+{
+    if (!settings->isWritable())
+        return;
+    protectFile();
+    settings->setValue(QStringLiteral("Cache/General/IP"), lastIp);
+    settings->setValue(QStringLiteral("Cache/General/Filter"), lastFilter);
+    commit();
+}
+
+void ClientSettings::protectFile()
+{
+    const QString name = settings->fileName();
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile file(name);
+    if (file.exists()) {
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if (file.permissions() & others)
+            file.setPermissions(ownerOnly);
+        return;
+    }
+    // Created here with the final permissions; the settings object's atomic
+    // write then keeps them.
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+        file.close();
+}
+
+bool ClientSettings::commit()
+{
+    // Written at once: the game program is ended by leaving its event loop,
+    // and the last change must be on disk by then.
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
+MasterSettings MasterSettings::read(const QString &directory)
+{
+    const QSettings s(pathIn(directory, masterserverFile), QSettings::IniFormat);
+    MasterSettings master;
+    master.address = s.value(QStringLiteral("Master/General/Address")).toString().trimmed();
+    master.port = bounded(s, QStringLiteral("Master/General/Port"), defaultPort, 1, 65535);
+    master.signingSuffix = s.value(QStringLiteral("Master/General/SigningSuffix"),
+                                   MasterProtocol::defaultSigningSuffix())
+                               .toString();
+    master.heartbeatInterval = bounded(s, QStringLiteral("Master/General/HeartbeatInterval"),
+                                       defaultHeartbeatInterval, 100, 24 * 3600 * 1000);
+    return master;
+}

@@ -1,0 +1,99 @@
+#ifndef BRIKWERK_CLIENT_CLIENTSETTINGS_H
+#define BRIKWERK_CLIENT_CLIENTSETTINGS_H
+
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+
+// The game program's options, its last hosting settings and two remembered
+// values of the server browser and the join form, kept in "settings.ini".
+// Read once at construction, each value checked and replaced by its default
+// when it is out of range; from then on the fields are the truth and the
+// writers put them back.
+//
+// The file holds the hosting password, so it is created and kept readable by
+// its owner only.
+class ClientSettings
+{
+public:
+    static constexpr int defaultPort = 27403;
+    static constexpr int defaultMaxPlayers = 4;
+    static constexpr int defaultQuality = 2;
+    static constexpr int defaultShowPreview = 1;
+    // Screen sizes other than 0 (the desktop size) must lie within these.
+    static constexpr int minResolution = 200;
+    static constexpr int maxResolution = 16384;
+
+    // The file lies in directory (empty: the working directory).
+    explicit ClientSettings(const QString &directory = QString());
+    ~ClientSettings();
+    ClientSettings(const ClientSettings &) = delete;
+    ClientSettings &operator=(const ClientSettings &) = delete;
+
+    QString fileName() const;
+
+    // The group Client; false (and nothing written) when the file cannot be
+    // written or the write failed.
+    bool saveClientSettings();
+    // The group Server/General; false as above.
+    bool saveServerSettings();
+    // The group Cache/General; a failure is not reported.
+    void saveCache();
+
+    // Client/Player1, Client/Player2
+    QString name1;
+    int color1 = -1;
+    QString name2;
+    int color2 = -1;
+    // Client/General, Client/Audio, Client/Video
+    bool showIntro = true;
+    int showPreview = defaultShowPreview;
+    bool showPointers = true;
+    bool showFPS = false;
+    bool invertControls = false;
+    bool ignoreColors = false;
+    bool enableStatsSP = true;
+    bool playSounds = true;
+    int resWidth = 0;
+    int resHeight = 0;
+    int quality = defaultQuality;
+    bool enableVSync = true;
+    // Server/General (the password without the marker it carries in flight)
+    QString hostName;
+    bool hostRanked = true;
+    bool hostUsePassword = false;
+    QString hostPassword;
+    int hostMaxPlayers = defaultMaxPlayers;
+    int hostPort = defaultPort;
+    // Cache/General
+    QString lastIp;
+    int lastFilter = 0;
+
+private:
+    void load();
+    // Makes the file exist with owner-only permissions before anything is
+    // written into it.
+    void protectFile();
+    // Writes the changes through; false when the file could not be written.
+    bool commit();
+
+    std::unique_ptr<QSettings> settings;
+};
+
+// "masterserver.ini", read with the same keys and bounds as the dedicated
+// server reads it.
+struct MasterSettings
+{
+    static constexpr int defaultPort = 27404;
+    static constexpr int defaultHeartbeatInterval = 60000;
+
+    QString address; // an address or a host name; empty: no master server
+    int port = defaultPort;
+    QString signingSuffix;
+    int heartbeatInterval = defaultHeartbeatInterval;
+
+    static MasterSettings read(const QString &directory = QString());
+};
+
+#endif

@@ -1,0 +1,370 @@
+// The client's settings: defaults, range checks, the three writers, a file
+// that cannot be written, owner-only permissions; and the master server's
+// address, which is looked up without holding up the start.
+
+#include "FakeLink.h"
+
+#include "client/ClientSettings.h"
+#include "client/MasterAddress.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// Makes a file unwritable even for root (the immutable attribute); false
+// where the file system does not offer it.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+QFileDevice::Permissions groupAndOthers()
+{
+    return QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+}
+
+} // namespace
+
+class TestClientSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaultsWithoutFile();
+    void outOfRange_data();
+    void outOfRange();
+    void storedValuesAreRead();
+    void clientWriterWritesEveryKey();
+    void colorsAndCache();
+    void fileIsOwnerOnly();
+    void unwritableFile();
+    void masterSettings_data();
+    void masterSettings();
+    void masterNameIsLookedUpInTheBackground();
+};
+
+void TestClientSettings::defaultsWithoutFile()
+{
+    QTemporaryDir dir;
+    FakeLinks fakes;
+    QList<int> quits;
+    Client client(fakes.environment(dir.path(), &quits));
+    QCOMPARE(client.getName1(), QStringLiteral("Player1"));
+    QCOMPARE(client.getName2(), QStringLiteral("Player2"));
+    QCOMPARE(client.getColor1(), -1);
+    QCOMPARE(client.getColor2(), -1);
+    QCOMPARE(client.getShowIntro(), true);
+    QCOMPARE(client.getShowPreview(), 1);
+    QCOMPARE(client.getShowPointers(), true);
+    QCOMPARE(client.getShowFPS(), false);
+    QCOMPARE(client.getInvertControls(), false);
+    QCOMPARE(client.getIgnoreColors(), false);
+    QCOMPARE(client.getEnableStatsSP(), true);
+    QCOMPARE(client.getPlaySounds(), true);
+    QCOMPARE(client.getResWidth(), 0u);
+    QCOMPARE(client.getResHeight(), 0u);
+    QCOMPARE(client.getQuality(), 2);
+    QCOMPARE(client.getEnableVSync(), true);
+    QCOMPARE(client.getServerName(), QStringLiteral("Brikwerk-Server"));
+    QCOMPARE(client.getRanked(), true);
+    QCOMPARE(client.getUsePassword(), false);
+    QCOMPARE(client.getPassword(), QString());
+    QCOMPARE(client.getMaxPlayers(), 4);
+    QCOMPARE(client.getPort(), 27403);
+    QCOMPARE(client.getLastIp(), QStringLiteral("..."));
+    QCOMPARE(client.getLastFilter(), 0);
+    // Reading creates nothing.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+void TestClientSettings::outOfRange_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("getter");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("colour 6") << QByteArray("[Client]\nPlayer1\\Color=6\n") << "color1" << -1;
+    QTest::newRow("colour -2") << QByteArray("[Client]\nPlayer2\\Color=-2\n") << "color2" << -1;
+    QTest::newRow("colour 5 kept") << QByteArray("[Client]\nPlayer2\\Color=5\n") << "color2" << 5;
+    QTest::newRow("quality 3") << QByteArray("[Client]\nVideo\\Quality=3\n") << "quality" << 2;
+    QTest::newRow("quality -1") << QByteArray("[Client]\nVideo\\Quality=-1\n") << "quality" << 2;
+    QTest::newRow("quality 0 kept") << QByteArray("[Client]\nVideo\\Quality=0\n") << "quality"
+                                    << 0;
+    QTest::newRow("preview 3") << QByteArray("[Client]\nGeneral\\ShowPreview=3\n") << "preview"
+                               << 1;
+    QTest::newRow("negative width")
+        << QByteArray("[Client]\nVideo\\ResWidth=-1280\nVideo\\ResHeight=1024\n") << "width" << 0;
+    QTest::newRow("absurd height, width too")
+        << QByteArray("[Client]\nVideo\\ResWidth=1280\nVideo\\ResHeight=99999999\n") << "width"
+        << 0;
+    QTest::newRow("half a size")
+        << QByteArray("[Client]\nVideo\\ResWidth=1280\nVideo\\ResHeight=0\n") << "width" << 0;
+    QTest::newRow("size kept")
+        << QByteArray("[Client]\nVideo\\ResWidth=1280\nVideo\\ResHeight=1024\n") << "height"
+        << 1024;
+    QTest::newRow("max players 0") << QByteArray("[Server]\nGeneral\\MaxPlayers=0\n")
+                                   << "maxPlayers" << 4;
+    QTest::newRow("max players 5") << QByteArray("[Server]\nGeneral\\MaxPlayers=5\n")
+                                   << "maxPlayers" << 4;
+    QTest::newRow("max players 1 kept") << QByteArray("[Server]\nGeneral\\MaxPlayers=1\n")
+                                        << "maxPlayers" << 1;
+    QTest::newRow("port 0") << QByteArray("[Server]\nGeneral\\Port=0\n") << "port" << 27403;
+    QTest::newRow("port 65536") << QByteArray("[Server]\nGeneral\\Port=65536\n") << "port"
+                                << 27403;
+    QTest::newRow("port not a number") << QByteArray("[Server]\nGeneral\\Port=abc\n") << "port"
+                                       << 27403;
+    QTest::newRow("port 65535 kept") << QByteArray("[Server]\nGeneral\\Port=65535\n") << "port"
+                                     << 65535;
+}
+
+void TestClientSettings::outOfRange()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, getter);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    writeFile(dir.filePath("settings.ini"), ini);
+    FakeLinks fakes;
+    QList<int> quits;
+    Client client(fakes.environment(dir.path(), &quits));
+    const QHash<QString, int> values{
+        {"color1", client.getColor1()},          {"color2", client.getColor2()},
+        {"quality", client.getQuality()},        {"preview", client.getShowPreview()},
+        {"width", int(client.getResWidth())},    {"height", int(client.getResHeight())},
+        {"maxPlayers", client.getMaxPlayers()}, {"port", client.getPort()},
+    };
+    QCOMPARE(values.value(getter), expected);
+}
+
+void TestClientSettings::storedValuesAreRead()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("settings.ini"),
+              "[Client]\nPlayer1\\Name=Ann\nPlayer2\\Name=Bob\nGeneral\\ShowIntro=false\n"
+              "General\\ShowFPS=true\nAudio\\PlaySounds=false\nVideo\\EnableVSync=false\n"
+              "[Server]\nGeneral\\Name=Den\nGeneral\\Ranked=false\nGeneral\\UsePassword=true\n"
+              "General\\Password=secret word\n"
+              "[Cache]\nGeneral\\IP=example.org:4000\nGeneral\\Filter=5\n");
+    FakeLinks fakes;
+    QList<int> quits;
+    Client client(fakes.environment(dir.path(), &quits));
+    QCOMPARE(client.getName1(), QStringLiteral("Ann"));
+    QCOMPARE(client.getName2(), QStringLiteral("Bob"));
+    QCOMPARE(client.getShowIntro(), false);
+    QCOMPARE(client.getShowFPS(), true);
+    QCOMPARE(client.getPlaySounds(), false);
+    QCOMPARE(client.getEnableVSync(), false);
+    QCOMPARE(client.getServerName(), QStringLiteral("Den"));
+    QCOMPARE(client.getRanked(), false);
+    QCOMPARE(client.getUsePassword(), true);
+    QCOMPARE(client.getPassword(), QStringLiteral("secret word"));
+    QCOMPARE(client.getLastIp(), QStringLiteral("example.org:4000"));
+    QCOMPARE(client.getLastFilter(), 5);
+}
+
+void TestClientSettings::clientWriterWritesEveryKey()
+{
+    QTemporaryDir dir;
+    FakeLinks fakes;
+    QList<int> quits;
+    Client client(fakes.environment(dir.path(), &quits));
+    QSignalSpy errors(&client, &Client::displayError);
+    client.setOptions("Ann", "Bob", true, 2, false, true, true, 1280, 1024, 1, false, false,
+                      false, false);
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(client.getName1(), QStringLiteral("Ann"));
+    QCOMPARE(client.getShowPreview(), 2);
+    QCOMPARE(client.getResWidth(), 1280u);
+
+    // On disk at once, every key of the group.
+    const QSettings file(dir.filePath("settings.ini"), QSettings::IniFormat);
+    const QMap<QString, QString> expected{
+        {"Client/Player1/Name", "Ann"},         {"Client/Player1/Color", "-1"},
+        {"Client/Player2/Name", "Bob"},         {"Client/Player2/Color", "-1"},
+        {"Client/General/ShowIntro", "false"},  {"Client/General/ShowPreview", "2"},
+        {"Client/General/ShowPointer", "false"}, {"Client/General/ShowFPS", "true"},
+        {"Client/General/InvertControl", "true"}, {"Client/General/IgnoreColors", "true"},
+        {"Client/General/EnableStatsSP", "false"}, {"Client/Audio/PlaySounds", "false"},
+        {"Client/Video/ResWidth", "1280"},      {"Client/Video/ResHeight", "1024"},
+        {"Client/Video/Quality", "1"},          {"Client/Video/EnableVSync", "false"},
+    };
+    QCOMPARE(file.allKeys().size(), expected.size());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(file.value(it.key()).toString(), it.value());
+
+    // A second Client reads what the first wrote.
+    FakeLinks fakes2;
+    Client again(fakes2.environment(dir.path(), &quits));
+    QCOMPARE(again.getName2(), QStringLiteral("Bob"));
+    QCOMPARE(again.getResHeight(), 1024u);
+    QCOMPARE(again.getQuality(), 1);
+    QCOMPARE(again.getInvertControls(), true);
+}
+
+void TestClientSettings::colorsAndCache()
+{
+    QTemporaryDir dir;
+    FakeLinks fakes;
+    QList<int> quits;
+    Client client(fakes.environment(dir.path(), &quits));
+    client.setColors(3, 4);
+    client.setLastFilter(9);
+    const QSettings file(dir.filePath("settings.ini"), QSettings::IniFormat);
+    QCOMPARE(file.value("Client/Player1/Color").toInt(), 3);
+    QCOMPARE(file.value("Client/Player2/Color").toInt(), 4);
+    QCOMPARE(file.value("Cache/General/Filter").toInt(), 9);
+    QCOMPARE(file.value("Cache/General/IP").toString(), QStringLiteral("..."));
+    QCOMPARE(client.getColor2(), 4);
+    QCOMPARE(client.getLastFilter(), 9);
+    // Not connected: nothing goes to a server.
+    QVERIFY(fakes.tcp->calls.isEmpty());
+}
+
+void TestClientSettings::fileIsOwnerOnly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    FakeLinks fakes;
+    QList<int> quits;
+    {
+        Client client(fakes.environment(dir.path(), &quits));
+        client.setLastFilter(1);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(QFile::permissions(path) & groupAndOthers(), QFileDevice::Permissions());
+    }
+    // A file that others could read is closed to them at the next write.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    FakeLinks fakes2;
+    Client client(fakes2.environment(dir.path(), &quits));
+    client.setColors(1, 2);
+    QCOMPARE(QFile::permissions(path) & groupAndOthers(), QFileDevice::Permissions());
+    QCOMPARE(QSettings(path, QSettings::IniFormat).value("Client/Player1/Color").toInt(), 1);
+}
+
+void TestClientSettings::unwritableFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    writeFile(path, "[Client]\nPlayer1\\Name=Ann\n");
+    if (!setImmutable(path, true))
+        QSKIP("the file system cannot make a file unwritable for this user");
+    struct Restore
+    {
+        QString path;
+        ~Restore() { setImmutable(path, false); }
+    } restore{path};
+
+    FakeLinks fakes;
+    QList<int> quits;
+    Client client(fakes.environment(dir.path(), &quits));
+    QSignalSpy errors(&client, &Client::displayError);
+    client.setOptions("Zed", "Bob", false, 1, true, false, false, 0, 0, 2, true, true, true,
+                      true);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(),
+             QStringLiteral("The options could not be saved and will be reset at the next start."));
+    QCOMPARE(errors.at(0).at(1).toBool(), false);
+    // In force for this run; the file is as it was.
+    QCOMPARE(client.getName1(), QStringLiteral("Zed"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("[Client]\nPlayer1\\Name=Ann\n"));
+
+    // The cache writer says nothing.
+    client.setLastFilter(3);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(client.getLastFilter(), 3);
+}
+
+void TestClientSettings::masterSettings_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("heartbeat");
+
+    QTest::newRow("no file") << QByteArray() << QString() << 27404 << 60000;
+    QTest::newRow("given")
+        << QByteArray("[Master]\nGeneral\\Address=10.1.2.3\nGeneral\\Port=4000\n"
+                      "General\\HeartbeatInterval=500\n")
+        << "10.1.2.3" << 4000 << 500;
+    QTest::newRow("out of range")
+        << QByteArray("[Master]\nGeneral\\Address=master.example\nGeneral\\Port=70000\n"
+                      "General\\HeartbeatInterval=5\n")
+        << "master.example" << 27404 << 60000;
+}
+
+void TestClientSettings::masterSettings()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    QFETCH(int, heartbeat);
+    QTemporaryDir dir;
+    if (!ini.isEmpty())
+        writeFile(dir.filePath("masterserver.ini"), ini);
+    const MasterSettings master = MasterSettings::read(dir.path());
+    QCOMPARE(master.address, address);
+    QCOMPARE(master.port, port);
+    QCOMPARE(master.heartbeatInterval, heartbeat);
+    QCOMPARE(master.signingSuffix.size(), 32);
+}
+
+void TestClientSettings::masterNameIsLookedUpInTheBackground()
+{
+    MasterAddress master;
+    int ran = 0;
+    master.resolve(QStringLiteral("127.0.0.7"));
+    QVERIFY(master.isKnown());
+    QCOMPARE(master.address(), QHostAddress("127.0.0.7"));
+    master.whenKnown([&] { ++ran; });
+    QCOMPARE(ran, 1);
+
+    master.resolve(QString());
+    QVERIFY(master.isKnown());
+    QVERIFY(master.address().isNull());
+
+    // A name: the call returns at once, the work waits for the answer.
+    master.resolve(QStringLiteral("localhost"));
+    QVERIFY(!master.isKnown());
+    master.whenKnown([&] { ++ran; });
+    QCOMPARE(ran, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(master.isKnown(), 10000);
+    QCOMPARE(ran, 2);
+    QVERIFY(master.address().isLoopback());
+
+    // A name that does not resolve leaves no master server.
+    master.resolve(QStringLiteral("no-such-host.invalid"));
+    QTRY_VERIFY_WITH_TIMEOUT(master.isKnown(), 20000);
+    QVERIFY(master.address().isNull());
+}
+
+QTEST_GUILESS_MAIN(TestClientSettings)
+#include "tst_clientsettings.moc"
