@@ -3,11 +3,14 @@
 #include "client/ClientSettings.h"
 #include "client/ClientTexts.h"
 #include "client/GameLinks.h"
+#include "client/Highscore.h"
 #include "client/MasterAddress.h"
 #include "client/PlayerTable.h"
 #include "network/ConnectionSocketAbstract.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QIODevice>
 
 namespace Texts = ClientTexts;
 
@@ -484,7 +487,6 @@ void Client::processGameState(int, bool, int, QString, QByteArray, QList<GameBlo
     qDeleteAll(blocks);
 }
 void Client::processGamePause(int, int) {}
-void Client::processGameOver(int, int, QString) {}
 void Client::processNewBlock(int, int, int, int, int, int) {}
 void Client::processMoveBlocks(QList<GameMovement *> movements, QList<int>)
 {
@@ -499,8 +501,37 @@ void Client::processNewServer(int, ServerData *server)
     delete server;
 }
 void Client::processMasterserverResult(int, MasterserverResult) {}
-void Client::saveHighscore(int, int, const QString &) {}
-bool Client::writeString(QIODevice *, const QString &)
+
+// --- Highscore ---
+
+void Client::processGameOver(int score, int lines, QString playtime)
 {
-    return false;
+    // Someone who only watched has no result of their own.
+    if (session.status != GamePlayer::Spectating)
+        saveHighscore(score, lines, playtime);
+    session.status = GamePlayer::Connected;
+    session.lastResult = score;
+    Q_EMIT stopPlayTime();
+    Q_EMIT setRotation(true);
+    Q_EMIT setScore(score, false);
+    Q_EMIT setPlaytime(playtime, false);
+    Q_EMIT setGuiBaseState(GuiGame, Texts::gameOver(score));
+}
+
+void Client::saveHighscore(int score, int lines, const QString &playtime)
+{
+    const QDateTime now =
+        environment.now ? environment.now() : QDateTime::currentDateTime();
+    const QString path = environment.directory.isEmpty()
+                             ? highscoreFile
+                             : QDir(environment.directory).filePath(highscoreFile);
+    const QString line = Highscore::line(now, score, lines, playtime, players->playingNames());
+    if (!Highscore::append(path, line))
+        Q_EMIT displayError(tr("The highcore could not be saved locally."), false);
+}
+
+bool Client::writeString(QIODevice *device, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return device && device->write(bytes) == bytes.size();
 }

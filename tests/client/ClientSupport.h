@@ -1,0 +1,88 @@
+#pragma once
+
+// Fixtures of the client tests: a Client on fake links brought into a given
+// state, and a look at its private state.
+
+#include "FakeLink.h"
+
+#include "client/Client.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class ClientInspector
+{
+public:
+    static void connectTo(Client &client, const QHostAddress &address, int port, int serverId,
+                          const QString &password)
+    {
+        client.serverAddress = address;
+        client.serverPort = port;
+        client.serverId = serverId;
+        client.connectPassword = password;
+        client.connectToServer(address, port, serverId, password);
+    }
+    static ClientSession &session(Client &client) { return client.session; }
+    static int pendingAction(const Client &client) { return client.pendingAction; }
+    static bool joinPending(const Client &client) { return client.joinPending; }
+    static void setSingleplayer(Client &client, bool value) { client.singleplayer = value; }
+};
+
+// A Client on fake links in a scratch directory.
+struct FakeClient
+{
+    explicit FakeClient(bool splitscreen = false)
+        : client(fakes.environment(dir.path(), &quits))
+    {
+        ClientInspector::session(client).splitscreen = splitscreen;
+    }
+
+    // Through both hellos into the lobby, as client id `id`.
+    void connect(int id = 0, bool host = false)
+    {
+        ClientInspector::connectTo(client, QHostAddress(QStringLiteral("10.0.0.1")), 27403, -1,
+                                   QString());
+        Q_EMIT fakes.tcp->connectionEstablished(id, host);
+        Q_EMIT fakes.udp->connectionEstablished(id, host);
+        QCOMPARE(client.getStatus(), GamePlayer::Connected);
+    }
+
+    // A server player list of four slots: (client id, name, status) per entry.
+    void list(const QList<std::tuple<int, QString, int>> &entries)
+    {
+        QList<int> ids;
+        QStringList names;
+        QList<int> colors;
+        QList<int> status;
+        for (const auto &[id, name, s] : entries) {
+            ids << id;
+            names << name;
+            colors << 0;
+            status << s;
+        }
+        Q_EMIT fakes.tcp->changedCPlayerlist(ids, names, colors, status);
+    }
+
+    QTemporaryDir dir;
+    FakeLinks fakes;
+    QList<int> quits;
+    Client client;
+};
+
+// The (state, message) pairs of a spy on setGuiBaseState or setGuiTopState.
+inline QList<QPair<int, QString>> guiStates(const QSignalSpy &spy)
+{
+    QList<QPair<int, QString>> result;
+    for (const QList<QVariant> &arguments : spy)
+        result.append({arguments.at(0).toInt(), arguments.at(1).toString()});
+    return result;
+}
+
+inline QStringList firstStrings(const QSignalSpy &spy, int index = 0)
+{
+    QStringList result;
+    for (const QList<QVariant> &arguments : spy)
+        result.append(arguments.at(index).toString());
+    return result;
+}
