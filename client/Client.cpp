@@ -3,6 +3,7 @@
 #include "client/ClientSettings.h"
 #include "client/ClientTexts.h"
 #include "client/GameLinks.h"
+#include "client/GameRelay.h"
 #include "client/Highscore.h"
 #include "client/MasterAddress.h"
 #include "client/PlayerTable.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QIODevice>
+#include <QMetaMethod>
 
 namespace Texts = ClientTexts;
 
@@ -25,8 +27,7 @@ Client::Client(ClientEnvironment environment)
     qRegisterMetaType<MasterserverResult>("MasterserverResult");
     qRegisterMetaType<GamePlayer::PlayerStatus>("GamePlayer::PlayerStatus");
     qRegisterMetaType<QList<GamePlayer::PlayerStatus>>("QList<GamePlayer::PlayerStatus>");
-    qRegisterMetaType<ConnectionInterface::ConnectionError>(
-        "ConnectionInterface::ConnectionError");
+    qRegisterMetaType<ConnectionInterface::ConnectionError>("ConnectionInterface::ConnectionError");
 
     const MasterSettings master = MasterSettings::read(this->environment.directory);
     masterText = master.address;
@@ -35,6 +36,7 @@ Client::Client(ClientEnvironment environment)
     heartbeatInterval = master.heartbeatInterval;
 
     createLinks();
+    createRelay();
 
     masterAddress = new MasterAddress(this);
     masterAddress->resolve(masterText);
@@ -110,32 +112,127 @@ void Client::createLinks()
     connect(masterLink, &CI::errorOccured, this, &Client::processMasterConnectionError);
 }
 
+void Client::createRelay()
+{
+    relay = new GameRelay(session, this);
+    connect(relay, &GameRelay::changeFieldsizeX, this, &Client::changeFieldsizeX);
+    connect(relay, &GameRelay::resetGui, this, &Client::resetGui);
+    connect(relay, &GameRelay::setGuiBaseState, this, &Client::setGuiBaseState);
+    connect(relay, &GameRelay::displayCountdown, this, &Client::displayCountdown);
+    connect(relay, &GameRelay::displayChatMessage, this, &Client::displayChatMessage);
+    connect(relay, &GameRelay::startPlayTime, this, &Client::startPlayTime);
+    connect(relay, &GameRelay::pausePlayTime, this, &Client::pausePlayTime);
+    connect(relay, &GameRelay::stopPlayTime, this, &Client::stopPlayTime);
+    connect(relay, &GameRelay::setRotation, this, &Client::setRotation);
+    connect(relay, &GameRelay::setScore, this, &Client::setScore);
+    connect(relay, &GameRelay::setPlaytime, this, &Client::setPlaytime);
+    // A block nobody takes over is not left behind.
+    connect(relay, &GameRelay::createdNewBlock, this, [this](GameBlock *block) {
+        if (isSignalConnected(QMetaMethod::fromSignal(&Client::createdNewBlock)))
+            Q_EMIT createdNewBlock(block);
+        else
+            delete block;
+    });
+}
+
 // --- Settings ---
 
-QString Client::getName1() const { return settings->name1; }
-int Client::getColor1() const { return settings->color1; }
-QString Client::getName2() const { return settings->name2; }
-int Client::getColor2() const { return settings->color2; }
-bool Client::getShowIntro() const { return settings->showIntro; }
-int Client::getShowPreview() const { return settings->showPreview; }
-bool Client::getShowPointers() const { return settings->showPointers; }
-bool Client::getShowFPS() const { return settings->showFPS; }
-bool Client::getInvertControls() const { return settings->invertControls; }
-bool Client::getIgnoreColors() const { return settings->ignoreColors; }
-bool Client::getEnableStatsSP() const { return settings->enableStatsSP; }
-bool Client::getPlaySounds() const { return settings->playSounds; }
-uint Client::getResWidth() const { return uint(settings->resWidth); }
-uint Client::getResHeight() const { return uint(settings->resHeight); }
-int Client::getQuality() const { return settings->quality; }
-bool Client::getEnableVSync() const { return settings->enableVSync; }
-QString Client::getServerName() const { return settings->hostName; }
-bool Client::getRanked() const { return settings->hostRanked; }
-bool Client::getUsePassword() const { return settings->hostUsePassword; }
-QString Client::getPassword() const { return settings->hostPassword; }
-int Client::getMaxPlayers() const { return settings->hostMaxPlayers; }
-int Client::getPort() const { return settings->hostPort; }
-QString Client::getLastIp() const { return settings->lastIp; }
-int Client::getLastFilter() const { return settings->lastFilter; }
+QString Client::getName1() const
+{
+    return settings->name1;
+}
+int Client::getColor1() const
+{
+    return settings->color1;
+}
+QString Client::getName2() const
+{
+    return settings->name2;
+}
+int Client::getColor2() const
+{
+    return settings->color2;
+}
+bool Client::getShowIntro() const
+{
+    return settings->showIntro;
+}
+int Client::getShowPreview() const
+{
+    return settings->showPreview;
+}
+bool Client::getShowPointers() const
+{
+    return settings->showPointers;
+}
+bool Client::getShowFPS() const
+{
+    return settings->showFPS;
+}
+bool Client::getInvertControls() const
+{
+    return settings->invertControls;
+}
+bool Client::getIgnoreColors() const
+{
+    return settings->ignoreColors;
+}
+bool Client::getEnableStatsSP() const
+{
+    return settings->enableStatsSP;
+}
+bool Client::getPlaySounds() const
+{
+    return settings->playSounds;
+}
+uint Client::getResWidth() const
+{
+    return uint(settings->resWidth);
+}
+uint Client::getResHeight() const
+{
+    return uint(settings->resHeight);
+}
+int Client::getQuality() const
+{
+    return settings->quality;
+}
+bool Client::getEnableVSync() const
+{
+    return settings->enableVSync;
+}
+QString Client::getServerName() const
+{
+    return settings->hostName;
+}
+bool Client::getRanked() const
+{
+    return settings->hostRanked;
+}
+bool Client::getUsePassword() const
+{
+    return settings->hostUsePassword;
+}
+QString Client::getPassword() const
+{
+    return settings->hostPassword;
+}
+int Client::getMaxPlayers() const
+{
+    return settings->hostMaxPlayers;
+}
+int Client::getPort() const
+{
+    return settings->hostPort;
+}
+QString Client::getLastIp() const
+{
+    return settings->lastIp;
+}
+int Client::getLastFilter() const
+{
+    return settings->lastFilter;
+}
 
 void Client::setOptions(QString name1, QString name2, bool invertControls, int showPreview,
                         bool showPointers, bool showFPS, bool ignoreColors, uint resWidth,
@@ -218,8 +315,7 @@ void Client::processConnectionEstablished(int connId, bool isAuthed)
     session.status = GamePlayer::Connected;
     session.host = links->isHost();
     session.cId = links->clientId();
-    Q_EMIT resetGui(true, session.mPlayers, session.splitscreen, session.host, false,
-                    session.cId);
+    Q_EMIT resetGui(true, session.mPlayers, session.splitscreen, session.host, false, session.cId);
     Q_EMIT setGuiBaseState(GuiLobby, Texts::readyHint(session.splitscreen));
     sendPlayerInfo();
 }
@@ -257,10 +353,9 @@ void Client::updatePlayerlist(QList<int> connIds, QStringList names, QList<int> 
 
     if ((session.status == GamePlayer::Connected || session.status == GamePlayer::Ready) &&
         !session.countdownRunning) {
-        Q_EMIT setGuiBaseState(GuiLobby,
-                               Texts::lobbyHint(session.status, singleplayer, session.host,
-                                                session.splitscreen, session.lastResult,
-                                                statusInt));
+        Q_EMIT setGuiBaseState(GuiLobby, Texts::lobbyHint(session.status, singleplayer,
+                                                          session.host, session.splitscreen,
+                                                          session.lastResult, statusInt));
     }
 }
 
@@ -465,37 +560,96 @@ void Client::quit(int code)
         QCoreApplication::exit(code);
 }
 
-// --- Not wired yet: game relay, hosting and joining, highscore ---
+// --- Game relay ---
+
+void Client::processGameStart(int, int fieldsizeX, int countDown)
+{
+    relay->gameStart(fieldsizeX, countDown);
+}
+
+void Client::processGameRestart(int)
+{
+    relay->gameRestart();
+}
+
+void Client::processGamePause(int connId, int countDown)
+{
+    relay->gamePause(connId, countDown);
+}
+
+void Client::processGameState(int fieldsizeX, bool paused, int score, QString playtime,
+                              QByteArray field, QList<GameBlock *> blocks)
+{
+    relay->gameState(fieldsizeX, paused, score, playtime, field, blocks);
+}
+
+void Client::processNewBlock(int blockId, int color, int kind, int xPos, int yPos, int rot)
+{
+    relay->newBlock(blockId, color, kind, xPos, yPos, rot);
+}
+
+void Client::processMessage(int playerId, QString message)
+{
+    relay->message(playerId, message);
+}
+
+void Client::processMoveBlocks(QList<GameMovement *> movements, QList<int> activeBlockIds)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&Client::moveBlocks)))
+        Q_EMIT moveBlocks(movements, activeBlockIds);
+    else
+        qDeleteAll(movements);
+}
+
+void Client::processMergeBlocks(QList<GameMovement *> movements)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&Client::mergeBlocks)))
+        Q_EMIT mergeBlocks(movements);
+    else
+        qDeleteAll(movements);
+}
+
+void Client::updatePinglist(QList<int> connIds, QList<int> pings)
+{
+    Q_EMIT changedPinglist(connIds, pings);
+}
+
+void Client::inputKeys(QList<int> keys)
+{
+    if (session.status != GamePlayer::NotConnected)
+        udpLink->sendInput(false, keys);
+}
+
+void Client::restartGame()
+{
+    if (session.status == GamePlayer::Playing || session.status == GamePlayer::Paused)
+        tcpLink->sendRestartRequest(true);
+}
+
+void Client::kickPlayer(int id)
+{
+    if (session.status != GamePlayer::NotConnected && session.status != GamePlayer::Connecting)
+        tcpLink->sendKickRequest(true, id);
+}
+
+void Client::processPacketLoss()
+{
+    udpLink->reportPacketLoss();
+}
+
+void Client::sendMessage(int playerNr, QString message)
+{
+    udpLink->sendChatMessage(true, playerNr, message);
+}
+
+// --- Not wired yet: hosting and joining ---
 
 void Client::stopHostedServer() {}
-void Client::sendMessage(int, QString) {}
 void Client::getServerlist() {}
 void Client::hostGame(QString, int, int, bool, bool, bool, bool, QString) {}
 void Client::joinGame(bool, QString, bool, QString) {}
-void Client::inputKeys(QList<int>) {}
-void Client::restartGame() {}
-void Client::kickPlayer(int) {}
-void Client::processPacketLoss() {}
 void Client::processMasterReached(int) {}
 void Client::processMasterConnectionError(int, ConnectionInterface::ConnectionError) {}
-void Client::updatePinglist(QList<int>, QList<int>) {}
-void Client::processMessage(int, QString) {}
-void Client::processGameStart(int, int, int) {}
-void Client::processGameRestart(int) {}
-void Client::processGameState(int, bool, int, QString, QByteArray, QList<GameBlock *> blocks)
-{
-    qDeleteAll(blocks);
-}
-void Client::processGamePause(int, int) {}
-void Client::processNewBlock(int, int, int, int, int, int) {}
-void Client::processMoveBlocks(QList<GameMovement *> movements, QList<int>)
-{
-    qDeleteAll(movements);
-}
-void Client::processMergeBlocks(QList<GameMovement *> movements)
-{
-    qDeleteAll(movements);
-}
 void Client::processNewServer(int, ServerData *server)
 {
     delete server;
@@ -520,8 +674,7 @@ void Client::processGameOver(int score, int lines, QString playtime)
 
 void Client::saveHighscore(int score, int lines, const QString &playtime)
 {
-    const QDateTime now =
-        environment.now ? environment.now() : QDateTime::currentDateTime();
+    const QDateTime now = environment.now ? environment.now() : QDateTime::currentDateTime();
     const QString path = environment.directory.isEmpty()
                              ? highscoreFile
                              : QDir(environment.directory).filePath(highscoreFile);

@@ -181,6 +181,7 @@ private:
     friend class ClientInspector; // tests
 
     void createLinks();
+    void createRelay();
     ConnectionInterface *makeLink(ClientEnvironment::LinkKind kind);
 
     // State machine

@@ -58,7 +58,8 @@ void ClientSettings::load()
     color2 = bounded(s, QStringLiteral("Client/Player2/Color"), automaticColor, automaticColor,
                      playerColorCount - 1);
     showIntro = flag(s, QStringLiteral("Client/General/ShowIntro"), true);
-    showPreview = bounded(s, QStringLiteral("Client/General/ShowPreview"), defaultShowPreview, 0, 2);
+    showPreview =
+        bounded(s, QStringLiteral("Client/General/ShowPreview"), defaultShowPreview, 0, 2);
     showPointers = flag(s, QStringLiteral("Client/General/ShowPointer"), true);
     showFPS = flag(s, QStringLiteral("Client/General/ShowFPS"), false);
     invertControls = flag(s, QStringLiteral("Client/General/InvertControl"), false);
@@ -74,8 +75,8 @@ void ClientSettings::load()
     quality = bounded(s, QStringLiteral("Client/Video/Quality"), defaultQuality, 0, 2);
     enableVSync = flag(s, QStringLiteral("Client/Video/EnableVSync"), true);
 
-    hostName =
-        s.value(QStringLiteral("Server/General/Name"), QStringLiteral("Brikwerk-Server")).toString();
+    hostName = s.value(QStringLiteral("Server/General/Name"), QStringLiteral("Brikwerk-Server"))
+                   .toString();
     hostRanked = flag(s, QStringLiteral("Server/General/Ranked"), true);
     hostUsePassword = flag(s, QStringLiteral("Server/General/UsePassword"), false);
     hostPassword = s.value(QStringLiteral("Server/General/Password")).toString();

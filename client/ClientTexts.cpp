@@ -88,8 +88,8 @@ QString connectionError(ConnectionInterface::ConnectionError error, const QStrin
 
 bool leavesGame(ConnectionInterface::ConnectionError error)
 {
-    return error == ConnectionInterface::ConnectionLost ||
-           error == ConnectionInterface::TimedOut || error == ConnectionInterface::PacketLoss;
+    return error == ConnectionInterface::ConnectionLost || error == ConnectionInterface::TimedOut ||
+           error == ConnectionInterface::PacketLoss;
 }
 
 QString connecting(const QString &server)

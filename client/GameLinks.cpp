@@ -4,8 +4,7 @@
 
 GameLinks::GameLinks(ConnectionInterface *tcp, ConnectionInterface *udp)
     : tcpLink(tcp), udpLink(udp)
-{
-}
+{}
 
 void GameLinks::open(const QHostAddress &address, int port, int playerCount, int serverId,
                      const QString &password)

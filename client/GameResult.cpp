@@ -7,13 +7,12 @@
 #include <QStringList>
 
 GameResult::GameResult(int score, int lines, const QString &playtime, const QString &date,
-                       int playerCount, const QString &names, const QString &check,
-                       QObject *parent)
+                       int playerCount, const QString &names, const QString &check, QObject *parent)
     : QObject(parent), score(score), lines(lines), playtime(playtime), date(date),
       playerCount(playerCount), names(names)
 {
-    valid = Highscore::check(score, lines, playtime, playerCount, QLatin1Char(' ') + names) ==
-            check;
+    valid =
+        Highscore::check(score, lines, playtime, playerCount, QLatin1Char(' ') + names) == check;
 }
 
 GameResult *GameResult::fromLine(const QString &line, QObject *parent)
@@ -29,8 +28,8 @@ GameResult *GameResult::fromLine(const QString &line, QObject *parent)
     const int n = fields.at(4).toInt(&ok);
     if (!ok || n < 0 || n > fields.size() - 9)
         return nullptr;
-    return new GameResult(fields.at(1).toInt(), fields.at(2).toInt(), fields.at(3), fields.at(0),
-                          n, fields.mid(5, n).join(QLatin1Char(' ')), fields.last(), parent);
+    return new GameResult(fields.at(1).toInt(), fields.at(2).toInt(), fields.at(3), fields.at(0), n,
+                          fields.mid(5, n).join(QLatin1Char(' ')), fields.last(), parent);
 }
 
 QString GameResult::dateText()

@@ -12,9 +12,8 @@ class GameResult : public QObject
 
 public:
     // names: the player names joined by single blanks.
-    GameResult(int score, int lines, const QString &playtime, const QString &date,
-               int playerCount, const QString &names, const QString &check,
-               QObject *parent = nullptr);
+    GameResult(int score, int lines, const QString &playtime, const QString &date, int playerCount,
+               const QString &names, const QString &check, QObject *parent = nullptr);
 
     // The result of one line of the file (without its line end); null when
     // the line does not have the fields of one.

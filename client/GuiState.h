@@ -6,7 +6,8 @@
 // What the game client shows. The values travel as numbers in the Client's
 // signals; the GUI keeps them on its state stack (first element the base,
 // last the top).
-enum GuiState : int {
+enum GuiState : int
+{
     GuiIntro = 0,
     GuiMainMenu = 1,
     GuiSplitscreenMenu = 2,

@@ -32,8 +32,7 @@ public:
 // A Client on fake links in a scratch directory.
 struct FakeClient
 {
-    explicit FakeClient(bool splitscreen = false)
-        : client(fakes.environment(dir.path(), &quits))
+    explicit FakeClient(bool splitscreen = false) : client(fakes.environment(dir.path(), &quits))
     {
         ClientInspector::session(client).splitscreen = splitscreen;
     }

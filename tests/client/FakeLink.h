@@ -14,8 +14,7 @@ class FakeLink : public ConnectionInterface
 public:
     explicit FakeLink(QObject *parent)
         : ConnectionInterface(QString(), 4, false, false, 0, false, -1, false, QString(), 0, parent)
-    {
-    }
+    {}
 
     // One entry per call: the operation's name and its arguments.
     QStringList calls;
@@ -56,8 +55,8 @@ public:
     void sendPlayers(bool numbered, const QStringList &names, const QList<int> &colors,
                      const QList<int> &status) override
     {
-        record("sendPlayers", {flag(numbered), names.join(QLatin1Char(',')), numbers(colors),
-                               numbers(status)});
+        record("sendPlayers",
+               {flag(numbered), names.join(QLatin1Char(',')), numbers(colors), numbers(status)});
     }
     void sendPlayerlist(bool, const QList<int> &, const QStringList &, const QList<int> &,
                         const QList<int> &) override

@@ -114,8 +114,7 @@ void TestClientSettings::outOfRange_data()
     QTest::newRow("colour 5 kept") << QByteArray("[Client]\nPlayer2\\Color=5\n") << "color2" << 5;
     QTest::newRow("quality 3") << QByteArray("[Client]\nVideo\\Quality=3\n") << "quality" << 2;
     QTest::newRow("quality -1") << QByteArray("[Client]\nVideo\\Quality=-1\n") << "quality" << 2;
-    QTest::newRow("quality 0 kept") << QByteArray("[Client]\nVideo\\Quality=0\n") << "quality"
-                                    << 0;
+    QTest::newRow("quality 0 kept") << QByteArray("[Client]\nVideo\\Quality=0\n") << "quality" << 0;
     QTest::newRow("preview 3") << QByteArray("[Client]\nGeneral\\ShowPreview=3\n") << "preview"
                                << 1;
     QTest::newRow("negative width")
@@ -123,24 +122,24 @@ void TestClientSettings::outOfRange_data()
     QTest::newRow("absurd height, width too")
         << QByteArray("[Client]\nVideo\\ResWidth=1280\nVideo\\ResHeight=99999999\n") << "width"
         << 0;
-    QTest::newRow("half a size")
-        << QByteArray("[Client]\nVideo\\ResWidth=1280\nVideo\\ResHeight=0\n") << "width" << 0;
-    QTest::newRow("size kept")
-        << QByteArray("[Client]\nVideo\\ResWidth=1280\nVideo\\ResHeight=1024\n") << "height"
-        << 1024;
-    QTest::newRow("max players 0") << QByteArray("[Server]\nGeneral\\MaxPlayers=0\n")
-                                   << "maxPlayers" << 4;
-    QTest::newRow("max players 5") << QByteArray("[Server]\nGeneral\\MaxPlayers=5\n")
-                                   << "maxPlayers" << 4;
-    QTest::newRow("max players 1 kept") << QByteArray("[Server]\nGeneral\\MaxPlayers=1\n")
-                                        << "maxPlayers" << 1;
+    QTest::newRow("half a size") << QByteArray(
+                                        "[Client]\nVideo\\ResWidth=1280\nVideo\\ResHeight=0\n")
+                                 << "width" << 0;
+    QTest::newRow("size kept") << QByteArray(
+                                      "[Client]\nVideo\\ResWidth=1280\nVideo\\ResHeight=1024\n")
+                               << "height" << 1024;
+    QTest::newRow("max players 0")
+        << QByteArray("[Server]\nGeneral\\MaxPlayers=0\n") << "maxPlayers" << 4;
+    QTest::newRow("max players 5")
+        << QByteArray("[Server]\nGeneral\\MaxPlayers=5\n") << "maxPlayers" << 4;
+    QTest::newRow("max players 1 kept")
+        << QByteArray("[Server]\nGeneral\\MaxPlayers=1\n") << "maxPlayers" << 1;
     QTest::newRow("port 0") << QByteArray("[Server]\nGeneral\\Port=0\n") << "port" << 27403;
-    QTest::newRow("port 65536") << QByteArray("[Server]\nGeneral\\Port=65536\n") << "port"
-                                << 27403;
-    QTest::newRow("port not a number") << QByteArray("[Server]\nGeneral\\Port=abc\n") << "port"
-                                       << 27403;
-    QTest::newRow("port 65535 kept") << QByteArray("[Server]\nGeneral\\Port=65535\n") << "port"
-                                     << 65535;
+    QTest::newRow("port 65536") << QByteArray("[Server]\nGeneral\\Port=65536\n") << "port" << 27403;
+    QTest::newRow("port not a number")
+        << QByteArray("[Server]\nGeneral\\Port=abc\n") << "port" << 27403;
+    QTest::newRow("port 65535 kept")
+        << QByteArray("[Server]\nGeneral\\Port=65535\n") << "port" << 65535;
 }
 
 void TestClientSettings::outOfRange()
@@ -154,9 +153,9 @@ void TestClientSettings::outOfRange()
     QList<int> quits;
     Client client(fakes.environment(dir.path(), &quits));
     const QHash<QString, int> values{
-        {"color1", client.getColor1()},          {"color2", client.getColor2()},
-        {"quality", client.getQuality()},        {"preview", client.getShowPreview()},
-        {"width", int(client.getResWidth())},    {"height", int(client.getResHeight())},
+        {"color1", client.getColor1()},         {"color2", client.getColor2()},
+        {"quality", client.getQuality()},       {"preview", client.getShowPreview()},
+        {"width", int(client.getResWidth())},   {"height", int(client.getResHeight())},
         {"maxPlayers", client.getMaxPlayers()}, {"port", client.getPort()},
     };
     QCOMPARE(values.value(getter), expected);
@@ -195,8 +194,8 @@ void TestClientSettings::clientWriterWritesEveryKey()
     QList<int> quits;
     Client client(fakes.environment(dir.path(), &quits));
     QSignalSpy errors(&client, &Client::displayError);
-    client.setOptions("Ann", "Bob", true, 2, false, true, true, 1280, 1024, 1, false, false,
-                      false, false);
+    client.setOptions("Ann", "Bob", true, 2, false, true, true, 1280, 1024, 1, false, false, false,
+                      false);
     QCOMPARE(errors.count(), 0);
     QCOMPARE(client.getName1(), QStringLiteral("Ann"));
     QCOMPARE(client.getShowPreview(), 2);
@@ -205,14 +204,22 @@ void TestClientSettings::clientWriterWritesEveryKey()
     // On disk at once, every key of the group.
     const QSettings file(dir.filePath("settings.ini"), QSettings::IniFormat);
     const QMap<QString, QString> expected{
-        {"Client/Player1/Name", "Ann"},         {"Client/Player1/Color", "-1"},
-        {"Client/Player2/Name", "Bob"},         {"Client/Player2/Color", "-1"},
-        {"Client/General/ShowIntro", "false"},  {"Client/General/ShowPreview", "2"},
-        {"Client/General/ShowPointer", "false"}, {"Client/General/ShowFPS", "true"},
-        {"Client/General/InvertControl", "true"}, {"Client/General/IgnoreColors", "true"},
-        {"Client/General/EnableStatsSP", "false"}, {"Client/Audio/PlaySounds", "false"},
-        {"Client/Video/ResWidth", "1280"},      {"Client/Video/ResHeight", "1024"},
-        {"Client/Video/Quality", "1"},          {"Client/Video/EnableVSync", "false"},
+        {"Client/Player1/Name", "Ann"},
+        {"Client/Player1/Color", "-1"},
+        {"Client/Player2/Name", "Bob"},
+        {"Client/Player2/Color", "-1"},
+        {"Client/General/ShowIntro", "false"},
+        {"Client/General/ShowPreview", "2"},
+        {"Client/General/ShowPointer", "false"},
+        {"Client/General/ShowFPS", "true"},
+        {"Client/General/InvertControl", "true"},
+        {"Client/General/IgnoreColors", "true"},
+        {"Client/General/EnableStatsSP", "false"},
+        {"Client/Audio/PlaySounds", "false"},
+        {"Client/Video/ResWidth", "1280"},
+        {"Client/Video/ResHeight", "1024"},
+        {"Client/Video/Quality", "1"},
+        {"Client/Video/EnableVSync", "false"},
     };
     QCOMPARE(file.allKeys().size(), expected.size());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
@@ -285,8 +292,7 @@ void TestClientSettings::unwritableFile()
     QList<int> quits;
     Client client(fakes.environment(dir.path(), &quits));
     QSignalSpy errors(&client, &Client::displayError);
-    client.setOptions("Zed", "Bob", false, 1, true, false, false, 0, 0, 2, true, true, true,
-                      true);
+    client.setOptions("Zed", "Bob", false, 1, true, false, false, 0, 0, 2, true, true, true, true);
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(0).toString(),
              QStringLiteral("The options could not be saved and will be reset at the next start."));
@@ -311,10 +317,9 @@ void TestClientSettings::masterSettings_data()
     QTest::addColumn<int>("heartbeat");
 
     QTest::newRow("no file") << QByteArray() << QString() << 27404 << 60000;
-    QTest::newRow("given")
-        << QByteArray("[Master]\nGeneral\\Address=10.1.2.3\nGeneral\\Port=4000\n"
-                      "General\\HeartbeatInterval=500\n")
-        << "10.1.2.3" << 4000 << 500;
+    QTest::newRow("given") << QByteArray("[Master]\nGeneral\\Address=10.1.2.3\nGeneral\\Port=4000\n"
+                                         "General\\HeartbeatInterval=500\n")
+                           << "10.1.2.3" << 4000 << 500;
     QTest::newRow("out of range")
         << QByteArray("[Master]\nGeneral\\Address=master.example\nGeneral\\Port=70000\n"
                       "General\\HeartbeatInterval=5\n")

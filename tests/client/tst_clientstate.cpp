@@ -72,10 +72,9 @@ void TestClientState::helloSequence()
     QCOMPARE(fake.client.getStatus(), GamePlayer::Connected);
     QCOMPARE(reset.count(), 1);
     QCOMPARE(reset.at(0), (QList<QVariant>{true, 4, splitscreen, host, false, 3}));
-    QCOMPARE(guiStates(base),
-             (QList<QPair<int, QString>>{
-                 {GuiLobby, splitscreen ? "Press 'r' when both players are ready."
-                                        : "Press 'r' when you are ready."}}));
+    QCOMPARE(guiStates(base), (QList<QPair<int, QString>>{
+                                  {GuiLobby, splitscreen ? "Press 'r' when both players are ready."
+                                                         : "Press 'r' when you are ready."}}));
     QCOMPARE(fake.fakes.tcp->take(),
              QStringList{splitscreen ? "sendPlayers T Player1,Player2 -1,-1 2,2"
                                      : "sendPlayers T Player1, -1,-1 2,-1"});
@@ -103,9 +102,9 @@ void TestClientState::joinNotices()
     QCOMPARE(chat.at(0), (QList<QVariant>{-3, "Bob has joined the game."}));
     // The list goes on as received.
     const auto status = lists.last().at(3).value<QList<GamePlayer::PlayerStatus>>();
-    QCOMPARE(status, (QList<GamePlayer::PlayerStatus>{GamePlayer::Connected, GamePlayer::Ready,
-                                                      GamePlayer::Connected,
-                                                      GamePlayer::NotConnected}));
+    QCOMPARE(status,
+             (QList<GamePlayer::PlayerStatus>{GamePlayer::Connected, GamePlayer::Ready,
+                                              GamePlayer::Connected, GamePlayer::NotConnected}));
     // The own status followed the list (Connected -> Ready).
     QCOMPARE(fake.client.getStatus(), GamePlayer::Ready);
 }
@@ -133,10 +132,10 @@ void TestClientState::hostileLists_data()
                           << QList<int>{2, 0, 0, 0};
     QTest::newRow("id -5") << QList<int>{-5, 1, -1, -1} << QStringList{"X", "", "", ""}
                            << QList<int>{2, 0, 0, 0};
-    QTest::newRow("short status list") << QList<int>{2, 2, 2, 2}
-                                       << QStringList{"X", "Y", "Z", "W"} << QList<int>{2};
-    QTest::newRow("empty status list") << QList<int>{2, 2, 2, 2}
-                                       << QStringList{"X", "Y", "Z", "W"} << QList<int>{};
+    QTest::newRow("short status list")
+        << QList<int>{2, 2, 2, 2} << QStringList{"X", "Y", "Z", "W"} << QList<int>{2};
+    QTest::newRow("empty status list")
+        << QList<int>{2, 2, 2, 2} << QStringList{"X", "Y", "Z", "W"} << QList<int>{};
     QTest::newRow("short names") << QList<int>{2, 2, 2, 2} << QStringList{"X"}
                                  << QList<int>{3, 3, 3, 3};
     QTest::newRow("status 9") << QList<int>{2, -1, -1, -1} << QStringList{"X", "", "", ""}
@@ -204,20 +203,19 @@ void TestClientState::lobbyHint_data()
     const QList<int> allReady{3, 3, 0, 0};
     const QString notReady = "\n\nPress 'r' if you are not ready anymore.";
     const QString newGame = "\n\nPress 'r' for a new game.";
-    QTest::newRow("other not ready") << 3 << false << false << false << -1
-                                     << QList<int>{3, 2, 0, 0} << "Waiting for other players...";
+    QTest::newRow("other not ready") << 3 << false << false << false << -1 << QList<int>{3, 2, 0, 0}
+                                     << "Waiting for other players...";
     QTest::newRow("all ready, host") << 3 << false << true << false << -1 << allReady
                                      << "Press 's' to start the game." + notReady;
-    QTest::newRow("all ready, guest")
-        << 3 << false << false << false << -1 << allReady
-        << "Waiting for the server to start the game..." + notReady;
+    QTest::newRow("all ready, guest") << 3 << false << false << false << -1 << allReady
+                                      << "Waiting for the server to start the game..." + notReady;
     QTest::newRow("short list") << 3 << false << false << false << -1 << QList<int>{3}
                                 << "Waiting for the server to start the game..." + notReady;
-    QTest::newRow("fifth entry not read") << 3 << false << true << false << -1
-                                          << QList<int>{3, 3, 0, 0, 2}
-                                          << "Press 's' to start the game." + notReady;
-    QTest::newRow("singleplayer ready") << 3 << true << true << false << -1 << allReady
-                                        << "Press 'r' when you are ready.";
+    QTest::newRow("fifth entry not read")
+        << 3 << false << true << false << -1 << QList<int>{3, 3, 0, 0, 2}
+        << "Press 's' to start the game." + notReady;
+    QTest::newRow("singleplayer ready")
+        << 3 << true << true << false << -1 << allReady << "Press 'r' when you are ready.";
     QTest::newRow("connected, split") << 2 << false << false << true << -1 << allReady
                                       << "Press 'r' when both players are ready.";
     QTest::newRow("restarted") << 2 << false << false << false << -2 << allReady
@@ -378,8 +376,8 @@ void TestClientState::errors_data()
     QTest::newRow("1") << 1 << "The server '" + server + "' could not be found." << false << true;
     QTest::newRow("2") << 2 << "The server '" + server + "' could not be found." << false << true;
     QTest::newRow("3") << 3 << "The server '" + server + "' is already full." << false << true;
-    QTest::newRow("4") << 4 << "The server '" + server + "' did not accept your password."
-                       << false << true;
+    QTest::newRow("4") << 4 << "The server '" + server + "' did not accept your password." << false
+                       << true;
     QTest::newRow("5") << 5 << "The connection to the server was lost." << true << false;
     QTest::newRow("6") << 6 << "The connection to the server was lost." << true << false;
     QTest::newRow("7") << 7 << "The connection to the server was lost." << true << false;

@@ -93,7 +93,13 @@ void TestHighscore::lineLayout()
     QCOMPARE(fields.at(7), applicationName);
     QCOMPARE(fields.at(8) + QLatin1Char(' ') + fields.at(9), applicationVersion);
     // The check of the shared phrase (the statistics upload uses the same one).
-    const QByteArray text = ("50" "2" "00:00:51" "2" " Ann Bob" + defaultScorePhrase).toUtf8();
+    const QByteArray text = ("50"
+                             "2"
+                             "00:00:51"
+                             "2"
+                             " Ann Bob" +
+                             defaultScorePhrase)
+                                .toUtf8();
     QCOMPARE(fields.at(10),
              QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex()));
     QCOMPARE(defaultScorePhrase.size(), 26);

@@ -1,0 +1,166 @@
+#include "client/GameRelay.h"
+
+#include "client/ClientTexts.h"
+#include "model/GameBlock.h"
+#include "model/GameBox.h"
+#include "model/GameConstants.h"
+#include "network/MessageContent.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString clientText(const char *text)
+{
+    return QCoreApplication::translate("Client", text);
+}
+
+constexpr int emptyCell = 7;
+
+} // namespace
+
+GameRelay::GameRelay(ClientSession &session, QObject *parent) : QObject(parent), session(session) {}
+
+QString GameRelay::waitingText() const
+{
+    return session.status == GamePlayer::Spectating
+               ? clientText("Waiting for other game to finish...")
+               : QString();
+}
+
+void GameRelay::gameStart(int fieldsizeX, int countDown)
+{
+    if (!MessageContent::isFieldWidth(fieldsizeX))
+        return;
+    session.fieldsizeX = fieldsizeX;
+    if (countDown == 0) {
+        session.countdownRunning = false;
+        session.lastResult = -1;
+        session.status = GamePlayer::Playing;
+        Q_EMIT displayCountdown(QString());
+        Q_EMIT startPlayTime();
+        return;
+    }
+    if (!session.countdownRunning) {
+        session.countdownRunning = true;
+        session.startCountdown = true;
+        Q_EMIT changeFieldsizeX(fieldsizeX);
+        Q_EMIT resetGui(false, session.mPlayers, session.splitscreen, session.host, false,
+                        session.cId);
+        Q_EMIT setGuiBaseState(GuiGame, waitingText());
+    }
+    Q_EMIT displayCountdown(ClientTexts::countdown(true, countDown));
+}
+
+void GameRelay::gamePause(int clientId, int countDown)
+{
+    // A client id of -1 names nobody: the snapshot's own pause.
+    const bool own = clientId == session.cId && clientId >= 0;
+    if (countDown == -1) {
+        session.countdownRunning = false;
+        if (own)
+            session.status = GamePlayer::Paused;
+        Q_EMIT setGuiBaseState(GuiGame, clientText("Game paused..."));
+        Q_EMIT pausePlayTime(true);
+    } else if (countDown == 0) {
+        session.countdownRunning = false;
+        if (own)
+            session.status = GamePlayer::Playing;
+        Q_EMIT displayCountdown(QString());
+        Q_EMIT pausePlayTime(false);
+    } else {
+        if (!session.countdownRunning) {
+            session.countdownRunning = true;
+            session.startCountdown = false;
+            Q_EMIT setGuiBaseState(GuiGame, waitingText());
+        }
+        Q_EMIT displayCountdown(ClientTexts::countdown(false, countDown));
+    }
+}
+
+void GameRelay::gameRestart()
+{
+    session.status = GamePlayer::Connected;
+    Q_EMIT stopPlayTime();
+    Q_EMIT setRotation(true);
+    Q_EMIT displayCountdown(QString());
+    const QString newGame = clientText("Press 'r' for a new game.");
+    if (session.countdownRunning) {
+        session.lastResult = -3;
+        session.countdownRunning = false;
+        Q_EMIT setGuiBaseState(GuiLobby,
+                               ClientTexts::joined(clientText("Start abortet."), newGame));
+    } else {
+        session.lastResult = -2;
+        Q_EMIT setGuiBaseState(
+            GuiLobby, ClientTexts::joined(clientText("Game restarted by the server."), newGame));
+    }
+}
+
+GameBlock *GameRelay::groundBlock(const QByteArray &field, int fieldsizeX)
+{
+    if (!MessageContent::isSnapshotField(field, fieldsizeX))
+        return nullptr;
+    auto *ground = new GameBlock(0, 0, 0, fieldsizeX);
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const auto byte = quint8(field.at(i));
+        const int cells[2] = {byte >> 4, byte & 0x0f};
+        for (int half = 0; half < 2; ++half) {
+            if (cells[half] == emptyCell)
+                continue;
+            const int cell = int(2 * i) + half;
+            int xs[rotationCount];
+            int ys[rotationCount];
+            for (int r = 0; r < rotationCount; ++r) {
+                xs[r] = (cell % fieldsizeX) * unitsPerCell;
+                ys[r] = (cell / fieldsizeX) * unitsPerCell;
+            }
+            ground->boxes.append(new GameBox(cells[half] - 1, xs, ys, fieldsizeX));
+        }
+    }
+    return ground;
+}
+
+void GameRelay::gameState(int fieldsizeX, bool paused, int score, const QString &playtime,
+                          const QByteArray &field, const QList<GameBlock *> &blocks)
+{
+    GameBlock *ground = groundBlock(field, fieldsizeX);
+    if (!ground) {
+        qDeleteAll(blocks);
+        return;
+    }
+    session.fieldsizeX = fieldsizeX;
+    Q_EMIT changeFieldsizeX(fieldsizeX);
+    Q_EMIT resetGui(false, session.mPlayers, session.splitscreen, session.host, true, session.cId);
+    Q_EMIT setGuiBaseState(GuiGame, clientText("Waiting for other game to finish..."));
+    Q_EMIT startPlayTime();
+    Q_EMIT setRotation(true);
+    Q_EMIT setScore(score, true);
+    Q_EMIT setPlaytime(playtime, true);
+    Q_EMIT createdNewBlock(ground);
+    for (GameBlock *block : blocks)
+        Q_EMIT createdNewBlock(block);
+    if (paused)
+        gamePause(-1, -1);
+}
+
+void GameRelay::newBlock(int blockId, int color, int kind, int xPos, int yPos, int rot)
+{
+    const bool sound = color >= automaticColor && color < playerColorCount && kind >= -1 &&
+                       kind < blockKindCount && rot >= 0 && rot < rotationCount;
+    if (!sound)
+        return;
+    Q_EMIT createdNewBlock(
+        new GameBlock(blockId, color, kind, xPos, yPos, rot, session.fieldsizeX));
+}
+
+void GameRelay::message(int playerId, const QString &text)
+{
+    if (playerId == -1)
+        Q_EMIT displayChatMessage(-1, clientText("Stats successfully uploaded."));
+    else if (playerId == -2)
+        Q_EMIT displayChatMessage(-2, clientText("The stats could not be sended."));
+    else if (playerId >= 0 && playerId < maxPlayers)
+        Q_EMIT displayChatMessage(playerId, text);
+    // Other negative ids are the Client's own notices: a server cannot raise them.
+}
