@@ -1,0 +1,233 @@
+#include "scene/RoomDrawing.h"
+
+#include "scene/GameRoom.h"
+#include "scene/GlExtensions.h"
+#include "scene/SceneCamera.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr GLsizei stride = sizeof(RoomVertex);
+constexpr int plainRoomIndices = 20; // five quads
+
+const GLvoid *field(const RoomVertex *vertices, std::size_t offset)
+{
+    return reinterpret_cast<const char *>(vertices) + offset;
+}
+
+// Surfaces drawn this frame: those facing the camera with arrays to draw.
+QList<int> drawnSurfaces(const GameRoom &room, float column, int fieldsizeX)
+{
+    QList<int> surfaces;
+    const unsigned visible = SceneCamera::visibleSurfaces(column, fieldsizeX);
+    for (int s = 0; s < GameRoom::surfaceCount; ++s) {
+        if ((visible & (1u << s)) && s < room.vertexArrays.size() && room.vertexArrays[s] &&
+            room.indexCounts[s] > 0)
+            surfaces.append(s);
+    }
+    return surfaces;
+}
+
+void drawSurface(const GameRoom &room, int surface)
+{
+    glDrawElements(GL_QUADS, room.indexCounts[surface], GL_UNSIGNED_INT, room.indexArrays[surface]);
+}
+
+// Pass 1 of the relief: the per-pixel diffuse term N.L, the normal from the
+// bump map on unit 0 and the light vector normalised by the cube map on
+// unit 1.
+void drawLightPass(const RoomDrawInputs &inputs, const GameRoom &room, const QList<int> &surfaces)
+{
+    const GlExtensions &gl = glExtensions();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_COLOR_MATERIAL);
+    glColor3f(1.0f, 1.0f, 1.0f);
+
+    gl.activeTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, inputs.bumpTexture);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+
+    gl.activeTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, inputs.normalisationCubeMap);
+    glEnable(GL_TEXTURE_CUBE_MAP);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PREVIOUS);
+    gl.activeTexture(GL_TEXTURE0);
+
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.clientActiveTexture(GL_TEXTURE1);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.clientActiveTexture(GL_TEXTURE0);
+
+    for (int s : surfaces) {
+        const RoomVertex *vertices = room.vertexArrays[s];
+        glVertexPointer(3, GL_FLOAT, stride, field(vertices, offsetof(RoomVertex, position)));
+        glTexCoordPointer(2, GL_FLOAT, stride, field(vertices, offsetof(RoomVertex, texCoord)));
+        gl.clientActiveTexture(GL_TEXTURE1);
+        glTexCoordPointer(3, GL_FLOAT, stride, field(vertices, offsetof(RoomVertex, lightVector)));
+        gl.clientActiveTexture(GL_TEXTURE0);
+        drawSurface(room, s);
+    }
+
+    // Unit 1 back to its defaults, so that nothing after the room inherits
+    // the dot product.
+    gl.activeTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_CUBE_MAP);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    gl.activeTexture(GL_TEXTURE0);
+    glDisable(GL_TEXTURE_2D);
+    gl.clientActiveTexture(GL_TEXTURE1);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.clientActiveTexture(GL_TEXTURE0);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+    // Pass 2 multiplies its colour onto pass 1.
+    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    glEnable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, inputs.boxTexture);
+}
+
+void drawRelief(const RoomDrawInputs &inputs, float column, int fieldsizeX, const QVector3D &light)
+{
+    const GameRoom &room = *inputs.room;
+    const QList<int> surfaces = drawnSurfaces(room, column, fieldsizeX);
+    for (int s : surfaces)
+        inputs.room->updateLight(s, light);
+
+    // The dot-product pass needs both texture units' entry points.
+    const bool bump = inputs.bumpSupported && glExtensions().hasMultitexture();
+    if (bump) {
+        drawLightPass(inputs, room, surfaces);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, inputs.wallTexture);
+        glColor3f(1.0f, 1.0f, 1.0f);
+    }
+
+    // Pass 2: the texture, lit by GL without bump mapping (the normal
+    // pre-scaled for the scene's 0.025 scale), unlit and multiplied onto
+    // pass 1 with it.
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    const std::size_t normal =
+        bump ? offsetof(RoomVertex, normal) : offsetof(RoomVertex, scaledNormal);
+    for (int s : surfaces) {
+        const RoomVertex *vertices = room.vertexArrays[s];
+        glVertexPointer(3, GL_FLOAT, stride, field(vertices, offsetof(RoomVertex, position)));
+        glNormalPointer(GL_FLOAT, stride, field(vertices, normal));
+        glTexCoordPointer(2, GL_FLOAT, stride, field(vertices, offsetof(RoomVertex, texCoord)));
+        drawSurface(room, s);
+    }
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+
+    if (bump) {
+        glDisable(GL_BLEND);
+        glEnable(GL_COLOR_MATERIAL);
+        glEnable(GL_LIGHTING);
+    }
+}
+
+// The plain room of five quads from the field objects.
+void drawPlainRoom(const RoomDrawInputs &inputs)
+{
+    const GlExtensions &gl = glExtensions();
+    if (!inputs.vboSupported || !inputs.roomBuffers || !gl.hasBuffers()) {
+        glCallList(inputs.roomList);
+        return;
+    }
+    const bool textured = inputs.quality > 0;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    if (textured)
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.bindBuffer(GL_ARRAY_BUFFER_ARB, inputs.roomBuffers[0]);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    gl.bindBuffer(GL_ARRAY_BUFFER_ARB, inputs.roomBuffers[2]);
+    glNormalPointer(GL_FLOAT, 0, nullptr);
+    if (textured) {
+        gl.bindBuffer(GL_ARRAY_BUFFER_ARB, inputs.roomBuffers[3]);
+        glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+    }
+    gl.bindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, inputs.roomBuffers[1]);
+    glDrawElements(GL_QUADS, plainRoomIndices, GL_UNSIGNED_INT, nullptr);
+    gl.bindBuffer(GL_ARRAY_BUFFER_ARB, 0);
+    gl.bindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    if (textured)
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+} // namespace
+
+SceneView beginSceneView(const SceneViewInputs &inputs)
+{
+    glViewport(inputs.x, 0, inputs.width, inputs.height);
+
+    const SceneCamera::Frustum f = SceneCamera::frustum(inputs.aspect, inputs.splitscreen);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane);
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClear(GL_DEPTH_BUFFER_BIT);
+
+    SceneView view;
+    view.radius = SceneCamera::fieldRadius(inputs.fieldsizeX);
+    glLightfv(GL_LIGHT0, GL_POSITION, SceneCamera::eyeLight);
+
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, SceneCamera::eyeDistance);
+    glScalef(SceneCamera::sceneScale, SceneCamera::sceneScale, SceneCamera::sceneScale);
+    glRotatef(SceneCamera::tiltDegrees, 1.0f, 0.0f, 0.0f);
+    glTranslatef(0.0f, SceneCamera::lookAtHeight, 0.0f);
+
+    view.column =
+        SceneCamera::cameraColumn(inputs.trackedX, inputs.cameraOffset, inputs.fieldsizeX);
+    glRotatef(-SceneCamera::columnDegrees(view.column, inputs.fieldsizeX), 0.0f, 1.0f, 0.0f);
+    view.roomLight = SceneCamera::roomLight(view.column, inputs.fieldsizeX);
+    return view;
+}
+
+void endSceneView()
+{
+    glPopMatrix();
+}
+
+void drawRoom(const RoomDrawInputs &inputs, float column, int fieldsizeX, const QVector3D &light)
+{
+    glPushMatrix();
+    if (inputs.quality >= 2) {
+        if (inputs.room)
+            drawRelief(inputs, column, fieldsizeX, light);
+    } else if (inputs.quality == 1) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, inputs.wallTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glColor3f(1.0f, 1.0f, 1.0f);
+        drawPlainRoom(inputs);
+        glDisable(GL_TEXTURE_2D);
+    } else {
+        glColor3f(plainRoomGrey, plainRoomGrey, plainRoomGrey);
+        drawPlainRoom(inputs);
+    }
+    glPopMatrix();
+}

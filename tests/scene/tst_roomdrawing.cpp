@@ -1,0 +1,528 @@
+// The room drawn by real OpenGL (Mesa under Xvfb) into an offscreen
+// framebuffer with the frame's GL state: each quality and path against its
+// reference picture, no GL error and no GL state left behind, the viewport of
+// one split-screen half, and the fallbacks when an extension's entry points
+// are missing.
+
+#include "PictureCompare.h"
+#include "scene/GameRoom.h"
+#include "scene/GlExtensions.h"
+#include "scene/RoomDrawing.h"
+
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int pictureWidth = 640;
+constexpr int pictureHeight = 480;
+
+bool extensionListed(const char *name)
+{
+    const QByteArray list(reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS)));
+    return list.split(' ').contains(QByteArray(name));
+}
+
+GLuint upload(const QImage &image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixels.width(), pixels.height(), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, pixels.constBits());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return name;
+}
+
+// Test textures of the same sizes as the game's: bricks on the wall, a tile
+// with a dark rim for the box, and a normal map whose rim leans outwards.
+QImage wallImage()
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(QColor(170, 120, 90));
+    QPainter painter(&image);
+    painter.setPen(QColor(90, 80, 70));
+    for (int row = 0; row < 4; ++row) {
+        painter.drawLine(0, row * 16, 63, row * 16);
+        const int shift = row % 2 ? 16 : 0;
+        painter.drawLine(shift, row * 16, shift, row * 16 + 15);
+        painter.drawLine(shift + 32, row * 16, shift + 32, row * 16 + 15);
+    }
+    return image;
+}
+
+QImage boxImage()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(QColor(220, 220, 210));
+    QPainter painter(&image);
+    painter.setPen(QColor(120, 120, 110));
+    painter.drawRect(0, 0, 15, 15);
+    return image;
+}
+
+QImage bumpImage()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            float nx = x < 2 ? -0.6f : x > 13 ? 0.6f : 0.0f;
+            float ny = y < 2 ? 0.6f : y > 13 ? -0.6f : 0.0f;
+            const float nz = std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny));
+            image.setPixel(x, y,
+                           qRgb(int((nx * 0.5f + 0.5f) * 255), int((ny * 0.5f + 0.5f) * 255),
+                                int((nz * 0.5f + 0.5f) * 255)));
+        }
+    }
+    return image;
+}
+
+GLuint normalisationCubeMap(int size)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    std::vector<unsigned char> texels(std::size_t(size * size * 3));
+    const float half = 0.5f * float(size);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int face = 0; face < 6; ++face) {
+        for (int j = 0; j < size; ++j) {
+            for (int i = 0; i < size; ++i) {
+                const float s = float(i) + 0.5f - half;
+                const float t = float(j) + 0.5f - half;
+                const QVector3D directions[6] = {{half, -t, -s}, {-half, -t, s}, {s, half, t},
+                                                 {s, -half, -t}, {s, -t, half},  {-s, -t, -half}};
+                const QVector3D n = directions[face].normalized();
+                unsigned char *texel = &texels[std::size_t((j * size + i) * 3)];
+                texel[0] = static_cast<unsigned char>(255.0f * (n.x() * 0.5f + 0.5f));
+                texel[1] = static_cast<unsigned char>(255.0f * (n.y() * 0.5f + 0.5f));
+                texel[2] = static_cast<unsigned char>(255.0f * (n.z() * 0.5f + 0.5f));
+            }
+        }
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, size, size, 0, GL_RGB,
+                     GL_UNSIGNED_BYTE, texels.data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return name;
+}
+
+// The plain room of five quads: floor and four walls, the wall texture 16
+// times across each, normals of length 0.025.
+struct PlainRoom
+{
+    QVector<float> vertices, normals, texCoords;
+    QVector<GLuint> indices;
+
+    PlainRoom()
+    {
+        struct Face
+        {
+            float n[3];
+            float v[4][5];
+        };
+        const Face faces[5] = {
+            {{0, 0.025f, 0},
+             {{-35, -0.5f, -35, 16, 16},
+              {-35, -0.5f, 35, 16, 0},
+              {35, -0.5f, 35, 0, 0},
+              {35, -0.5f, -35, 0, 16}}},
+            {{-0.025f, 0, 0},
+             {{35, 50, -35, 16, 16},
+              {35, -0.5f, -35, 16, 0},
+              {35, -0.5f, 35, 0, 0},
+              {35, 50, 35, 0, 16}}},
+            {{0.025f, 0, 0},
+             {{-35, 50, 35, 16, 16},
+              {-35, -0.5f, 35, 16, 0},
+              {-35, -0.5f, -35, 0, 0},
+              {-35, 50, -35, 0, 16}}},
+            {{0, 0, -0.025f},
+             {{35, 50, 35, 16, 16},
+              {35, -0.5f, 35, 16, 0},
+              {-35, -0.5f, 35, 0, 0},
+              {-35, 50, 35, 0, 16}}},
+            {{0, 0, 0.025f},
+             {{-35, 50, -35, 16, 16},
+              {-35, -0.5f, -35, 16, 0},
+              {35, -0.5f, -35, 0, 0},
+              {35, 50, -35, 0, 16}}},
+        };
+        for (const Face &face : faces) {
+            for (const auto &v : face.v) {
+                indices.append(GLuint(indices.size()));
+                vertices << v[0] << v[1] << v[2];
+                normals << face.n[0] << face.n[1] << face.n[2];
+                texCoords << v[3] << v[4];
+            }
+        }
+    }
+
+    GLuint compile() const
+    {
+        const GLuint list = glGenLists(1);
+        glNewList(list, GL_COMPILE);
+        glBegin(GL_QUADS);
+        for (int i = 0; i < indices.size(); ++i) {
+            glNormal3fv(&normals[3 * i]);
+            glTexCoord2fv(&texCoords[2 * i]);
+            glVertex3fv(&vertices[3 * i]);
+        }
+        glEnd();
+        glEndList();
+        return list;
+    }
+
+    void upload(GLuint buffers[4]) const
+    {
+        const GlExtensions &gl = glExtensions();
+        gl.genBuffers(4, buffers);
+        const struct
+        {
+            GLenum target;
+            GLuint name;
+            const void *data;
+            qsizetype bytes;
+        } uploads[4] = {
+            {GL_ARRAY_BUFFER_ARB, buffers[0], vertices.constData(), vertices.size() * 4},
+            {GL_ELEMENT_ARRAY_BUFFER_ARB, buffers[1], indices.constData(), indices.size() * 4},
+            {GL_ARRAY_BUFFER_ARB, buffers[2], normals.constData(), normals.size() * 4},
+            {GL_ARRAY_BUFFER_ARB, buffers[3], texCoords.constData(), texCoords.size() * 4},
+        };
+        for (const auto &u : uploads) {
+            gl.bindBuffer(u.target, u.name);
+            gl.bufferData(u.target, u.bytes, u.data, GL_STATIC_DRAW_ARB);
+            gl.bindBuffer(u.target, 0);
+        }
+    }
+};
+
+// The fixed state of a frame, as the widget sets it before the scene.
+void setFrameState()
+{
+    glClearColor(plainRoomGrey, plainRoomGrey, plainRoomGrey, 1.0f);
+    glShadeModel(GL_SMOOTH);
+    glClearDepth(1.0);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    const float specular[4] = {1, 1, 1, 1};
+    const float material[4] = {0.4f, 0.4f, 0.4f, 1};
+    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT, GL_SHININESS, 50.0f);
+    glMaterialfv(GL_FRONT, GL_AMBIENT, material);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, material);
+    const float ambient[4] = {0.1f, 0.1f, 0.1f, 1};
+    const float diffuse[4] = {0.8f, 0.8f, 0.8f, 1};
+    glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// What the room must leave behind for the field drawing and the painter.
+QString leftoverState()
+{
+    GLint value = 0;
+    QStringList problems;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
+    if (value != GL_TEXTURE0)
+        problems << QStringLiteral("active texture unit");
+    glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &value);
+    if (value != GL_TEXTURE0)
+        problems << QStringLiteral("client active texture unit");
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &value);
+    if (value != 0)
+        problems << QStringLiteral("array buffer bound");
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &value);
+    if (value != 0)
+        problems << QStringLiteral("element buffer bound");
+    const struct
+    {
+        GLenum cap;
+        bool on;
+        const char *name;
+    } caps[] = {{GL_VERTEX_ARRAY, false, "vertex array"},
+                {GL_NORMAL_ARRAY, false, "normal array"},
+                {GL_TEXTURE_COORD_ARRAY, false, "texture coordinate array"},
+                {GL_TEXTURE_2D, false, "2D texture"},
+                {GL_BLEND, false, "blending"},
+                {GL_LIGHTING, true, "lighting"},
+                {GL_COLOR_MATERIAL, true, "colour material"},
+                {GL_DEPTH_TEST, true, "depth test"},
+                {GL_CULL_FACE, true, "culling"}};
+    for (const auto &c : caps) {
+        if (bool(glIsEnabled(c.cap)) != c.on)
+            problems << QString::fromLatin1(c.name);
+    }
+    glExtensions().activeTexture(GL_TEXTURE1);
+    if (glIsEnabled(GL_TEXTURE_CUBE_MAP) || glIsEnabled(GL_TEXTURE_2D))
+        problems << QStringLiteral("texture unit 1 enabled");
+    glExtensions().activeTexture(GL_TEXTURE0);
+    glExtensions().clientActiveTexture(GL_TEXTURE1);
+    if (glIsEnabled(GL_TEXTURE_COORD_ARRAY))
+        problems << QStringLiteral("texture coordinate array of unit 1");
+    glExtensions().clientActiveTexture(GL_TEXTURE0);
+    return problems.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+class TestRoomDrawing : public QObject
+{
+    Q_OBJECT
+
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    std::unique_ptr<QOpenGLFramebufferObject> target;
+    std::unique_ptr<GameRoom> room;
+    GlExtensions entryPoints;
+    RoomDrawInputs textures;
+    GLuint plainList = 0;
+    GLuint plainBuffers[4] = {};
+
+    QImage drawViewport(RoomDrawInputs inputs, const SceneViewInputs &viewInputs)
+    {
+        target->bind();
+        setFrameState();
+        const SceneView view = beginSceneView(viewInputs);
+        drawRoom(inputs, view.column, viewInputs.fieldsizeX, view.roomLight);
+        endSceneView();
+        glFinish();
+        target->release();
+        return target->toImage();
+    }
+
+    static SceneViewInputs fullView(int trackedX)
+    {
+        SceneViewInputs view;
+        view.width = pictureWidth;
+        view.height = pictureHeight;
+        view.aspect = float(pictureWidth) / float(pictureHeight);
+        view.trackedX = trackedX;
+        view.fieldsizeX = 12;
+        return view;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QSurfaceFormat format;
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        format.setDepthBufferSize(24);
+        context.setFormat(format);
+        QVERIFY2(context.create(), "no OpenGL context (run under Xvfb)");
+        surface.setFormat(context.format());
+        surface.create();
+        QVERIFY(context.makeCurrent(&surface));
+
+        // The four bump-mapping extensions and buffer objects are listed by
+        // Mesa; the entry points are taken only once the list names them.
+        for (const char *name :
+             {"GL_ARB_multitexture", "GL_ARB_texture_cube_map", "GL_ARB_texture_env_combine",
+              "GL_ARB_texture_env_dot3", "GL_ARB_vertex_buffer_object"})
+            QVERIFY2(extensionListed(name), name);
+        GlExtensions &gl = glExtensions();
+        gl.activeTexture = reinterpret_cast<PFNGLACTIVETEXTUREARBPROC>(
+            context.getProcAddress("glActiveTextureARB"));
+        gl.clientActiveTexture = reinterpret_cast<PFNGLCLIENTACTIVETEXTUREARBPROC>(
+            context.getProcAddress("glClientActiveTextureARB"));
+        gl.multiTexCoord2f = reinterpret_cast<PFNGLMULTITEXCOORD2FARBPROC>(
+            context.getProcAddress("glMultiTexCoord2fARB"));
+        gl.multiTexCoord3f = reinterpret_cast<PFNGLMULTITEXCOORD3FARBPROC>(
+            context.getProcAddress("glMultiTexCoord3fARB"));
+        gl.bindBuffer =
+            reinterpret_cast<PFNGLBINDBUFFERARBPROC>(context.getProcAddress("glBindBufferARB"));
+        gl.genBuffers =
+            reinterpret_cast<PFNGLGENBUFFERSARBPROC>(context.getProcAddress("glGenBuffersARB"));
+        gl.deleteBuffers = reinterpret_cast<PFNGLDELETEBUFFERSARBPROC>(
+            context.getProcAddress("glDeleteBuffersARB"));
+        gl.bufferData =
+            reinterpret_cast<PFNGLBUFFERDATAARBPROC>(context.getProcAddress("glBufferDataARB"));
+        QVERIFY(gl.hasMultitexture() && gl.hasBuffers());
+        entryPoints = gl;
+
+        target = std::make_unique<QOpenGLFramebufferObject>(
+            pictureWidth, pictureHeight, QOpenGLFramebufferObject::CombinedDepthStencil);
+        QVERIFY(target->isValid());
+
+        room = std::make_unique<GameRoom>();
+        textures.wallTexture = upload(wallImage());
+        textures.boxTexture = upload(boxImage());
+        textures.bumpTexture = upload(bumpImage());
+        textures.normalisationCubeMap = normalisationCubeMap(32);
+        textures.room = room.get();
+        const PlainRoom plain;
+        plainList = plain.compile();
+        plain.upload(plainBuffers);
+        textures.roomList = plainList;
+        textures.roomBuffers = plainBuffers;
+        QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
+    }
+
+    void cleanup() { glExtensions() = entryPoints; }
+
+    void cleanupTestCase()
+    {
+        if (!context.makeCurrent(&surface))
+            return;
+        target.reset();
+        const GLuint names[4] = {textures.wallTexture, textures.boxTexture, textures.bumpTexture,
+                                 textures.normalisationCubeMap};
+        glDeleteTextures(4, names);
+        glDeleteLists(plainList, 1);
+        glExtensions().deleteBuffers(4, plainBuffers);
+        context.doneCurrent();
+    }
+
+    void pictures_data()
+    {
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<bool>("bump");
+        QTest::addColumn<bool>("buffers");
+        QTest::addColumn<int>("trackedX");
+        QTest::addColumn<QString>("reference");
+
+        QTest::newRow("quality 0, display list") << 0 << false << false << 0 << "room-q0";
+        QTest::newRow("quality 0, buffers") << 0 << false << true << 0 << "room-q0";
+        QTest::newRow("quality 1, display list") << 1 << false << false << 0 << "room-q1";
+        QTest::newRow("quality 1, buffers") << 1 << false << true << 0 << "room-q1";
+        QTest::newRow("quality 2, bump mapping") << 2 << true << true << 0 << "room-q2-bump";
+        QTest::newRow("quality 2, no bump mapping") << 2 << false << true << 0 << "room-q2";
+        // t = 6: neither wall at x = +-35, the wall at z = +35 with the word.
+        QTest::newRow("quality 2, bump mapping, column 6")
+            << 2 << true << false << 225 << "room-q2-bump-column6";
+        QTest::newRow("quality 2, no bump mapping, column 6")
+            << 2 << false << false << 225 << "room-q2-column6";
+        QTest::newRow("quality 1, column 9.5") << 1 << false << true << 400 << "room-q1-column9";
+    }
+    void pictures()
+    {
+        QFETCH(int, quality);
+        QFETCH(bool, bump);
+        QFETCH(bool, buffers);
+        QFETCH(int, trackedX);
+        QFETCH(QString, reference);
+
+        RoomDrawInputs inputs = textures;
+        inputs.quality = quality;
+        inputs.bumpSupported = bump;
+        inputs.vboSupported = buffers;
+        const QImage picture = drawViewport(inputs, fullView(trackedX));
+        QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
+        target->bind();
+        const QString leftover = leftoverState();
+        target->release();
+        QVERIFY2(leftover.isEmpty(), qPrintable(QStringLiteral("left behind: ") + leftover));
+
+        const PictureCompare::Result result =
+            PictureCompare::compare(picture, QStringLiteral(BRIKWERK_REFERENCE_DIR), reference);
+        QVERIFY2(result.matches, qPrintable(result.message));
+    }
+
+    void reliefFollowsTheLight()
+    {
+        // The light vectors are rewritten for every frame: the same camera
+        // with the light elsewhere shades the relief differently.
+        RoomDrawInputs inputs = textures;
+        inputs.quality = 2;
+        inputs.bumpSupported = true;
+        target->bind();
+        setFrameState();
+        const SceneView view = beginSceneView(fullView(0));
+        drawRoom(inputs, view.column, 12, view.roomLight);
+        endSceneView();
+        const QImage lit = target->toImage();
+        setFrameState();
+        beginSceneView(fullView(0));
+        drawRoom(inputs, view.column, 12, QVector3D(-30, 2, -30));
+        endSceneView();
+        const QImage moved = target->toImage();
+        target->release();
+        int changed = 0;
+        for (int y = 0; y < pictureHeight; y += 4) {
+            for (int x = 0; x < pictureWidth; x += 4)
+                changed += lit.pixel(x, y) != moved.pixel(x, y) ? 1 : 0;
+        }
+        QVERIFY2(changed > (pictureWidth / 4) * (pictureHeight / 4) / 4,
+                 qPrintable(QString::number(changed)));
+    }
+
+    void missingMultitexture()
+    {
+        // Bump mapping announced but its entry points not found: the room is
+        // drawn in the single lit pass, exactly as without bump mapping.
+        GlExtensions &gl = glExtensions();
+        gl.activeTexture = nullptr;
+        gl.clientActiveTexture = nullptr;
+        RoomDrawInputs inputs = textures;
+        inputs.quality = 2;
+        inputs.bumpSupported = true;
+        const QImage picture = drawViewport(inputs, fullView(0));
+        QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
+        const PictureCompare::Result result =
+            PictureCompare::compare(picture, QStringLiteral(BRIKWERK_REFERENCE_DIR), "room-q2");
+        QVERIFY2(result.matches, qPrintable(result.message));
+    }
+
+    void missingBufferEntryPoints()
+    {
+        // Buffer objects announced but unusable: the display list is drawn.
+        glExtensions().bindBuffer = nullptr;
+        RoomDrawInputs inputs = textures;
+        inputs.quality = 1;
+        inputs.vboSupported = true;
+        const QImage picture = drawViewport(inputs, fullView(0));
+        QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
+        const PictureCompare::Result result =
+            PictureCompare::compare(picture, QStringLiteral(BRIKWERK_REFERENCE_DIR), "room-q1");
+        QVERIFY2(result.matches, qPrintable(result.message));
+    }
+
+    void splitScreenHalf()
+    {
+        // The right half of a split screen: the left half keeps the clear
+        // colour, and the room fills the right half.
+        SceneViewInputs view = fullView(0);
+        view.x = pictureWidth / 2;
+        view.width = pictureWidth / 2;
+        view.splitscreen = true;
+        RoomDrawInputs inputs = textures;
+        inputs.quality = 1;
+        const QImage picture = drawViewport(inputs, view);
+        const QRgb clear = qRgb(127, 127, 127);
+        for (int y = 0; y < pictureHeight; y += 8) {
+            for (int x = 0; x < pictureWidth / 2; x += 8)
+                QCOMPARE(picture.pixel(x, y), clear);
+        }
+        int textured = 0;
+        for (int y = 0; y < pictureHeight; y += 8) {
+            for (int x = pictureWidth / 2; x < pictureWidth; x += 8)
+                textured += picture.pixel(x, y) != clear ? 1 : 0;
+        }
+        QVERIFY(textured > (pictureWidth / 16) * (pictureHeight / 8) * 9 / 10);
+        QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
+    }
+};
+
+QTEST_MAIN(TestRoomDrawing)
+#include "tst_roomdrawing.moc"
