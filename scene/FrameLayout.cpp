@@ -1,0 +1,202 @@
+#include "scene/FrameLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float referenceWidth = 640.0f;
+constexpr float referenceHeight = 480.0f;
+constexpr float narrowestAspect = 1.25f;
+constexpr float widestAspect = 1.7777778f;
+constexpr float referenceAspect = 4.0f / 3.0f;
+constexpr int hudMargin = 5;
+
+// Conversion toward zero, inside int for absurd scales.
+int truncated(float value)
+{
+    if (!(value == value))
+        return 0;
+    return int(std::clamp(value, -2.0e9f, 2.0e9f));
+}
+
+GuiState stateAt(const QList<GuiState> &states, int index)
+{
+    return index >= 0 && index < states.size() ? states.at(index) : GuiUnchanged;
+}
+
+OverlayCall call(OverlayStep step, ScreenDrawer screen = ScreenDrawer::None, bool flag = false,
+                 int y = 0, int value = 0, QTime time = QTime())
+{
+    OverlayCall c;
+    c.step = step;
+    c.screen = screen;
+    c.flag = flag;
+    c.y = y;
+    c.value = value;
+    c.time = time;
+    return c;
+}
+
+bool isMenuScreen(GuiState state)
+{
+    return state >= GuiMainMenu && state <= GuiPlayerName2;
+}
+
+} // namespace
+
+float overlayScale(int width, int height)
+{
+    const float byWidth = float(width) / referenceWidth;
+    const float byHeight = float(height) / referenceHeight;
+    return byHeight < byWidth ? byHeight : byWidth;
+}
+
+float sceneAspect(int width, int height)
+{
+    if (height == 0)
+        return width == 0 ? referenceAspect : widestAspect;
+    const float aspect = float(width) / float(height);
+    if (aspect < narrowestAspect)
+        return narrowestAspect;
+    if (aspect > widestAspect)
+        return widestAspect;
+    return aspect;
+}
+
+int scaledFontPixelSize(int font, float scale)
+{
+    // Base sizes of fonts 1 to 13; 0 keeps the constructor's size.
+    static constexpr int bases[13] = {15, 30, 18, 30, 18, 7, 10, 0, 15, 10, 10, 10, 0};
+    if (font < 1 || font > 13 || bases[font - 1] == 0)
+        return 0;
+    // Qt refuses pixel sizes below 1 (a widget of zero size gives scale 0).
+    return std::max(1, truncated(float(bases[font - 1]) * scale));
+}
+
+QVector<Viewport> sceneViewports(int width, bool splitscreen)
+{
+    if (!splitscreen)
+        return {{0, width, 0}};
+    const int half = width / 2;
+    return {{0, half, 0}, {half, half, 1}};
+}
+
+bool sceneShown(const QList<GuiState> &states, bool errorShown)
+{
+    const GuiState base = stateAt(states, 0);
+    return !errorShown && (base == GuiLobby || base == GuiGame);
+}
+
+ScreenDrawer screenDrawer(const QList<GuiState> &states)
+{
+    const int size = int(states.size());
+    switch (stateAt(states, size - 1)) {
+    case GuiIntro:
+        return ScreenDrawer::Intro;
+    case GuiMainMenu:
+        return ScreenDrawer::MainMenu;
+    case GuiSplitscreenMenu:
+        return ScreenDrawer::SplitscreenMenu;
+    case GuiMultiplayerMenu:
+        return ScreenDrawer::MultiplayerMenu;
+    case GuiHostMenu:
+    case GuiHostName:
+    case GuiHostPassword:
+    case GuiHostPort:
+        return ScreenDrawer::HostMenu;
+    case GuiServerlist:
+        return ScreenDrawer::Serverlist;
+    case GuiJoinMenu:
+    case GuiJoinAddress:
+        return ScreenDrawer::JoinMenu;
+    case GuiPasswordMenu:
+    case GuiPassword:
+        return ScreenDrawer::PasswordMenu;
+    case GuiGameMenu:
+        return ScreenDrawer::GameMenu;
+    case GuiHighscore:
+        return ScreenDrawer::Highscore;
+    case GuiOptions:
+    case GuiPlayerName1:
+    case GuiPlayerName2:
+        return ScreenDrawer::Options;
+    case GuiChat:
+        if (size > 2) {
+            switch (stateAt(states, size - 2)) {
+            case GuiGameMenu:
+                return ScreenDrawer::GameMenu;
+            case GuiOptions:
+                return ScreenDrawer::Options;
+            case GuiHighscore:
+                return ScreenDrawer::Highscore;
+            default:
+                break;
+            }
+        }
+        return ScreenDrawer::None;
+    case GuiCredits:
+        return ScreenDrawer::Credits;
+    default:
+        return ScreenDrawer::None;
+    }
+}
+
+QVector<OverlayCall> overlayPlan(const OverlayInputs &in)
+{
+    QVector<OverlayCall> plan;
+    const int size = int(in.states.size());
+    const GuiState base = stateAt(in.states, 0);
+    const GuiState top = stateAt(in.states, size - 1);
+    const bool chatSecond = size >= 2 && in.states.at(1) == GuiChat;
+
+    if (!in.bannersEmpty && (top == GuiLobby || top == GuiGame || chatSecond))
+        plan.append(call(OverlayStep::InGameBanner, ScreenDrawer::None, true));
+
+    if (sceneShown(in.states, in.errorShown)) {
+        if (in.splitscreen)
+            plan.append(call(OverlayStep::Divider));
+        plan.append(call(OverlayStep::Points));
+        if (in.showFPS)
+            plan.append(call(OverlayStep::Fps));
+        plan.append(call(OverlayStep::PlayerList, ScreenDrawer::None,
+                     base == GuiLobby ? true : in.tabHeld));
+        int y = hudMargin;
+        if (in.showPreview == 2) {
+            plan.append(call(OverlayStep::Preview, ScreenDrawer::None, true, hudMargin));
+        } else if (in.showPreview == 1) {
+            plan.append(call(OverlayStep::Preview, ScreenDrawer::None, false, hudMargin));
+            y = truncated(108.0f * in.scale + 5.0f + 10.0f + 5.0f);
+        }
+        const QTime time = QTime(0, 0).addMSecs(in.playTimeMs);
+        const int shown = in.score != -1 ? in.score
+                                         : in.addedScore + 3600 * time.hour() +
+                                               60 * time.minute() + time.second();
+        plan.append(call(OverlayStep::Score, ScreenDrawer::None, false, y, shown));
+        plan.append(call(OverlayStep::Time, ScreenDrawer::None, false,
+                         truncated(22.0f * in.scale + 5.0f + float(y)), 0, time));
+    }
+
+    if (!in.chatEmpty && top != GuiChat && top != GuiMessage)
+        plan.append(call(OverlayStep::Chat));
+
+    if (isMenuScreen(top) || top == GuiMessage || (top == GuiChat && !chatSecond))
+        plan.append(call(OverlayStep::Background));
+
+    const ScreenDrawer screen = screenDrawer(in.states);
+    if (screen != ScreenDrawer::None)
+        plan.append(call(OverlayStep::Screen, screen));
+
+    if (!in.bannersEmpty && top == GuiMessage)
+        plan.append(call(OverlayStep::MessageBanner, ScreenDrawer::None, false));
+
+    if (top == GuiChat) {
+        if (!in.chatEmpty)
+            plan.append(call(OverlayStep::Chat));
+        plan.append(call(OverlayStep::ChatInput));
+    }
+
+    if (top != GuiIntro && top != GuiLobby && top != GuiGame && !chatSecond)
+        plan.append(call(OverlayStep::VersionLine));
+    return plan;
+}
