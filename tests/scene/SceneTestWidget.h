@@ -1,0 +1,195 @@
+#pragma once
+
+// A GL widget that draws frames the way the game's widget does (the scene
+// renderer and the frame painter over a block view), with overlay drawers
+// that paint known marks, for probing pictures under Xvfb.
+
+#include "model/GameBlock.h"
+#include "model/GameBox.h"
+#include "scene/BlockView.h"
+#include "scene/FramePainter.h"
+#include "scene/OverlayDrawers.h"
+#include "scene/SceneRenderer.h"
+
+#include <QDir>
+#include <QImage>
+#include <QMatrix4x4>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QPainter>
+#include <QSurfaceFormat>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+
+// The format the game asks for: a compatibility profile (fixed-function GL)
+// with multisampling.
+inline void useGameSurfaceFormat()
+{
+    QSurfaceFormat format;
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setSamples(4);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+class SceneTestWidget : public QOpenGLWidget, public OverlayDrawers
+{
+public:
+    explicit SceneTestWidget(bool plainGl = false) : plainGl(plainGl)
+    {
+        inputs.overlay.states = {GuiGame};
+        inputs.overlay.score = 0;
+        setAttribute(Qt::WA_DontShowOnScreen, false);
+    }
+    ~SceneTestWidget() override { renderer.releaseGL(); }
+
+    SceneRenderer renderer{this};
+    BlockView view;
+    FrameInputs inputs;
+    // Overlay marks: a white square under the score, and whatever a test adds.
+    bool markScore = true;
+    std::function<void(QPainter &)> mainMenu;
+    int paintedFrames = 0;
+
+    // Shows the widget at a size and waits until the GL set-up ran.
+    bool showAt(int width, int height)
+    {
+        resize(width, height);
+        show();
+        return QTest::qWaitForWindowExposed(this) && renderer.isInitialized();
+    }
+
+    QImage picture()
+    {
+        return grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Window position of a point of the field (column, row, distance out
+    // from the box centre) seen by a viewport, as drawScene projects it.
+    QPoint project(float column, float row, float outwards, int viewportX, int viewportWidth,
+                   int player = 0) const
+    {
+        const int n = renderer.getFieldsizeX();
+        const float radius = float(double(n) / (2.0 * M_PI));
+        const bool split = inputs.overlay.splitscreen;
+        const float a = split ? inputs.scene.aspect / 2.0f : inputs.scene.aspect;
+        float camera = float(view.trackedPosition(player).x() + inputs.scene.cameraOffset[player]) /
+                           50.0f + 1.5f;
+        if (camera > float(n))
+            camera -= float(n);
+        else if (camera < 0.0f)
+            camera += float(n);
+        QMatrix4x4 m;
+        m.frustum(-0.475f * a, 0.475f * a, -0.475f, 0.475f, 9.5f, 15.0f);
+        m.translate(0, 0, -10);
+        m.scale(0.025f);
+        m.rotate(25, 1, 0, 0);
+        m.translate(0, -12.5f, 0);
+        m.rotate(-360.0f / float(n) * camera, 0, 1, 0);
+        m.rotate(360.0f / float(n) * column, 0, 1, 0);
+        m.translate(0, row, radius - 0.5f + outwards);
+        const QVector3D ndc = m.map(QVector3D(0, 0, 0));
+        const float x = float(viewportX) + (ndc.x() + 1.0f) / 2.0f * float(viewportWidth);
+        const float y = (ndc.y() + 1.0f) / 2.0f * float(height());
+        return QPoint(int(x), height() - 1 - int(y));
+    }
+
+    void drawScore(QPainter &painter, int y, int) override
+    {
+        if (markScore)
+            painter.fillRect(QRect(20, y, 20, 20), Qt::white);
+    }
+    void drawMainMenu(QPainter &painter) override
+    {
+        if (mainMenu)
+            mainMenu(painter);
+    }
+
+protected:
+    void initializeGL() override
+    {
+        if (plainGl)
+            qputenv("BRIKWERK_GL_PLAIN", "1");
+        renderer.initializeGL(false);
+        qunsetenv("BRIKWERK_GL_PLAIN");
+    }
+    void resizeGL(int w, int h) override { inputs.scene.aspect = sceneAspect(w, h); }
+    void paintGL() override
+    {
+        inputs.scene.blocks = &view;
+        paintFrame(this, renderer, *this, inputs);
+        ++paintedFrames;
+    }
+
+private:
+    bool plainGl;
+};
+
+// A new block as the network delivers it.
+inline GameBlock *fieldBlock(int id, int color, int kind, int x, int y, int rotation, int n)
+{
+    return new GameBlock(id, color, kind, x, y, rotation, n);
+}
+
+// The ground block with one box in each listed cell.
+inline GameBlock *groundBlock(int n, const QList<QPoint> &cells, int color = 6)
+{
+    auto *ground = new GameBlock(0, 0, 0, n);
+    for (const QPoint &cell : cells) {
+        const int x[4] = {cell.x() * 50, cell.x() * 50, cell.x() * 50, cell.x() * 50};
+        const int y[4] = {cell.y() * 50, cell.y() * 50, cell.y() * 50, cell.y() * 50};
+        ground->boxes.append(new GameBox(color, x, y, n));
+    }
+    return ground;
+}
+
+// Compares a picture with its reference under tests/scene/reference: each
+// channel within tolerance, at most a small share of pixels off. With
+// BRIKWERK_UPDATE_REFERENCES=1 the picture becomes the reference. On a
+// mismatch the picture and the difference are saved for a look.
+inline bool matchesReference(const QImage &picture, const QString &name, QString *why,
+                             int tolerance = 24, double share = 0.003)
+{
+    const QString path = QStringLiteral(BRIKWERK_SCENE_REFERENCES "/%1.png").arg(name);
+    if (qEnvironmentVariableIntValue("BRIKWERK_UPDATE_REFERENCES")) {
+        picture.save(path);
+        return true;
+    }
+    const QImage reference = QImage(path).convertToFormat(QImage::Format_RGB32);
+    if (reference.size() != picture.size()) {
+        *why = QStringLiteral("no reference picture %1 of size %2x%3")
+                   .arg(path)
+                   .arg(picture.width())
+                   .arg(picture.height());
+        return false;
+    }
+    QImage difference(picture.size(), QImage::Format_RGB32);
+    difference.fill(Qt::black);
+    qint64 off = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb a = picture.pixel(x, y);
+            const QRgb b = reference.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            if (d > tolerance) {
+                ++off;
+                difference.setPixel(x, y, qRgb(255, 255, 255));
+            }
+        }
+    }
+    const qint64 allowed = qint64(share * picture.width() * picture.height());
+    if (off <= allowed)
+        return true;
+    const QString dir = QDir::temp().filePath(QStringLiteral("brikwerk-scene-failures"));
+    QDir().mkpath(dir);
+    picture.save(dir + QStringLiteral("/%1.png").arg(name));
+    difference.save(dir + QStringLiteral("/%1-difference.png").arg(name));
+    *why = QStringLiteral("%1 pixels differ from %2 (at most %3); picture and difference in %4")
+               .arg(off)
+               .arg(path)
+               .arg(allowed)
+               .arg(dir);
+    return false;
+}
