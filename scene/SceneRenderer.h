@@ -5,6 +5,7 @@
 #include "scene/SwapControl.h"
 
 #include <QMutex>
+#include <QVector3D>
 #include <QtGui/qopengl.h>
 
 class BlockView;
@@ -80,8 +81,9 @@ public:
     QMutex geometryMutex;
 
 private:
-    // The room around the field at the camera column, with the room light.
-    void drawField(float column, const float light[3]);
+    // The room around the field at the camera column, with the room light
+    // (room coordinates).
+    void drawField(float column, const QVector3D &light);
     // Rebuild with the context current and geometryMutex held.
     void rebuildGeometry();
     // Runs f with the widget's context current (made current only if needed).

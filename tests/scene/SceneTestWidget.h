@@ -9,6 +9,7 @@
 #include "scene/BlockView.h"
 #include "scene/FramePainter.h"
 #include "scene/OverlayDrawers.h"
+#include "scene/SceneCamera.h"
 #include "scene/SceneRenderer.h"
 
 #include <QDir>
@@ -71,22 +72,18 @@ public:
                    int player = 0) const
     {
         const int n = renderer.getFieldsizeX();
-        const float radius = float(double(n) / (2.0 * M_PI));
-        const bool split = inputs.overlay.splitscreen;
-        const float a = split ? inputs.scene.aspect / 2.0f : inputs.scene.aspect;
-        float camera = float(view.trackedPosition(player).x() + inputs.scene.cameraOffset[player]) /
-                           50.0f + 1.5f;
-        if (camera > float(n))
-            camera -= float(n);
-        else if (camera < 0.0f)
-            camera += float(n);
+        const float radius = SceneCamera::fieldRadius(n);
+        const SceneCamera::Frustum f =
+            SceneCamera::frustum(inputs.scene.aspect, inputs.overlay.splitscreen);
+        const float camera = SceneCamera::cameraColumn(view.trackedPosition(player).x(),
+                                                       inputs.scene.cameraOffset[player], n);
         QMatrix4x4 m;
-        m.frustum(-0.475f * a, 0.475f * a, -0.475f, 0.475f, 9.5f, 15.0f);
-        m.translate(0, 0, -10);
-        m.scale(0.025f);
-        m.rotate(25, 1, 0, 0);
-        m.translate(0, -12.5f, 0);
-        m.rotate(-360.0f / float(n) * camera, 0, 1, 0);
+        m.frustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane);
+        m.translate(0, 0, SceneCamera::eyeDistance);
+        m.scale(SceneCamera::sceneScale);
+        m.rotate(SceneCamera::tiltDegrees, 1, 0, 0);
+        m.translate(0, SceneCamera::lookAtHeight, 0);
+        m.rotate(-SceneCamera::columnDegrees(camera, n), 0, 1, 0);
         m.rotate(360.0f / float(n) * column, 0, 1, 0);
         m.translate(0, row, radius - 0.5f + outwards);
         const QVector3D ndc = m.map(QVector3D(0, 0, 0));
