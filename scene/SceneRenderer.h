@@ -2,6 +2,7 @@
 #define BRIKWERK_SCENE_SCENERENDERER_H
 
 #include "scene/FieldMeshes.h"
+#include "scene/GameRoom.h"
 #include "scene/SwapControl.h"
 
 #include <QMutex>
@@ -77,6 +78,8 @@ public:
     GLuint bumpTexture = 0;
     GLuint normalisationCubeMap = 0;
     FieldMeshes meshes;
+    // The relief around the field at the highest quality.
+    GameRoom room;
     // Held while the field objects are built, rebuilt or drawn.
     QMutex geometryMutex;
 
