@@ -2,6 +2,7 @@
 # operations of the model) and the libraries of client/, scene/, menus/ and
 # gui/, each defined in its folder. Dependencies run one way:
 #   gui -> scene, menus -> client -> brikwerk-core-client
+# The embedded textures, sounds and cursors are brikwerk-resources (resources/).
 # Nothing here may reach brikwerk-core or the dedicated server.
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Widgets OpenGL OpenGLWidgets Multimedia)
@@ -35,6 +36,7 @@ function(brikwerk_client_library name)
     endif()
 endfunction()
 
+add_subdirectory(resources)
 add_subdirectory(client)
 add_subdirectory(scene)
 add_subdirectory(menus)

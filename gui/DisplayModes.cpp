@@ -1,0 +1,62 @@
+#include "gui/DisplayModes.h"
+
+#include "gui/XrandrDisplayModes.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+// Where there is no X display: the desktop mode only, never switched.
+class DesktopDisplayModes : public DisplayModes
+{
+public:
+    QList<DisplayMode> modes() override { return {current()}; }
+
+    DisplayMode current() override
+    {
+        DisplayMode mode;
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            mode.width = screen->size().width();
+            mode.height = screen->size().height();
+            mode.bitsPerPixel = screen->depth() == 24 ? 32 : screen->depth();
+            mode.refreshRate = qRound(screen->refreshRate());
+        }
+        return mode;
+    }
+
+    bool apply(const DisplayMode &mode) override { return mode == current(); }
+    void restore() override {}
+};
+
+} // namespace
+
+std::unique_ptr<DisplayModes> DisplayModes::create()
+{
+    if (auto xrandr = XrandrDisplayModes::open())
+        return xrandr;
+    return std::make_unique<DesktopDisplayModes>();
+}
+
+std::optional<DisplayMode> chooseDisplayMode(const QList<DisplayMode> &modes,
+                                             const DisplayMode &current, int width, int height)
+{
+    for (const DisplayMode &mode : modes) {
+        if (mode.width == width && mode.height == height && mode.bitsPerPixel == 32 &&
+            mode.refreshRate == current.refreshRate)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+void addResolutions(QMap<QString, QSizeF> &resolutions, const QList<DisplayMode> &modes)
+{
+    for (const DisplayMode &mode : modes) {
+        if (mode.width < 640 || mode.height < 480 || mode.bitsPerPixel != 32)
+            continue;
+        const QString key = QStringLiteral("%1x%2")
+                                .arg(mode.width, 4, 10, QLatin1Char('0'))
+                                .arg(mode.height, 4, 10, QLatin1Char('0'));
+        resolutions.insert(key, QSizeF(mode.width, mode.height));
+    }
+}

@@ -1,0 +1,559 @@
+#include "gui/GLWidget.h"
+
+#include "gui/DisplayModes.h"
+#include "gui/SoundChannels.h"
+#include "gui/WidgetRules.h"
+#include "model/GameBlock.h"
+#include "network/ServerData.h"
+#include "resources/ClientResources.h"
+
+#include <QBitmap>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSignalMapper>
+
+#include <algorithm>
+
+GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, uint resHeight,
+                   const Services &services)
+    : QOpenGLWidget(parent), resWidth(resWidth), resHeight(resHeight),
+      stack([this](GuiState state, bool resetEntry) { applyGuiState(state, resetEntry); }),
+      playTime(*services.clock), services(services)
+{
+    initClientResources();
+    customCursor = QCursor(QBitmap::fromImage(QImage(QStringLiteral(":/cursors/bitmap"))),
+                           QBitmap::fromImage(QImage(QStringLiteral(":/cursors/mask"))), 0, 0);
+    setRotation(false);
+
+    sounds = new SoundChannels(services.soundSinks, this);
+    for (int id = 0; id < SoundChannels::channelCount; ++id)
+        soundBuffers[id] = &sounds->soundBuffers[id];
+
+    // Counter 0 (rotate) repeats slower than the moves and drops.
+    keyMapper = new QSignalMapper(this);
+    for (int i = 0; i < 10; ++i) {
+        repeatTimers[i] = new QTimer(this);
+        repeatTimers[i]->setSingleShot(true);
+        repeatTimers[i]->setInterval(i == 0 ? 160 : 80);
+        connect(repeatTimers[i], &QTimer::timeout, keyMapper, qOverload<>(&QSignalMapper::map));
+        keyMapper->setMapping(repeatTimers[i], i);
+    }
+    unlockTimer = new QTimer(this);
+    unlockTimer->setSingleShot(true);
+    unlockTimer->setInterval(500);
+    connect(unlockTimer, &QTimer::timeout, this, &GLWidget::unlockKeys);
+
+    const struct
+    {
+        QFont *font;
+        bool bold;
+        int pixelSize;
+    } fonts[] = {
+        {&fontFPS, true, 20},    {&fontMenuLarge, true, 30},       {&fontMenu, true, 18},
+        {&fontTitle, false, 15}, {&fontBanner, true, 30},          {&fontTiny, true, 7},
+        {&fontChat, false, 10},  {&fontVersion, false, 10},        {&fontHud, false, 15},
+        {&fontTable, false, 10}, {&fontTableUnderline, false, 10}, {&fontTableOverline, false, 10},
+        {&fontIntro, true, 40},
+    };
+    for (const auto &f : fonts) {
+        if (f.bold)
+            f.font->setWeight(QFont::Bold);
+        f.font->setPixelSize(f.pixelSize);
+    }
+    fontTableUnderline.setUnderline(true);
+    fontTableOverline.setOverline(true);
+
+    videoTimer.setInterval(20);
+    fpsTimer.setInterval(1000);
+    frameTimer.setInterval(0);
+    textMessageTimer.setInterval(5000);
+    textMessageTimer.setSingleShot(true);
+    guiStateTimer.setInterval(5000);
+    guiStateTimer.setSingleShot(true);
+    cameraTimer.setInterval(35);
+    blinkTimer.setInterval(20);
+    connect(&fpsTimer, &QTimer::timeout, this, &GLWidget::updateFPS);
+    connect(&frameTimer, &QTimer::timeout, this, &GLWidget::updateFrames);
+    connect(&textMessageTimer, &QTimer::timeout, this, &GLWidget::setNextTextMessage);
+    connect(&guiStateTimer, &QTimer::timeout, this, qOverload<>(&GLWidget::setNextGuiState));
+    connect(&cameraTimer, &QTimer::timeout, this, &GLWidget::moveCamera);
+    connect(&blinkTimer, &QTimer::timeout, this, &GLWidget::blink);
+    fpsTimer.start();
+    if (services.animate)
+        frameTimer.start();
+
+    setAutoFillBackground(false);
+    buildCredits();
+
+    invertControls = options.invertControls;
+    showPreview = options.showPreview;
+    showPointers = options.showPointers;
+    showFPS = options.showFPS;
+    ignoreColors = options.ignoreColors;
+    showIntro = options.showIntro;
+    playSounds = options.playSounds;
+    quality = options.quality;
+    enableVSync = options.enableVSync;
+    enableStatsSP = options.enableStatsSP;
+    color1 = options.color1;
+    color2 = options.color2;
+    name1 = options.name1;
+    name2 = options.name2;
+    joinAddress = options.lastIp;
+    formServerName = options.serverName;
+    formRanked = options.ranked;
+    formUsePassword = options.usePassword;
+    formPassword = options.password;
+    formMaxPlayers = options.maxPlayers;
+    formPort = QString::number(options.port);
+
+    const ServerFilters filters = decodeServerFilters(options.lastFilter);
+    filterRanked = filters.ranked;
+    filterPassword = filters.password;
+    filterVersion = filters.version;
+    filterPlayers = filters.players;
+
+    if (showIntro) {
+        setBaseState(GuiIntro, QString());
+        if (services.animate)
+            videoTimer.start();
+    } else {
+        setBaseState(GuiMainMenu, QString());
+    }
+    findResolutions();
+}
+
+GLWidget::~GLWidget()
+{
+    releaseGlNames();
+    // The base class destroys the context after this object has stopped
+    // being a GLWidget.
+    if (QOpenGLContext *glContext = context())
+        disconnect(glContext, nullptr, this, nullptr);
+    qDeleteAll(servers);
+    qDeleteAll(blocks);
+    qDeleteAll(playerSlots);
+}
+
+void GLWidget::buildCredits()
+{
+    credits.append({tr("Design") + QStringLiteral(" & ") + tr("Programming"), authorName});
+    credits.append({tr("Beta-Tests"), QStringLiteral("Ada Brenner"), QStringLiteral("Jonas Feld"),
+                    QStringLiteral("Mira Hollstein"), QStringLiteral("Piet Kranich"),
+                    QStringLiteral("Lene Marquardt"), QStringLiteral("Okko Nissen"),
+                    QStringLiteral("Ruth Pfeil"), QStringLiteral("Sven Quast"),
+                    QStringLiteral("Tilda Renner"), QStringLiteral("Uwe Sommerfeld")});
+    credits.append(
+        {tr("Special Thanks"),
+         QStringLiteral("Greta Lindholm (") + tr("for the hosting") + QLatin1Char(')'),
+         QStringLiteral("Hannes Voigt (") + tr("for the good advice") + QLatin1Char(')')});
+    // We link Qt 6, which is offered under the LGPL version 3.
+    credits.append({tr("Used Libraries"),
+                    QStringLiteral("Qt 6 (LGPL version 3), The Qt Company Ltd. and other "
+                                   "contributors")});
+    credits.append({QStringLiteral("\n\n\n") + QStringLiteral("2024 ") + authorName});
+}
+
+QSize GLWidget::minimumSizeHint() const
+{
+    return QSize(640, 480);
+}
+
+// --- GL set-up, frame and teardown -------------------------------------------
+
+void GLWidget::initializeGL()
+{
+    glInitialized = true;
+    // The context can go before the widget (a new top-level parent makes a
+    // new one); its names go with it.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GLWidget::releaseGlNames,
+            Qt::DirectConnection);
+}
+
+void GLWidget::releaseGlNames()
+{
+    if (!glInitialized)
+        return;
+    glInitialized = false;
+    makeCurrent();
+    QOpenGLFunctions *gl = context()->functions();
+    for (unsigned int *texture : {&boxTexture, &bumpTexture, &wallTexture, &normalisationCubeMap}) {
+        if (*texture)
+            gl->glDeleteTextures(1, texture);
+        *texture = 0;
+    }
+    if (vboSupported) {
+        gl->glDeleteBuffers(16, meshBuffers);
+        std::fill(std::begin(meshBuffers), std::end(meshBuffers), 0u);
+    } else {
+        for (unsigned int *list :
+             {&boxList, &innerWallList, &outerWallList, &floorList, &roomList}) {
+            if (*list)
+                glDeleteLists(*list, 1);
+            *list = 0;
+        }
+    }
+    doneCurrent();
+}
+
+void GLWidget::resizeGL(int w, int h)
+{
+    scale = overlayScale(w, h);
+    aspect = viewAspect(w, h);
+    scaleFonts();
+    clearHash();
+    chatLineStarts.clear();
+}
+
+void GLWidget::scaleFonts()
+{
+    const struct
+    {
+        QFont *font;
+        int base;
+    } scaled[] = {
+        {&fontFPS, 15},           {&fontMenuLarge, 30},
+        {&fontMenu, 18},          {&fontTitle, 30},
+        {&fontBanner, 18},        {&fontTiny, 7},
+        {&fontChat, 10},          {&fontHud, 15},
+        {&fontTable, 10},         {&fontTableUnderline, 10},
+        {&fontTableOverline, 10},
+    };
+    // A widget without area still gets fonts Qt can lay out.
+    for (const auto &f : scaled)
+        f.font->setPixelSize(std::max(1, int(f.base * scale)));
+}
+
+void GLWidget::paintGL()
+{
+    QOpenGLFunctions *gl = context()->functions();
+    gl->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    paintOverlay(painter);
+    painter.end();
+    ++frames;
+}
+
+void GLWidget::paintOverlay(QPainter &painter)
+{
+    const GuiState top = stack.top();
+    if (top != GuiIntro && top != GuiLobby && top != GuiGame && stack.second() != GuiChat) {
+        painter.setFont(fontVersion);
+        painter.setPen(QColor(255, 255, 255, 255));
+        painter.drawText(QRect(5, 0, std::max(0, width() - 5), std::max(0, height() - 4)),
+                         Qt::AlignLeft | Qt::AlignBottom,
+                         applicationName + QLatin1Char(' ') + applicationVersion);
+    }
+}
+
+// --- GUI state stack ---------------------------------------------------------
+
+void GLWidget::pushGuiState(GuiState state, bool resetEntry)
+{
+    stack.push(state, resetEntry);
+}
+
+void GLWidget::applyGuiState(GuiState state, bool resetEntry)
+{
+    clearHash();
+    applyCursor();
+    setMouseTracking(isCursorVisible(stack.top(), host, tabHeld));
+    if (resetEntry)
+        currentEntry = firstEntryOf(state);
+    if (state == GuiLobby) {
+        // A key still held from the menu must not act in the lobby.
+        std::fill(std::begin(keyHeld), std::end(keyHeld), false);
+        keysLocked = true;
+        unlockTimer->start();
+    }
+}
+
+void GLWidget::applyCursor()
+{
+    if (isCursorVisible(stack.top(), host, tabHeld) || windowed)
+        setCursor(customCursor);
+    else
+        setCursor(Qt::BlankCursor);
+}
+
+void GLWidget::setWindowed(bool windowed)
+{
+    this->windowed = windowed;
+    applyCursor();
+}
+
+void GLWidget::setBaseState(GuiState state, QString message)
+{
+    stack.setBase(state, message);
+}
+
+void GLWidget::setTopState(GuiState state, QString message)
+{
+    stack.setTop(state, message);
+}
+
+void GLWidget::setLastState()
+{
+    stack.pop(false);
+}
+
+void GLWidget::setNextGuiState(bool resetCurrentMenuEntry)
+{
+    stack.pop(resetCurrentMenuEntry);
+}
+
+void GLWidget::setNextGuiState()
+{
+    stack.pop(true);
+}
+
+void GLWidget::resetGui(bool resetPlayers, int mPlayers, bool splitscreen, bool host, bool spec,
+                        int cId)
+{
+    if (resetPlayers) {
+        kickCount = 0;
+        qDeleteAll(playerSlots);
+        playerSlots.clear();
+        playersByKey.clear();
+        stack.resetToBase();
+    }
+    this->mPlayers = mPlayers;
+    this->splitscreen = splitscreen;
+    this->host = host;
+    spectating = spec;
+    connectionId = cId;
+
+    for (auto &position : trackedPosition)
+        position[0] = position[1] = 0;
+    setRotation(false);
+
+    addedScore = 0;
+    score = -1;
+    unknownMoveCounts.clear();
+    playTime.reset();
+    std::fill(std::begin(keyCounters), std::end(keyCounters), 0);
+    std::fill(std::begin(keyHeld), std::end(keyHeld), false);
+
+    qDeleteAll(blocks);
+    blocks.clear();
+    for (auto &column : fieldGrid)
+        std::fill(std::begin(column), std::end(column), nullptr);
+    std::fill(std::begin(rowFill), std::end(rowFill), 0);
+}
+
+void GLWidget::displayError(QString message, bool leaveGame)
+{
+    stack.showError(message, leaveGame);
+    guiStateTimer.start();
+    if (leaveGame)
+        countdownText.clear();
+    textMessageTimer.start();
+}
+
+void GLWidget::displayMessage(QString message)
+{
+    stack.addMessage(message);
+    textMessageTimer.start();
+}
+
+void GLWidget::setNextTextMessage()
+{
+    stack.removeLastMessage();
+}
+
+// --- sound -------------------------------------------------------------------
+
+void GLWidget::playSound(QIODevice *buffer)
+{
+    sounds->playSound(buffer);
+}
+
+void GLWidget::audioFinished(int id)
+{
+    sounds->audioFinished(id);
+}
+
+// --- small slots and timers --------------------------------------------------
+
+void GLWidget::setScore(int score, bool add)
+{
+    if (add)
+        addedScore += score;
+    else
+        this->score = score;
+}
+
+void GLWidget::startPlayTime()
+{
+    playTime.start();
+}
+
+void GLWidget::pausePlayTime(bool paused)
+{
+    playTime.pause(paused);
+}
+
+void GLWidget::stopPlayTime()
+{
+    playTime.stop();
+}
+
+void GLWidget::setPlaytime(QString playtime, bool add)
+{
+    playTime.setPlaytime(playtime, add);
+}
+
+void GLWidget::updateFPS()
+{
+    fps = frames;
+    frames = 0;
+    playTime.refresh();
+}
+
+void GLWidget::updateFrames()
+{
+    update();
+}
+
+void GLWidget::blink()
+{
+    blinkCounter = nextBlinkCounter(blinkCounter);
+}
+
+void GLWidget::setRotation(bool rotate)
+{
+    if (rotate == rotating)
+        return;
+    rotating = rotate;
+    cameraOffset[0] = cameraOffset[1] = 0;
+    if (rotate)
+        cameraTimer.start();
+    else
+        cameraTimer.stop();
+}
+
+void GLWidget::moveCamera()
+{
+    if (!rotating)
+        return;
+    for (int &offset : cameraOffset)
+        offset = nextCameraOffset(offset, fieldsizeX);
+}
+
+void GLWidget::displayCountdown(QString message)
+{
+    countdownText = message;
+}
+
+void GLWidget::processMasterserverResult(MasterserverResult result)
+{
+    const int value = int(result);
+    switch (masterWaitChange(waitingForMaster, value)) {
+    case MasterWait::Start:
+        waitingForMaster = true;
+        blinkTimer.start();
+        break;
+    case MasterWait::Stop:
+        waitingForMaster = false;
+        blinkTimer.stop();
+        break;
+    case MasterWait::Keep:
+        break;
+    }
+    masterResult = value;
+}
+
+void GLWidget::unlockKeys()
+{
+    keysLocked = false;
+}
+
+void GLWidget::saveHostForm()
+{
+    savedFormServerName = formServerName;
+    savedFormRanked = formRanked;
+    savedFormUsePassword = formUsePassword;
+    savedFormPassword = formPassword;
+    savedFormMaxPlayers = formMaxPlayers;
+    savedFormPort = formPort;
+    // Split-screen needs two places.
+    formMaxPlayers = std::max(formMaxPlayers, stack.second() == GuiSplitscreenMenu ? 2 : 1);
+}
+
+void GLWidget::restoreHostForm()
+{
+    formServerName = savedFormServerName;
+    formRanked = savedFormRanked;
+    formUsePassword = savedFormUsePassword;
+    formPassword = savedFormPassword;
+    formMaxPlayers = savedFormMaxPlayers;
+    formPort = savedFormPort;
+}
+
+void GLWidget::saveJoinAddress()
+{
+    savedJoinAddress = joinAddress;
+}
+
+void GLWidget::restoreJoinAddress()
+{
+    joinAddress = savedJoinAddress;
+}
+
+void GLWidget::saveOptions()
+{
+    savedInvertControls = invertControls;
+    savedShowPreview = showPreview;
+    savedShowPointers = showPointers;
+    savedShowFPS = showFPS;
+    savedIgnoreColors = ignoreColors;
+    savedShowIntro = showIntro;
+    savedPlaySounds = playSounds;
+    savedResolutionText = resolutionText;
+    savedQuality = quality;
+    savedEnableVSync = enableVSync;
+    savedEnableStatsSP = enableStatsSP;
+    savedName1 = name1;
+    savedName2 = name2;
+}
+
+void GLWidget::clearHash()
+{
+    qDeleteAll(entryRects.keyBegin(), entryRects.keyEnd());
+    entryRects.clear();
+}
+
+void GLWidget::clearText(QString *text)
+{
+    text->clear();
+}
+
+void GLWidget::drawBox(QPainter *painter, int x, int y, int width, int height, bool outline,
+                       bool dark)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(x, y, width, height), 5, 5, Qt::AbsoluteSize);
+    if (outline)
+        painter->strokePath(path, QPen(dark ? QColor(45, 45, 45) : QColor(255, 255, 255)));
+    else
+        painter->fillPath(path, QColor(0, 0, 0, 191));
+}
+
+void GLWidget::findResolutions()
+{
+    if (!services.displayModes)
+        return;
+    addResolutions(resolutions, services.displayModes->modes());
+    for (auto it = resolutions.cbegin(); it != resolutions.cend(); ++it) {
+        if (it.value() == QSizeF(resWidth, resHeight)) {
+            resolutionText = it.key();
+            break;
+        }
+    }
+}

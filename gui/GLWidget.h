@@ -1,0 +1,368 @@
+#ifndef BRIKWERK_GUI_GLWIDGET_H
+#define BRIKWERK_GUI_GLWIDGET_H
+
+#include "client/GuiState.h"
+#include "gui/GameClock.h"
+#include "gui/GuiSettings.h"
+#include "gui/GuiStateStack.h"
+#include "gui/PlayTimeClock.h"
+#include "gui/SoundSink.h"
+#include "model/GameConstants.h"
+#include "model/GamePlayer.h"
+#include "network/ConnectionInterface.h"
+
+#include <QColor>
+#include <QCursor>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QOpenGLWidget>
+#include <QSizeF>
+#include <QStringList>
+#include <QTimer>
+
+class Client;
+class DisplayModes;
+class GameBlock;
+class GameChatMessage;
+class GamePoints;
+class QPainter;
+class QSignalMapper;
+class ServerData;
+class SoundChannels;
+
+// What the widget gets from outside besides the Client's settings; the
+// defaults are the real ones, tests put in fakes.
+struct GLWidgetServices
+{
+    const GameClock *clock = &GameClock::steady();
+    SoundSinkFactory soundSinks = defaultSoundSinkFactory();
+    // The resolution list's source; none gives an empty list.
+    DisplayModes *displayModes = nullptr;
+    // Off: no continuous frame loop and no intro animation, so a test
+    // paints frames when it asks for them.
+    bool animate = true;
+};
+
+// The whole visible client: one OpenGL widget that draws the 3D scene, paints
+// the menus and the head-up display over it, takes keyboard and mouse input,
+// plays the sounds and runs the client's timers. It is a facade: the names
+// are the widget's, the work is done by small parts.
+//
+// Where each concern lives:
+// - construction, teardown, the small slots and timers, the overlay's paint
+//   order: gui/GLWidget.cpp; their arithmetic: gui/WidgetRules.
+// - the GUI state stack and the banner messages: gui/GuiStateStack (`stack`);
+//   applying a state (cursor, tracking, entry, key lock) stays here.
+// - the play-time clock: gui/PlayTimeClock (`playTime`), on a GameClock.
+// - the sounds: gui/SoundChannels (`sounds`), on SoundSink outputs.
+// - display modes: gui/DisplayModes, owned by the MainWindow; the widget
+//   reads the mode list for the resolution list.
+// - GL set-up, the frame and the field geometry: scene/, called from
+//   initializeGL, resizeGL and paintGL (the 3D part goes before the overlay).
+// - the room and the scene camera: scene/GameRoom*, held by value here.
+// - the block view and the player list view: scene/, fed by the block and
+//   player slots.
+// - the overlay primitives and every screen and HUD panel: menus/, each a
+//   component with paint(QPainter &, QSize) and key and mouse handlers;
+//   paintOverlay() calls them in drawing order.
+// - keyboard, text editing, mouse and menu activation: gui/, next to this.
+class GLWidget : public QOpenGLWidget
+{
+    Q_OBJECT
+
+public:
+    using Services = GLWidgetServices;
+
+    GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, uint resHeight,
+             const Services &services = Services());
+    ~GLWidget() override;
+
+    QSize minimumSizeHint() const override;
+
+    // GUI state stack.
+    void pushGuiState(GuiState state, bool resetEntry);
+    void applyGuiState(GuiState state, bool resetEntry);
+    void setWindowed(bool windowed);
+
+    // Sound: callers check playSounds first.
+    void playSound(QIODevice *buffer);
+
+    // Form copies, so that "Back" undoes the edits.
+    void saveHostForm();
+    void restoreHostForm();
+    void saveJoinAddress();
+    void restoreJoinAddress();
+    void saveOptions();
+
+    // Helpers the screens share.
+    void clearHash();
+    void clearText(QString *text);
+    void drawBox(QPainter *painter, int x, int y, int width, int height, bool outline, bool dark);
+    void findResolutions();
+
+    // Frees the GL names, with the context current; only after
+    // initializeGL ran, and once.
+    void releaseGlNames();
+
+signals:
+    void setResolution(uint width, uint height);
+    void changedReady();
+    void changedStart();
+    void changedKick(int id);
+    void setMenuOpen(bool open);
+    void changedInput(QList<int> input);
+    void menuMainHost(QString name, int port, int maxPlayers, bool singleplayer, bool splitscreen,
+                      bool stats, bool usePassword, QString password);
+    void menuMainJoin(bool splitscreen, QString address, bool saveAddress, QString password);
+    void menuMainClose();
+    void menuGameRestart();
+    void menuGameDisconnect();
+    void menuGameClose();
+    void abortAction();
+    void toggleFullscreen();
+    void setColors(int color1, int color2);
+    void setOptions(QString name1, QString name2, bool invertControls, int showPreview,
+                    bool showPointers, bool showFPS, bool ignoreColors, uint resWidth,
+                    uint resHeight, int quality, bool enableVSync, bool playSounds,
+                    bool enableStatsSP, bool showIntro);
+    void setLastFilter(int filter);
+    void sendMessage(int playerNr, QString message);
+    void noticedPacketLoss();
+    void getServerlist();
+
+public slots:
+    void setRotation(bool rotate);
+    void resetGui(bool resetPlayers, int mPlayers, bool splitscreen, bool host, bool spec, int cId);
+    void setBaseState(GuiState state, QString message);
+    void setTopState(GuiState state, QString message);
+    void setLastState();
+    void displayMessage(QString message);
+    void displayCountdown(QString message);
+    void displayError(QString message, bool leaveGame);
+    void startPlayTime();
+    void pausePlayTime(bool paused);
+    void stopPlayTime();
+    void setScore(int score, bool add);
+    void setPlaytime(QString playtime, bool add);
+    void processMasterserverResult(MasterserverResult result);
+    void audioFinished(int id);
+    void moveCamera();
+    void blink();
+    void updateFPS();
+    void updateFrames();
+    void setNextGuiState(bool resetCurrentMenuEntry);
+    void setNextGuiState();
+    void setNextTextMessage();
+    void unlockKeys();
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+
+    // The 2D overlay over the scene, in drawing order.
+    void paintOverlay(QPainter &painter);
+
+public:
+    // The widget's working state. The screens, the scene and the tests read
+    // it; the Parts' names are kept (docs/names.md maps the other names).
+
+    QString resolutionText;
+    QString savedResolutionText;
+    uint resWidth;
+    uint resHeight;
+    QMap<QString, QSizeF> resolutions;
+    bool splitscreen = true;
+    bool spectating = false;
+    QCursor customCursor;
+    // Hit rectangles of the entries drawn: rectangle -> entry number.
+    QHash<QRect *, int> entryRects;
+    int masterResult = 0;
+    int serverPage = 1;
+    int serverPageCount = 1;
+    // Every entry received (owned); the other lists refer into it.
+    QList<ServerData *> servers;
+    QList<ServerData *> filteredServers;
+    QList<ServerData *> sortedServers;
+    QList<ServerData *> pageServers;
+    int filterRanked = -1;
+    int filterPassword = -1;
+    int filterVersion = -1;
+    int filterPlayers = -1;
+    int sortColumn = -1;
+    bool sortAscending = true;
+    bool waitingForMaster = false;
+    QMutex serverListMutex;
+    int ownSlots[2] = {-1, -1};
+    int connectionId = -1;
+    int blinkCounter = 0;
+    bool windowed = false;
+    bool tabHeld = false;
+
+    // Text editing (one record for every field).
+    bool editAllowSpaces = false;
+    bool editDigitsOnly = false;
+    int editMaxLength = 0;
+    int editAnchor = 0;
+    int editCursor = 0;
+    QString *editTarget = nullptr;
+    QString editSaved;
+
+    // Sounds: the channels, and their buffers as the callers name them
+    // (land, point, user).
+    SoundChannels *sounds = nullptr;
+    QIODevice *soundBuffers[3] = {nullptr, nullptr, nullptr};
+
+    int chatPlayer = 0;
+    QString chatText;
+    QList<int> chatLineStarts;
+    QList<GameChatMessage *> chatMessages;
+    QList<QStringList> credits;
+
+    // The block view.
+    int rowFill[gridRows] = {};
+    GameBlock *fieldGrid[gridColumns][gridRows] = {};
+    QHash<int, GameBlock *> blocks;
+
+    // GL: what initializeGL found and made.
+    bool vboSupported = false;
+    bool swapControlSupported = false;
+    bool bumpSupported = false;
+    unsigned int meshBuffers[16] = {};
+    unsigned int boxList = 0;
+    unsigned int innerWallList = 0;
+    unsigned int outerWallList = 0;
+    unsigned int floorList = 0;
+    unsigned int roomList = 0;
+
+    int mPlayers = 4;
+    bool host = false;
+    int introFrame = -1;
+    int fps = 0;
+    int frames = 0;
+    int currentEntry = 0;
+    int fieldsizeX = columnsPerPlayer;
+    int trackedPosition[2][2] = {};
+    int cameraOffset[2] = {};
+    bool rotating = false;
+    float scale = 1.0f;
+    float aspect = 4.0f / 3.0f;
+    int highscorePage = 1;
+    QHash<int, int> unknownMoveCounts;
+
+    // GUI state stack: `stack.guiStates`, `stack.messages`,
+    // `stack.errorShown`, `stack.resetDeferred`.
+    GuiStateStack stack;
+    QString countdownText;
+    QList<GamePoints *> pointsPopups;
+
+    // Options, current and saved copy.
+    bool invertControls;
+    bool savedInvertControls = false;
+    int showPreview;
+    int savedShowPreview = 0;
+    bool showPointers;
+    bool savedShowPointers = false;
+    bool showFPS;
+    bool savedShowFPS = false;
+    bool ignoreColors;
+    bool savedIgnoreColors = false;
+    bool showIntro;
+    bool savedShowIntro = false;
+    bool playSounds;
+    bool savedPlaySounds = false;
+    int quality;
+    int savedQuality = 0;
+    bool enableVSync;
+    bool savedEnableVSync = false;
+    bool enableStatsSP;
+    bool savedEnableStatsSP = false;
+    int color1;
+    int color2;
+    QString name1;
+    QString savedName1;
+    QString name2;
+    QString savedName2;
+    QString promptPassword;
+    QString joinAddress;
+    QString savedJoinAddress;
+    QString formServerName;
+    QString savedFormServerName;
+    bool formRanked;
+    bool savedFormRanked = false;
+    bool formUsePassword;
+    bool savedFormUsePassword = false;
+    QString formPassword;
+    QString savedFormPassword;
+    int formMaxPlayers;
+    int savedFormMaxPlayers = 0;
+    QString formPort;
+    QString savedFormPort;
+
+    float floorColor[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    float wallColor[4] = {0.0f, 0.0f, 0.0f, 0.45f};
+
+    QFont fontFPS;
+    QFont fontMenuLarge;
+    QFont fontMenu;
+    QFont fontTitle;
+    QFont fontBanner;
+    QFont fontTiny;
+    QFont fontChat;
+    QFont fontVersion;
+    QFont fontHud;
+    QFont fontTable;
+    QFont fontTableUnderline;
+    QFont fontTableOverline;
+    QFont fontIntro;
+
+    QTimer videoTimer;
+    QTimer fpsTimer;
+    QTimer frameTimer;
+    QTimer textMessageTimer;
+    QTimer guiStateTimer;
+    QTimer cameraTimer;
+    QTimer blinkTimer;
+
+    // Play time: `playTime.playTimeRunning` and the rest.
+    PlayTimeClock playTime;
+
+    // Game keys: five counters per local player, the held flags, and one
+    // repeat timer per counter mapped to its index.
+    QSignalMapper *keyMapper = nullptr;
+    int keyCounters[10] = {};
+    bool keyHeld[10] = {};
+    QTimer *repeatTimers[10] = {};
+    bool keysLocked = false;
+    QTimer *unlockTimer = nullptr;
+
+    int kickCount = 0;
+    // The player list view: records by slot (owned) and by connection id x 10
+    // + local index.
+    QMap<int, GamePlayer *> playerSlots;
+    QMap<int, GamePlayer *> playersByKey;
+    int addedScore = 0;
+    int score = -1;
+    QMutex blockMutex;
+    QMutex geometryMutex;
+
+    unsigned int boxTexture = 0;
+    unsigned int bumpTexture = 0;
+    unsigned int normalisationCubeMap = 0;
+    unsigned int wallTexture = 0;
+
+    // initializeGL has run and the names above may exist.
+    bool glInitialized = false;
+
+private:
+    void buildCredits();
+    void applyCursor();
+    void scaleFonts();
+
+    Services services;
+};
+
+#endif

@@ -1,0 +1,135 @@
+#include "gui/GuiStateStack.h"
+
+GuiStateStack::GuiStateStack(ApplyHook apply) : apply(std::move(apply)) {}
+
+void GuiStateStack::push(GuiState state, bool resetEntry)
+{
+    if (state == GuiUnchanged)
+        return;
+    guiStates.append(state);
+    apply(state, resetEntry);
+}
+
+void GuiStateStack::pop(bool resetEntry)
+{
+    if (errorShown) {
+        errorShown = false;
+        if (resetDeferred) {
+            resetDeferred = false;
+            while (guiStates.size() > 1) {
+                guiStates.removeLast();
+                apply(top(), false);
+            }
+            return;
+        }
+    }
+    if (guiStates.size() <= 1)
+        return;
+    guiStates.removeLast();
+    apply(top(), resetEntry);
+}
+
+void GuiStateStack::setBase(GuiState state, const QString &message)
+{
+    if (state != GuiUnchanged) {
+        GuiState previous = GuiUnchanged;
+        if (guiStates.isEmpty()) {
+            guiStates.append(state);
+        } else {
+            previous = guiStates.first();
+            guiStates.first() = state;
+        }
+        if (guiStates.size() == 1 && state != previous)
+            apply(state, true);
+    }
+    if (messages.isEmpty())
+        messages.append(message);
+    else
+        messages.first() = message;
+}
+
+void GuiStateStack::setTop(GuiState state, const QString &message)
+{
+    if (state != GuiUnchanged) {
+        GuiState previous = GuiUnchanged;
+        if (guiStates.isEmpty()) {
+            guiStates.append(state);
+        } else {
+            previous = guiStates.last();
+            guiStates.last() = state;
+        }
+        if (state != previous)
+            apply(state, true);
+    }
+    if (messages.isEmpty())
+        messages.append(message);
+    else
+        messages.last() = message;
+}
+
+void GuiStateStack::resetToBase()
+{
+    if (errorShown) {
+        resetDeferred = true;
+        return;
+    }
+    while (guiStates.size() >= 2)
+        pop(true);
+}
+
+bool GuiStateStack::showError(const QString &message, bool leaveGame)
+{
+    const bool pushNow = !errorShown;
+    if (pushNow) {
+        errorShown = true;
+        push(GuiMessage, true);
+        if (messages.size() < 3)
+            messages.append(message);
+        else
+            messages[2] = joined(messages[2], message);
+    } else if (messages.isEmpty()) {
+        messages.append(message);
+    } else {
+        // The text joins the first error's entry, so the one banner removal
+        // that ends the error screen takes both.
+        messages.last() = joined(messages.last(), message);
+    }
+    if (leaveGame) {
+        if (base() == GuiLobby || base() == GuiGame)
+            guiStates.first() = GuiMainMenu;
+        if (second() == GuiGameMenu)
+            guiStates.removeAt(1);
+    }
+    return pushNow;
+}
+
+void GuiStateStack::addMessage(const QString &message)
+{
+    if (messages.size() < 2)
+        messages.append(message);
+    else
+        messages[1] = joined(messages[1], message);
+}
+
+void GuiStateStack::removeLastMessage()
+{
+    if (!messages.isEmpty())
+        messages.removeLast();
+}
+
+QString GuiStateStack::joined(const QString &first, const QString &second)
+{
+    return first + QStringLiteral("\n\n") + second;
+}
+
+bool isCursorVisible(GuiState top, bool host, bool tabHeld)
+{
+    if (top >= GuiMainMenu && top <= GuiPlayerName2)
+        return true;
+    return (top == GuiLobby && host) || (top == GuiGame && tabHeld);
+}
+
+int firstEntryOf(GuiState state)
+{
+    return state == GuiServerlist ? 9 : 0;
+}

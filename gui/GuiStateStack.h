@@ -1,0 +1,76 @@
+#ifndef BRIKWERK_GUI_GUISTATESTACK_H
+#define BRIKWERK_GUI_GUISTATESTACK_H
+
+#include "client/GuiState.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+// What the client shows and where its input goes: a stack of GUI states, the
+// first element the base (what runs underneath: intro, main menu, lobby,
+// game), the last the top (the screen drawn over it, which takes the input).
+// Beside it the banner messages, which are not one per state: entry 0 belongs
+// to the base, the last entry to the top, and the banner joins and removes
+// entries by count.
+//
+// Every change of the current state is handed to the apply hook with the new
+// top and whether the menu entry starts over; the widget sets the cursor,
+// mouse tracking, the entry and the lobby key lock from it.
+class GuiStateStack
+{
+public:
+    using ApplyHook = std::function<void(GuiState state, bool resetEntry)>;
+
+    explicit GuiStateStack(ApplyHook apply);
+
+    QList<GuiState> guiStates;
+    QStringList messages{QString()};
+    // An error screen is on the stack; its timer will take it away.
+    bool errorShown = false;
+    // A reset of the view came while the error screen showed; the pop that
+    // takes the error screen away falls back to the base.
+    bool resetDeferred = false;
+
+    GuiState base() const { return guiStates.isEmpty() ? GuiUnchanged : guiStates.first(); }
+    GuiState top() const { return guiStates.isEmpty() ? GuiUnchanged : guiStates.last(); }
+    // The second element from the base, GuiUnchanged when there is none.
+    GuiState second() const { return guiStates.size() < 2 ? GuiUnchanged : guiStates.at(1); }
+
+    void push(GuiState state, bool resetEntry);
+    // Removes the top (never the base); see the error screen's hold above.
+    void pop(bool resetEntry);
+    // GuiUnchanged keeps the state and changes only the message.
+    void setBase(GuiState state, const QString &message);
+    void setTop(GuiState state, const QString &message);
+    // Back to the base for a new game, or deferred while an error shows.
+    void resetToBase();
+
+    // The error screen: pushes the message screen unless one error screen is
+    // already up (a second push would outlive the one timer that pops it), and
+    // adds the text. leaveGame makes a lobby or game base the main menu and
+    // takes an in-game menu out of the second place. Returns whether the
+    // screen was pushed now.
+    bool showError(const QString &message, bool leaveGame);
+    // A banner message: appended while at most the base message is there,
+    // else joined to the second entry.
+    void addMessage(const QString &message);
+    // The banner timer: the last entry goes.
+    void removeLastMessage();
+
+private:
+    static QString joined(const QString &first, const QString &second);
+
+    ApplyHook apply;
+};
+
+// The cursor is shown (with mouse tracking) over the menus and forms, in the
+// lobby for the host (kick list) and in the game while the player overlay is
+// shown; elsewhere it hides in fullscreen.
+bool isCursorVisible(GuiState top, bool host, bool tabHeld);
+
+// The menu entry a state starts on.
+int firstEntryOf(GuiState state);
+
+#endif

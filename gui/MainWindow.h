@@ -1,0 +1,61 @@
+#ifndef BRIKWERK_GUI_MAINWINDOW_H
+#define BRIKWERK_GUI_MAINWINDOW_H
+
+#include "gui/GLWidget.h"
+#include "gui/GuiSettings.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class Client;
+class DisplayModes;
+
+// The game client's only window: it switches the display to the chosen
+// resolution and goes fullscreen before anything else is built, holds the GL
+// widget as its only content, and switches between fullscreen and a window
+// on request. A close request goes to the Client, which decides when the
+// program ends. The desktop display mode comes back when the window goes.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow(const GuiSettings &options, std::unique_ptr<DisplayModes> displayModes,
+               const GLWidget::Services &services = GLWidget::Services());
+    ~MainWindow() override;
+
+    GLWidget *glWidget() const { return widget; }
+    // What the program asked for last. Not the window system's report: that
+    // can differ (a display without a window manager reports no state).
+    bool isFullscreen() const { return fullscreen; }
+
+signals:
+    void windowGameClose();
+
+public slots:
+    void setResolution(uint width, uint height);
+    void toggleFullscreen();
+    // SIGINT, SIGTERM: the desktop mode back at once, then the Client's quit.
+    void terminate();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void applyDisplayMode();
+    void setFullscreen(bool on);
+
+    bool fullscreen = false;
+    QPoint savedPosition;
+    QSize savedSize;
+    // savedSize comes from a chosen resolution and outranks the size the
+    // window has when it next goes fullscreen.
+    bool sizeChosen = false;
+    quint32 resWidth;
+    quint32 resHeight;
+    GLWidget *widget = nullptr;
+    std::unique_ptr<DisplayModes> displayModes;
+};
+
+#endif

@@ -1,0 +1,68 @@
+#include "gui/WidgetRules.h"
+
+#include <algorithm>
+
+int nextCameraOffset(int offset, int fieldsizeX)
+{
+    const int turn = fieldsizeX * 50;
+    offset += fieldsizeX / 12;
+    if (offset > turn)
+        offset -= turn;
+    return offset;
+}
+
+int nextBlinkCounter(int counter)
+{
+    return counter >= 100 ? 0 : counter + 1;
+}
+
+MasterWait masterWaitChange(bool waiting, int result)
+{
+    // 0 is what the browser stores when it asks; it counts as "probing".
+    if ((result == 0 || result == 2) && !waiting)
+        return MasterWait::Start;
+    if ((result == 1 || result == 3 || result == 4) && waiting)
+        return MasterWait::Stop;
+    return MasterWait::Keep;
+}
+
+ServerFilters decodeServerFilters(int word)
+{
+    ServerFilters f;
+    if (word & 1)
+        f.ranked = 0;
+    else if (word & 2)
+        f.ranked = 1;
+    if (word & 4)
+        f.password = 0;
+    else if (word & 8)
+        f.password = 1;
+    if (word & 16)
+        f.version = 1;
+    switch ((word >> 5) & 3) {
+    case 1:
+        f.players = 0;
+        break;
+    case 2:
+        f.players = 1;
+        break;
+    case 3:
+        f.players = 2;
+        break;
+    default:
+        break;
+    }
+    return f;
+}
+
+float overlayScale(int width, int height)
+{
+    return std::min(std::max(width, 0) / 640.0f, std::max(height, 0) / 480.0f);
+}
+
+float viewAspect(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 4.0f / 3.0f;
+    return float(width) / float(height);
+}

@@ -1,0 +1,35 @@
+#ifndef BRIKWERK_TESTS_GUI_PRIVATEXVFB_H
+#define BRIKWERK_TESTS_GUI_PRIVATEXVFB_H
+
+#include <QByteArray>
+#include <QProcess>
+#include <QSize>
+
+#include <memory>
+
+struct _XDisplay;
+
+// An X server of the test's own (Xvfb), so that changing its display mode
+// disturbs no other test. It keeps added modes (-noreset).
+class PrivateXvfb
+{
+public:
+    explicit PrivateXvfb(QSize screen = QSize(1280, 1024));
+    ~PrivateXvfb();
+
+    bool isRunning() const { return !name.isEmpty(); }
+    // ":N", for $DISPLAY.
+    QByteArray displayName() const { return name; }
+
+    // Adds a mode of that size to the screen's output, as a monitor that
+    // offers it would; false when the server refuses.
+    bool addMode(QSize size);
+    // The screen's size now, as a fresh client sees it.
+    QSize screenSize() const;
+
+private:
+    QProcess server;
+    QByteArray name;
+};
+
+#endif

@@ -1,0 +1,178 @@
+// The main window on a real display with display modes in memory: the mode
+// and fullscreen at start, switching to a window and back, a new resolution
+// while windowed or fullscreen, closing, termination, and the desktop mode
+// back when the window goes.
+
+#include "GuiFakes.h"
+#include "gui/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const DisplayMode desktop{1280, 1024, 32, 60};
+
+struct Rig
+{
+    explicit Rig(uint width, uint height, QList<DisplayMode> list = defaultModes())
+    {
+        auto owned = std::make_unique<FakeDisplayModes>(std::move(list));
+        modes = owned.get();
+        modes->restoredAtEnd = &restoredAtEnd;
+        GuiSettings settings;
+        settings.showIntro = false;
+        settings.resWidth = width;
+        settings.resHeight = height;
+        GLWidget::Services services;
+        services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
+        services.animate = false;
+        window = std::make_unique<MainWindow>(settings, std::move(owned), services);
+    }
+
+    static QList<DisplayMode> defaultModes()
+    {
+        return {desktop, {1024, 768, 32, 75}, {1024, 768, 32, 60}, {800, 600, 32, 60}};
+    }
+
+    FakeDisplayModes *modes;
+    bool restoredAtEnd = false;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsFullscreenInTheChosenMode()
+    {
+        Rig rig(1024, 768);
+        MainWindow &w = *rig.window;
+        QCOMPARE(w.windowTitle(), QString("Brikwerk Beta 0.92"));
+        QVERIFY(w.isFullscreen());
+        QCOMPARE(rig.modes->applied, (QList<DisplayMode>{{1024, 768, 32, 60}}));
+        GLWidget *widget = w.glWidget();
+        QVERIFY(widget);
+        QCOMPARE(widget->parentWidget(), w.centralWidget());
+        QCOMPARE(widget->focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(widget->resWidth, 1024u);
+        QVERIFY(!widget->windowed);
+        QCOMPARE(widget->resolutionText, QString("1024x0768"));
+        QCOMPARE(w.centralWidget()->layout()->contentsMargins(), QMargins());
+    }
+
+    void desktopSizeWhenTheSettingsSayZero()
+    {
+        Rig rig(0, 0);
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        QCOMPARE(rig.window->glWidget()->resWidth, uint(screen.width()));
+        QCOMPARE(rig.window->glWidget()->resHeight, uint(screen.height()));
+        // The desktop mode is kept, not set again.
+        QVERIFY(rig.modes->applied.isEmpty());
+    }
+
+    void otherRefreshRateOnly()
+    {
+        Rig rig(1024, 768, {desktop, {1024, 768, 32, 75}});
+        QVERIFY(rig.modes->applied.isEmpty());
+        QVERIFY(rig.window->isFullscreen());
+    }
+
+    void toggleToAWindowAndBack()
+    {
+        Rig rig(800, 600);
+        MainWindow &w = *rig.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        emit w.glWidget()->toggleFullscreen();
+        QVERIFY(!w.isFullscreen());
+        QCOMPARE(rig.modes->now, desktop);
+        QVERIFY(w.glWidget()->windowed);
+        QTRY_COMPARE(w.size(), QSize(800, 600));
+        QCOMPARE(w.pos(), QPoint(0, 0));
+
+        emit w.glWidget()->toggleFullscreen();
+        QVERIFY(w.isFullscreen());
+        QCOMPARE(rig.modes->now, (DisplayMode{800, 600, 32, 60}));
+        QVERIFY(!w.glWidget()->windowed);
+
+        // A window the player sized comes back with that size.
+        w.toggleFullscreen();
+        w.resize(700, 500);
+        QTRY_COMPARE(w.size(), QSize(700, 500));
+        w.toggleFullscreen();
+        w.toggleFullscreen();
+        QTRY_COMPARE(w.size(), QSize(700, 500));
+    }
+
+    void newResolutionWhileWindowed()
+    {
+        Rig rig(800, 600);
+        MainWindow &w = *rig.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.toggleFullscreen();
+        QTRY_COMPARE(w.size(), QSize(800, 600));
+        const int changes = rig.modes->applied.size();
+        emit w.glWidget()->setResolution(1024, 768);
+        // Nothing now: the window keeps its size.
+        QCOMPARE(rig.modes->applied.size(), changes);
+        QTest::qWait(50);
+        QCOMPARE(w.size(), QSize(800, 600));
+        // The next fullscreen uses the new mode, the next window the new size.
+        w.toggleFullscreen();
+        QCOMPARE(rig.modes->now, (DisplayMode{1024, 768, 32, 60}));
+        w.toggleFullscreen();
+        QTRY_COMPARE(w.size(), QSize(1024, 768));
+    }
+
+    void newResolutionWhileFullscreen()
+    {
+        Rig rig(800, 600);
+        emit rig.window->glWidget()->setResolution(1024, 768);
+        QVERIFY(rig.window->isFullscreen());
+        QCOMPARE(rig.modes->now, (DisplayMode{1024, 768, 32, 60}));
+    }
+
+    void closeGoesToTheClient()
+    {
+        Rig rig(800, 600);
+        MainWindow &w = *rig.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy closing(&w, &MainWindow::windowGameClose);
+        QVERIFY(!w.close());
+        QCOMPARE(closing.size(), 1);
+        QVERIFY(w.isVisible());
+    }
+
+    void terminationRestoresAtOnce()
+    {
+        Rig rig(800, 600);
+        QSignalSpy closing(rig.window.get(), &MainWindow::windowGameClose);
+        rig.window->terminate();
+        QCOMPARE(rig.modes->now, desktop);
+        QCOMPARE(closing.size(), 1);
+    }
+
+    void desktopModeBackWhenTheWindowGoes()
+    {
+        bool restored = false;
+        {
+            Rig rig(800, 600);
+            QCOMPARE(rig.modes->now, (DisplayMode{800, 600, 32, 60}));
+            rig.modes->restoredAtEnd = &restored;
+        }
+        QVERIFY(restored);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
