@@ -1,0 +1,92 @@
+#ifndef BRIKWERK_TESTS_MENUS_FAKEFRAME_H
+#define BRIKWERK_TESTS_MENUS_FAKEFRAME_H
+
+#include "menus/EntryRects.h"
+#include "menus/MenuFrame.h"
+#include "menus/OverlayStyle.h"
+
+#include <QStringList>
+
+// A frame with a plain state stack that records what the screens ask of it.
+class FakeFrame : public MenuFrame
+{
+public:
+    explicit FakeFrame(QList<GuiState> states = {GuiMainMenu}, QSize size = QSize(640, 480))
+        : states(std::move(states))
+    {
+        style.resize(size.width(), size.height());
+    }
+
+    const OverlayStyle &overlayStyle() const override { return style; }
+    QList<GuiState> guiStates() const override { return states; }
+    void pushGuiState(GuiState state, bool resetEntry) override
+    {
+        log << QStringLiteral("push %1%2").arg(state).arg(resetEntry ? "" : " keep");
+        states.append(state);
+        apply(state, resetEntry);
+    }
+    void setNextGuiState(bool resetEntry) override
+    {
+        log << QStringLiteral("back%1").arg(resetEntry ? "" : " keep");
+        if (states.size() < 2)
+            return;
+        states.removeLast();
+        apply(states.last(), resetEntry);
+    }
+    void setBaseState(GuiState state, const QString &message) override
+    {
+        log << QStringLiteral("base %1").arg(state);
+        baseMessage = message;
+        const GuiState previous = states.first();
+        states.first() = state;
+        if (states.size() == 1 && state != previous)
+            apply(state, true);
+    }
+    int currentEntry() const override { return entry; }
+    void setCurrentEntry(int e) override { entry = e; }
+    EntryRects &entryRects() override { return rects; }
+    bool errorShown() const override { return error; }
+    int blinkCounter() const override { return blink; }
+    void stopBlinkTimer() override { log << QStringLiteral("stop blink"); }
+    bool isHost() const override { return host; }
+    int playerCount() const override { return players; }
+    QString formPort() const override { return port; }
+    bool enableStatsSP() const override { return statsSP; }
+    bool playSounds() const override { return sounds; }
+    void playSound(MenuSound sound) override { played << sound; }
+    void saveOptions() override { log << QStringLiteral("save options"); }
+    void saveHostForm() override { log << QStringLiteral("save host form"); }
+    void saveJoinAddress() override { log << QStringLiteral("save join address"); }
+    void clearServerlist() override { log << QStringLiteral("clear serverlist"); }
+
+    void resize(QSize size)
+    {
+        style.resize(size.width(), size.height());
+        rects.clear();
+    }
+
+    OverlayStyle style;
+    QList<GuiState> states;
+    QString baseMessage;
+    int entry = 0;
+    EntryRects rects;
+    bool error = false;
+    int blink = 0;
+    bool host = false;
+    int players = 0;
+    QString port = QStringLiteral("27403");
+    bool statsSP = false;
+    bool sounds = true;
+    QList<MenuSound> played;
+    QStringList log;
+
+private:
+    void apply(GuiState state, bool resetEntry)
+    {
+        rects.clear();
+        if (resetEntry)
+            entry = state == GuiServerlist ? 9 : 0;
+    }
+};
+
+#endif
