@@ -35,6 +35,17 @@ inline bool hasInk(const QImage &image, const QRect &rect)
     return inkColour(image, rect).alpha() > 0;
 }
 
+// Whether some pixel inside rect has exactly this colour.
+inline bool containsColour(const QImage &image, const QRect &rect, const QColor &colour)
+{
+    const QRect area = rect & image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
 // The bounding box of every painted pixel.
 inline QRect inkBounds(const QImage &image, const QRect &within)
 {
