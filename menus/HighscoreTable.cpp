@@ -1,0 +1,95 @@
+#include "menus/HighscoreTable.h"
+
+#include "client/GameResult.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+// A read takes at most this many bytes; a longer line arrives in pieces,
+// each handled as a line of its own.
+constexpr qint64 maxLineBytes = 1023;
+
+} // namespace
+
+HighscoreTable::~HighscoreTable()
+{
+    clear();
+}
+
+void HighscoreTable::clear()
+{
+    for (QList<GameResult *> &entries : tables) {
+        qDeleteAll(entries);
+        entries.clear();
+    }
+}
+
+const QList<GameResult *> &HighscoreTable::table(int playerCount) const
+{
+    static const QList<GameResult *> none;
+    if (playerCount < 1 || playerCount > pageCount)
+        return none;
+    return tables[std::size_t(playerCount - 1)];
+}
+
+bool HighscoreTable::parseLine(const QByteArray &bytes, HighscoreLine &line)
+{
+    QList<QByteArray> fields = bytes.split(' ');
+    fields.last().chop(2); // the line end, CR LF
+    if (fields.size() < 8)
+        return false;
+    const int n = fields.at(4).toInt();
+    if (n < 1 || n > pageCount || fields.size() < n + 7)
+        return false;
+
+    line.date = QString::fromUtf8(fields.at(0));
+    line.score = fields.at(1).toInt();
+    line.lines = fields.at(2).toInt();
+    line.playtime = QString::fromUtf8(fields.at(3));
+    line.playerCount = n;
+    QStringList names;
+    for (int i = 5; i < 5 + n; ++i)
+        names.append(QString::fromUtf8(fields.at(i)));
+    line.names = names.join(QLatin1Char(' '));
+    line.check = QString::fromUtf8(fields.last());
+    return true;
+}
+
+void HighscoreTable::load(const QString &fileName)
+{
+    clear();
+    QFile file(fileName);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    load(file);
+}
+
+void HighscoreTable::load(QIODevice &device)
+{
+    clear();
+    char buffer[maxLineBytes + 1];
+    while (!device.atEnd()) {
+        const qint64 read = device.readLine(buffer, sizeof buffer);
+        if (read <= 0)
+            break;
+        HighscoreLine line;
+        if (!parseLine(QByteArray(buffer, int(read)), line))
+            continue;
+        auto *result = new GameResult(line.score, line.lines, line.playtime, line.date,
+                                      line.playerCount, line.names, line.check, nullptr);
+        if (!result->isValid()) {
+            delete result;
+            continue;
+        }
+        // Behind every entry with the same or a higher score: equal scores
+        // keep the order of their lines.
+        QList<GameResult *> &entries = tables[std::size_t(line.playerCount - 1)];
+        const auto at = std::find_if(entries.begin(), entries.end(), [&](GameResult *e) {
+            return e->getScore() < line.score;
+        });
+        entries.insert(at, result);
+    }
+}

@@ -1,0 +1,56 @@
+#ifndef BRIKWERK_MENUS_HIGHSCORETABLE_H
+#define BRIKWERK_MENUS_HIGHSCORETABLE_H
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <array>
+
+class GameResult;
+class QIODevice;
+
+// One line of the highscore file split into its fields, before the check.
+struct HighscoreLine
+{
+    QString date;
+    int score = 0;
+    int lines = 0;
+    QString playtime;
+    int playerCount = 0;
+    QString names;
+    QString check;
+};
+
+// The valid entries of the highscore file, one table per player count 1-4,
+// each ordered from the highest score down with equal scores in file order.
+// The tables own their entries.
+class HighscoreTable
+{
+public:
+    static constexpr int pageCount = 4;
+
+    HighscoreTable() = default;
+    HighscoreTable(const HighscoreTable &) = delete;
+    HighscoreTable &operator=(const HighscoreTable &) = delete;
+    ~HighscoreTable();
+
+    // Rebuilds the tables from the file; a missing or unreadable file leaves
+    // them empty. Nothing is reported.
+    void load(const QString &fileName);
+    void load(QIODevice &device);
+    void clear();
+
+    // The table for playerCount players (1-4); empty for any other count.
+    const QList<GameResult *> &table(int playerCount) const;
+
+    // Reads one line as the file stores it (fields joined by single spaces,
+    // ended by CR LF); nullopt-like false when the line has too few fields or
+    // a player count outside 1-4.
+    static bool parseLine(const QByteArray &bytes, HighscoreLine &line);
+
+private:
+    std::array<QList<GameResult *>, pageCount> tables;
+};
+
+#endif

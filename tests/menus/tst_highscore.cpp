@@ -1,0 +1,376 @@
+// The highscore table read back from byte fixtures of highscore.dat: pages
+// of ten by player count, equal scores in file order, malformed and invalid
+// lines left out, dates in the locale's short format; the screen's texts,
+// colours, entries and page turns.
+
+#include "FakeFrame.h"
+#include "TextRecorder.h"
+
+#include "client/GameResult.h"
+#include "menus/EntryRects.h"
+#include "menus/HighscoreScreen.h"
+#include "menus/Palette.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Twelve two-player games, scores 100-1200 in no order.
+const QByteArray twelveTwoPlayer =
+    "2026-02-01T20:00:00 700 70 00:05:00 2 Ada Bram Brikwerk Beta 0.92 "
+    "80dd28dfa70c25d70e73e84f2d8312c3a9eb79f9\r\n"
+    "2026-02-02T20:00:00 1200 120 00:05:00 2 Ada Bram Brikwerk Beta 0.92 "
+    "322fa1b59d2fb58e6f107ecc9c2ba19b41d8ad3f\r\n"
+    "2026-02-03T20:00:00 100 10 00:05:00 2 Ada Bram Brikwerk Beta 0.92 "
+    "1112d004fdfc77710061448458b09d50b62d4576\r\n"
+    "2026-02-04T20:00:00 900 90 00:05:00 2 Ada Bram Brikwerk Beta 0.92 "
+    "098ecc060514d1a135be1acb70fe8003d73c34fc\r\n"
+    "2026-02-05T20:00:00 300 30 00:05:00 2 Ada Bram Brikwerk Beta 0.92 "
+    "f85c0d643b32651aa04c110347af77e8444d71bb\r\n"
+    "2026-02-06T20:00:00 1100 110 00:05:00 2 Ada Bram Brikwerk Beta 0.92 "
+    "e5533b46043bda6828c4b8335e53f4efb553ec93\r\n"
+    "2026-02-07T20:00:00 500 50 00:05:00 2 Ada Bram Brikwerk Beta 0.92 "
+    "ac487adc05537f6f6d441587406e150fb2be3542\r\n"
+    "2026-02-08T20:00:00 200 20 00:05:00 2 Ada Bram Brikwerk Beta 0.92 "
+    "a5e8089b19680db5cb498bf46e1df64d8db93f4c\r\n"
+    "2026-02-09T20:00:00 1000 100 00:05:00 2 Ada Bram Brikwerk Beta 0.92 "
+    "32a2d91da78b7e1959997864f12a719a6519c599\r\n"
+    "2026-02-10T20:00:00 600 60 00:05:00 2 Ada Bram Brikwerk Beta 0.92 "
+    "9901bdd1575f8a01e378e825e841d9c3efb3ee6a\r\n"
+    "2026-02-11T20:00:00 800 80 00:05:00 2 Ada Bram Brikwerk Beta 0.92 "
+    "3f87e86fd5bc9d03d420756bacb740008ae8d95a\r\n"
+    "2026-02-12T20:00:00 400 40 00:05:00 2 Ada Bram Brikwerk Beta 0.92 "
+    "5340d7e9593315af4621a4aa80b98d62e5a42905\r\n";
+
+// One-player games: Ada and Cato share a score, Ada's line comes first.
+const QByteArray ties = "2026-03-14T21:26:05 500 5 00:01:40 1 Ada Brikwerk Beta 0.92 "
+                        "8f43254e4d7de7e2d9a4c3653ec6ab09d258d97e\r\n"
+                        "2026-03-15T08:00:00 700 7 00:02:00 1 Bram Brikwerk Beta 0.92 "
+                        "4595ed64e24f80d63aa5e24f3eb5477fcd8ab2b5\r\n"
+                        "2026-03-16T09:30:00 500 6 00:01:50 1 Cato Brikwerk Beta 0.92 "
+                        "d79861f711c439b0dfacbf7a621cd921a6c29c2c\r\n";
+
+const QByteArray oneValidLine = "2026-03-14T21:26:05 500 5 00:01:40 1 Ada Brikwerk Beta 0.92 "
+                                "8f43254e4d7de7e2d9a4c3653ec6ab09d258d97e\r\n";
+
+int totalEntries(const HighscoreTable &table)
+{
+    int total = 0;
+    for (int n = 1; n <= 4; ++n)
+        total += int(table.table(n).size());
+    return total;
+}
+
+QList<int> scores(const HighscoreTable &table, int n)
+{
+    QList<int> result;
+    for (GameResult *entry : table.table(n))
+        result << entry->getScore();
+    return result;
+}
+
+} // namespace
+
+class TestHighscore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir.isValid());
+        QDir::setCurrent(dir.path());
+        QFile::remove(QStringLiteral("highscore.dat"));
+    }
+
+    void pagesByPlayerCount()
+    {
+        writeFile(twelveTwoPlayer);
+        FakeFrame frame({GuiMainMenu, GuiHighscore});
+        HighscoreScreen screen(frame);
+        screen.loadHighscore();
+        QCOMPARE(scores(screen.table(), 2),
+                 (QList<int>{1200, 1100, 1000, 900, 800, 700, 600, 500, 400, 300, 200, 100}));
+        QCOMPARE(totalEntries(screen.table()), 12);
+
+        // Page 2 shows the ten highest and leaves out the two lowest.
+        screen.setPage(2);
+        const RecordedTexts page2 = paint(screen, frame);
+        for (int score = 300; score <= 1200; score += 100)
+            QCOMPARE(page2.count(QString::number(score)), 1);
+        QCOMPARE(page2.count(QStringLiteral("200")), 0);
+        QCOMPARE(page2.count(QStringLiteral("100")), 1); // the lines column of 1000
+        QCOMPARE(page2.count(QStringLiteral("...")), 0);
+        QCOMPARE(page2.count(QStringLiteral("Ada and Bram")), 10);
+        QCOMPARE(page2.count(QStringLiteral("00:05:00")), 10);
+        // Rows from the top down, highest first.
+        QVERIFY(page2.find(QStringLiteral("1200")).baseline.y() <
+                page2.find(QStringLiteral("1100")).baseline.y());
+
+        // Every other page: ten empty rows.
+        for (const int p : {1, 3, 4}) {
+            screen.setPage(p);
+            frame.rects.clear();
+            const RecordedTexts other = paint(screen, frame);
+            QCOMPARE(other.count(QStringLiteral("...")), 10);
+            QCOMPARE(other.find(QStringLiteral("...")).pen, Palette::emptyRow);
+        }
+    }
+
+    void equalScoresInFileOrder()
+    {
+        writeFile(ties);
+        HighscoreTable table;
+        table.load(QStringLiteral("highscore.dat"));
+        const QList<GameResult *> &entries = table.table(1);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(0)->playersText(), QStringLiteral("Bram"));
+        QCOMPARE(entries.at(1)->playersText(), QStringLiteral("Ada"));
+        QCOMPARE(entries.at(2)->playersText(), QStringLiteral("Cato"));
+        QCOMPARE(entries.at(1)->getLines(), 5);
+        QCOMPARE(entries.at(1)->getPlaytime(), QStringLiteral("00:01:40"));
+    }
+
+    // Each line is followed by a valid one: a skipped line never stops the reading.
+    void lines_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("accepted");
+        QTest::newRow("valid, one player")
+            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 1 Dirk Brikwerk Beta 0.92 "
+                          "9ecc3967a82b1fdf431992a58f11458d4ea07f92\r\n")
+            << 1;
+        QTest::newRow("player count 0")
+            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 0 Brikwerk Beta 0.92 "
+                          "1df6678459839b002b2ba80d35c4ef30ac1beb84\r\n")
+            << 0;
+        QTest::newRow("player count 5")
+            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 5 A B C D E Brikwerk Beta 0.92 "
+                          "47144634ae367c56e0f84590d1455334e8968887\r\n")
+            << 0;
+        QTest::newRow("two players in 8 fields")
+            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 2 Ada Bram "
+                          "3e9f7f1576db60cc31250e4965bcefd5993e41da\r\n")
+            << 0;
+        QTest::newRow("two players in 9 fields")
+            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 2 Ada Bram Brikwerk "
+                          "3e9f7f1576db60cc31250e4965bcefd5993e41da\r\n")
+            << 1;
+        QTest::newRow("four players")
+            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 4 Ada Bram Cato Dirk Brikwerk Beta "
+                          "0.92 cc86995cc0842dae92ff50e60149f034b16c5327\r\n")
+            << 1;
+        QTest::newRow("line feed only")
+            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 1 Dirk Brikwerk Beta 0.92 "
+                          "9ecc3967a82b1fdf431992a58f11458d4ea07f92\n")
+            << 0;
+        QTest::newRow("upper-case check")
+            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 1 Dirk Brikwerk Beta 0.92 "
+                          "9ECC3967A82B1FDF431992A58F11458D4EA07F92\r\n")
+            << 0;
+        QTest::newRow("name with a space")
+            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 2 Ada Lovelace Bram Brikwerk Beta "
+                          "0.92 413bb4b6297ab74aca5171211e5a9d3ee37a384c\r\n")
+            << 0;
+        QTest::newRow("score changed by hand")
+            << QByteArray("2026-04-01T12:00:00 900 3 00:00:45 1 Dirk Brikwerk Beta 0.92 "
+                          "9ecc3967a82b1fdf431992a58f11458d4ea07f92\r\n")
+            << 0;
+        QTest::newRow("player count not a number")
+            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 x Dirk Brikwerk Beta 0.92 "
+                          "9ecc3967a82b1fdf431992a58f11458d4ea07f92\r\n")
+            << 0;
+        QTest::newRow("empty line") << QByteArray("\r\n") << 0;
+        QTest::newRow("too few fields") << QByteArray("garbage\r\n") << 0;
+        QTest::newRow("overlong line, read in pieces")
+            << QByteArray(3000, 'a') + QByteArray(" 2 x x x x x x x x\r\n") << 0;
+        QTest::newRow("no line end at the end of the file")
+            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 1 Dirk Brikwerk Beta 0.92 "
+                          "9ecc3967a82b1fdf431992a58f11458d4ea07f92")
+            << -1;
+    }
+    void lines()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, accepted);
+        if (accepted < 0) {
+            // The last line of the file: its check loses two digits.
+            writeFile(oneValidLine + line);
+            accepted = 0;
+        } else {
+            writeFile(line + oneValidLine);
+        }
+        HighscoreTable table;
+        table.load(QStringLiteral("highscore.dat"));
+        QCOMPARE(totalEntries(table), accepted + 1);
+    }
+
+    void missingFile()
+    {
+        HighscoreTable table;
+        writeFile(ties);
+        table.load(QStringLiteral("highscore.dat"));
+        QCOMPARE(totalEntries(table), 3);
+        // Loading again rebuilds from nothing.
+        QFile::remove(QStringLiteral("highscore.dat"));
+        table.load(QStringLiteral("highscore.dat"));
+        QCOMPARE(totalEntries(table), 0);
+    }
+
+    // The process runs in a German locale (main below): day before month.
+    void dates()
+    {
+        writeFile(ties);
+        FakeFrame frame({GuiMainMenu, GuiHighscore});
+        HighscoreScreen screen(frame);
+        screen.loadHighscore();
+        const RecordedTexts recorder = paint(screen, frame);
+        QCOMPARE(recorder.count(QStringLiteral("14.03.26 21:26")), 1);
+        QCOMPARE(recorder.count(QStringLiteral("15.03.26 08:00")), 1);
+    }
+
+    void pageLabels_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("page 3") << 3 << "< 2 Player(s)" << "3 Player(s)" << "4 Player(s) >";
+        QTest::newRow("page 4 wraps to 1") << 4 << "< 3 Player(s)" << "4 Player(s)"
+                                           << "1 Player(s) >";
+        QTest::newRow("page 1 wraps to 4") << 1 << "< 4 Player(s)" << "1 Player(s)"
+                                           << "2 Player(s) >";
+    }
+    void pageLabels()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, previous);
+        QFETCH(QString, current);
+        QFETCH(QString, next);
+        FakeFrame frame({GuiGame, GuiGameMenu, GuiHighscore});
+        frame.entry = 2;
+        HighscoreScreen screen(frame);
+        screen.setPage(page);
+        const RecordedTexts recorder = paint(screen, frame);
+        QCOMPARE(recorder.find(previous).pen, Palette::entryNormal);
+        QCOMPARE(recorder.find(current).pen, Palette::tableText);
+        QCOMPARE(recorder.find(next).pen, Palette::entryCurrent);
+        QCOMPARE(recorder.find(QStringLiteral("Back")).pen, Palette::entryNormal);
+        QVERIFY(recorder.find(previous).baseline.x() < recorder.find(current).baseline.x());
+        QVERIFY(recorder.find(current).baseline.x() < recorder.find(next).baseline.x());
+        // Previous, next, Back: in that order, registered once.
+        QList<int> entries;
+        for (const EntryRects::Entry &e : frame.rects.all())
+            entries << e.entry;
+        QCOMPARE(entries, (QList<int>{1, 2, 0}));
+        paint(screen, frame);
+        QCOMPARE(frame.rects.size(), 3);
+    }
+
+    // Under the chat input the whole screen is grey; its entries stay registered.
+    void dimmedUnderChat()
+    {
+        writeFile(ties);
+        FakeFrame frame({GuiMainMenu, GuiHighscore, GuiChat});
+        HighscoreScreen screen(frame);
+        screen.loadHighscore();
+        const RecordedTexts recorder = paint(screen, frame);
+        QVERIFY(recorder.items.size() > 30);
+        for (const RecordedTexts::Item &item : recorder.items)
+            QCOMPARE(item.pen, Palette::dimmed);
+        QCOMPARE(frame.rects.size(), 3);
+    }
+
+    void turning_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<int>("to");
+        QTest::newRow("Left from 1 to 4") << 1 << int(Qt::Key_Left) << -1 << 4;
+        QTest::newRow("A from 3 to 2") << 3 << int(Qt::Key_A) << -1 << 2;
+        QTest::newRow("Right from 4 to 1") << 4 << int(Qt::Key_Right) << -1 << 1;
+        QTest::newRow("D from 2 to 3") << 2 << int(Qt::Key_D) << -1 << 3;
+        QTest::newRow("entry 1 from 1 to 4") << 1 << 0 << 1 << 4;
+        QTest::newRow("entry 2 from 4 to 1") << 4 << 0 << 2 << 1;
+    }
+    void turning()
+    {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, entry);
+        QFETCH(int, to);
+        FakeFrame frame({GuiMainMenu, GuiHighscore});
+        HighscoreScreen screen(frame);
+        screen.setPage(from);
+        paint(screen, frame);
+        QCOMPARE(frame.rects.size(), 3);
+        if (key)
+            QVERIFY(screen.keyPressed(key));
+        else
+            screen.activate(entry, false);
+        QCOMPARE(screen.page(), to);
+        // The labels change width: the screen registers its entries again.
+        QVERIFY(frame.rects.isEmpty());
+        QCOMPARE(frame.states, (QList<GuiState>{GuiMainMenu, GuiHighscore}));
+    }
+
+    void pageClamped_data()
+    {
+        QTest::addColumn<int>("requested");
+        QTest::addColumn<int>("page");
+        QTest::newRow("0") << 0 << 1;
+        QTest::newRow("negative") << -3 << 1;
+        QTest::newRow("2") << 2 << 2;
+        QTest::newRow("5") << 5 << 4;
+        QTest::newRow("9") << 9 << 4;
+    }
+    void pageClamped()
+    {
+        QFETCH(int, requested);
+        QFETCH(int, page);
+        FakeFrame frame({GuiMainMenu, GuiHighscore});
+        HighscoreScreen screen(frame);
+        screen.setPage(requested);
+        QCOMPARE(screen.page(), page);
+        // The screen paints whatever page it was given.
+        const RecordedTexts recorder = paint(screen, frame);
+        QCOMPARE(recorder.count(QStringLiteral("...")), 10);
+    }
+
+private:
+    void writeFile(const QByteArray &bytes)
+    {
+        QFile file(QStringLiteral("highscore.dat"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    static RecordedTexts paint(HighscoreScreen &screen, FakeFrame &frame)
+    {
+        TextRecorder recorder(frame.style.size());
+        {
+            QPainter painter(&recorder);
+            screen.paint(painter, frame.style.size());
+        }
+        return recorder.recorded;
+    }
+
+    QTemporaryDir dir;
+};
+
+int main(int argc, char **argv)
+{
+    // Short dates as a German system shows them.
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    QGuiApplication app(argc, argv);
+    TestHighscore test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_highscore.moc"
