@@ -10,8 +10,7 @@
 
 CreditsScreen::CreditsScreen(MenuFrame &frame, IntroSequence &video, QObject *parent)
     : Screen(frame, parent), video(video), text(buildCredits())
-{
-}
+{}
 
 QList<QStringList> CreditsScreen::buildCredits()
 {
@@ -47,8 +46,8 @@ void CreditsScreen::paint(QPainter &painter, QSize size)
     for (const QStringList &block : text) {
         for (int i = 0; i < block.size(); ++i) {
             overlay.drawText(metrics, i == 0 ? Palette::creditsHeading : Palette::creditsLine,
-                             block.at(i), size.width() / 2, y, Qt::AlignCenter,
-                             Qt::TextWordWrap, true, 0);
+                             block.at(i), size.width() / 2, y, Qt::AlignCenter, Qt::TextWordWrap,
+                             true, 0);
             y = int(y + 1.5 * lineHeight);
         }
         y = int(y + 1.5 * lineHeight);

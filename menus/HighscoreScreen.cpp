@@ -11,9 +11,7 @@
 
 #include <algorithm>
 
-HighscoreScreen::HighscoreScreen(MenuFrame &frame, QObject *parent) : MenuScreen(frame, parent)
-{
-}
+HighscoreScreen::HighscoreScreen(MenuFrame &frame, QObject *parent) : MenuScreen(frame, parent) {}
 
 void HighscoreScreen::loadHighscore()
 {
@@ -168,9 +166,9 @@ void HighscoreScreen::paint(QPainter &painter, QSize size)
 
     // Back.
     painter.setFont(style.fontMenu);
-    const QRect back = overlay.drawText(painter.fontMetrics(), entryColour(0),
-                                        OverlayText::tr("Back"), W / 2, (H + h) / 2 + 25,
-                                        Qt::AlignCenter, Qt::TextWordWrap, true, 0);
+    const QRect back =
+        overlay.drawText(painter.fontMetrics(), entryColour(0), OverlayText::tr("Back"), W / 2,
+                         (H + h) / 2 + 25, Qt::AlignCenter, Qt::TextWordWrap, true, 0);
     if (registering)
         rects.add(back, 0);
 }

@@ -87,9 +87,8 @@ void HighscoreTable::load(QIODevice &device)
         // Behind every entry with the same or a higher score: equal scores
         // keep the order of their lines.
         QList<GameResult *> &entries = tables[std::size_t(line.playerCount - 1)];
-        const auto at = std::find_if(entries.begin(), entries.end(), [&](GameResult *e) {
-            return e->getScore() < line.score;
-        });
+        const auto at = std::find_if(entries.begin(), entries.end(),
+                                     [&](GameResult *e) { return e->getScore() < line.score; });
         entries.insert(at, result);
     }
 }

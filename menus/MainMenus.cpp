@@ -54,8 +54,7 @@ void openJoinForm(MenuFrame &frame)
 MainMenu::MainMenu(MenuFrame &frame, HighscoreScreen &highscore, IntroSequence &video,
                    QObject *parent)
     : MenuScreen(frame, parent), highscore(highscore), video(video)
-{
-}
+{}
 
 QStringList MainMenu::entries()
 {
@@ -138,8 +137,8 @@ void SplitscreenMenu::activate(int entry, bool)
     switch (entry) {
     case 0:
         frame.pushGuiState(GuiMessage, false);
-        emit menuMainHost(QString(), frame.formPort().toInt(), 2, true, true,
-                          frame.enableStatsSP(), true, QString());
+        emit menuMainHost(QString(), frame.formPort().toInt(), 2, true, true, frame.enableStatsSP(),
+                          true, QString());
         break;
     case 1:
         openHostForm(frame);
@@ -210,8 +209,7 @@ bool MultiplayerMenu::escape()
 
 GameMenu::GameMenu(MenuFrame &frame, HighscoreScreen &highscore, QObject *parent)
     : MenuScreen(frame, parent), highscore(highscore)
-{
-}
+{}
 
 QStringList GameMenu::entries()
 {
@@ -240,8 +238,8 @@ void GameMenu::paint(QPainter &painter, QSize size)
     } else if (!canRestart()) {
         disabled.append(1);
     }
-    paintMenu(frame, painter, size, frame.overlayStyle().fontMenuLarge, entries(), false,
-              QString(), disabled);
+    paintMenu(frame, painter, size, frame.overlayStyle().fontMenuLarge, entries(), false, QString(),
+              disabled);
 }
 
 void GameMenu::activate(int entry, bool)

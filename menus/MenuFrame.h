@@ -10,7 +10,12 @@ class EntryRects;
 class OverlayStyle;
 
 // The sound buffers of the widget, by channel.
-enum MenuSound { SoundLand = 0, SoundPoint = 1, SoundUser = 2 };
+enum MenuSound
+{
+    SoundLand = 0,
+    SoundPoint = 1,
+    SoundUser = 2
+};
 
 // What the screens need of the GUI frame: the state stack, the current entry
 // and hit rectangles of the screen on top, a few of the widget's values, and

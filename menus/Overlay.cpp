@@ -14,12 +14,11 @@
 
 OverlayPainter::OverlayPainter(QPainter &painter, QSize size, const OverlayStyle &style)
     : painter(painter), size(size), style(style)
-{
-}
+{}
 
 QRect OverlayPainter::drawAlignedText(const QFontMetrics &metrics, const QString &text, int x,
-                                      int y, Qt::Alignment alignment, int flags,
-                                      bool topAnchored, int maxWidth)
+                                      int y, Qt::Alignment alignment, int flags, bool topAnchored,
+                                      int maxWidth)
 {
     if (maxWidth < 1)
         maxWidth = width();
@@ -55,8 +54,8 @@ QRect OverlayPainter::drawTitle(const QString &text, bool dimmed)
 {
     painter.setFont(style.fontTitle);
     const int top = int(std::lround(double(height()) * 0.04));
-    return drawText(painter.fontMetrics(), dimmed ? Palette::dimmed : Palette::title, text, width() / 2,
-             top, Qt::AlignCenter, Qt::TextWordWrap, true, 0);
+    return drawText(painter.fontMetrics(), dimmed ? Palette::dimmed : Palette::title, text,
+                    width() / 2, top, Qt::AlignCenter, Qt::TextWordWrap, true, 0);
 }
 
 void OverlayPainter::drawMenu(const QFontMetrics &metrics, const QStringList &entries,
@@ -70,7 +69,7 @@ void OverlayPainter::drawMenu(const QFontMetrics &metrics, const QStringList &en
         Overlay::menuTops(int(entries.size()), lineHeight, height(), wideSpacing);
     for (int i = 0; i < entries.size(); ++i) {
         const bool off = disabled.contains(i);
-        const QColor &colour = off                   ? Palette::disabled
+        const QColor &colour = off                 ? Palette::disabled
                                : i == currentEntry ? Palette::entryCurrent
                                                    : Palette::entryNormal;
         const QRect rect = drawText(metrics, colour, entries.at(i), width() / 2, tops.at(i),

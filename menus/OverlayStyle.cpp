@@ -21,10 +21,9 @@ void scaleFont(QFont &font, int base, float scale)
 } // namespace
 
 OverlayStyle::OverlayStyle()
-    : fontFPS(makeFont(20, true)), fontMenuLarge(makeFont(30, true)),
-      fontMenu(makeFont(18, true)), fontTitle(makeFont(15, false)),
-      fontBanner(makeFont(30, true)), fontTiny(makeFont(7, true)), fontChat(makeFont(10, false)),
-      fontVersion(makeFont(10, false)), fontHud(makeFont(15, false)),
+    : fontFPS(makeFont(20, true)), fontMenuLarge(makeFont(30, true)), fontMenu(makeFont(18, true)),
+      fontTitle(makeFont(15, false)), fontBanner(makeFont(30, true)), fontTiny(makeFont(7, true)),
+      fontChat(makeFont(10, false)), fontVersion(makeFont(10, false)), fontHud(makeFont(15, false)),
       fontTable(makeFont(10, false)), fontTableUnderline(makeFont(10, false)),
       fontTableOverline(makeFont(10, false)), fontIntro(makeFont(40, true))
 {

@@ -240,10 +240,14 @@ private slots:
         QTest::addColumn<QString>("previous");
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("next");
-        QTest::newRow("page 3") << 3 << "< 2 Player(s)" << "3 Player(s)" << "4 Player(s) >";
-        QTest::newRow("page 4 wraps to 1") << 4 << "< 3 Player(s)" << "4 Player(s)"
+        QTest::newRow("page 3") << 3 << "< 2 Player(s)"
+                                << "3 Player(s)"
+                                << "4 Player(s) >";
+        QTest::newRow("page 4 wraps to 1") << 4 << "< 3 Player(s)"
+                                           << "4 Player(s)"
                                            << "1 Player(s) >";
-        QTest::newRow("page 1 wraps to 4") << 1 << "< 4 Player(s)" << "1 Player(s)"
+        QTest::newRow("page 1 wraps to 4") << 1 << "< 4 Player(s)"
+                                           << "1 Player(s)"
                                            << "2 Player(s) >";
     }
     void pageLabels()

@@ -56,8 +56,8 @@ private slots:
         QTest::addColumn<int>("startY");
         QTest::addColumn<Frames>("stepsA");
         QTest::addColumn<Frames>("stepsB");
-        QTest::newRow("480 px: five steps") << 480 << -375 << Frames{4, 23, 42, 61, 80}
-                                            << Frames{104, 123, 142, 161, 180};
+        QTest::newRow("480 px: five steps")
+            << 480 << -375 << Frames{4, 23, 42, 61, 80} << Frames{104, 123, 142, 161, 180};
         // Higher windows start higher, in the same frames.
         QTest::newRow("1024 px: eight steps")
             << 1024 << -600 << Frames{10, 21, 32, 43, 55, 66, 77, 88}
@@ -114,8 +114,8 @@ private slots:
         QTest::addColumn<bool>("sounds");
         QTest::addColumn<Frames>("soundFrames");
         QTest::addColumn<Sounds>("played");
-        QTest::newRow("with sounds") << true << Frames{99, 199, 300}
-                                     << Sounds{SoundLand, SoundLand, SoundPoint};
+        QTest::newRow("with sounds")
+            << true << Frames{99, 199, 300} << Sounds{SoundLand, SoundLand, SoundPoint};
         QTest::newRow("sounds off") << false << Frames{} << Sounds{};
     }
     void schedule()

@@ -24,8 +24,7 @@ struct Menus
 {
     explicit Menus(QList<GuiState> states, QSize size = QSize(640, 480))
         : frame(std::move(states), size)
-    {
-    }
+    {}
 
     MenuScreen *screen(const QString &name)
     {
@@ -89,8 +88,8 @@ private slots:
             << "main" << main << false << 6 << Keys{Qt::Key_S} << 0;
         QTest::newRow("main: Up from Singleplayer to About")
             << "main" << main << false << 0 << Keys{Qt::Key_W} << 6;
-        QTest::newRow("main: Up twice") << "main" << main << false << 3
-                                        << Keys{Qt::Key_Up, Qt::Key_Up} << 1;
+        QTest::newRow("main: Up twice")
+            << "main" << main << false << 3 << Keys{Qt::Key_Up, Qt::Key_Up} << 1;
         QTest::newRow("main: other keys do nothing")
             << "main" << main << false << 2 << Keys{Qt::Key_Left, Qt::Key_Escape, Qt::Key_X} << 2;
         const States split{GuiMainMenu, GuiSplitscreenMenu};
@@ -149,19 +148,19 @@ private slots:
         QTest::addColumn<QStringList>("frameCalls");
         QTest::addColumn<QStringList>("emitted");
         const States main{GuiMainMenu};
-        QTest::newRow("Singleplayer") << "main" << main << false << 0
-                                      << QStringList{"push 22 keep"}
-                                      << QStringList{"menuMainHost(,27403,1,true,false,false,true,)"};
-        QTest::newRow("Multiplayer") << "main" << main << false << 1 << QStringList{"push 3"}
-                                     << QStringList{};
-        QTest::newRow("Splitscreen") << "main" << main << false << 2 << QStringList{"push 2"}
-                                     << QStringList{};
-        QTest::newRow("Highscore") << "main" << main << false << 3 << QStringList{"push 9"}
-                                   << QStringList{};
+        QTest::newRow("Singleplayer")
+            << "main" << main << false << 0 << QStringList{"push 22 keep"}
+            << QStringList{"menuMainHost(,27403,1,true,false,false,true,)"};
+        QTest::newRow("Multiplayer")
+            << "main" << main << false << 1 << QStringList{"push 3"} << QStringList{};
+        QTest::newRow("Splitscreen")
+            << "main" << main << false << 2 << QStringList{"push 2"} << QStringList{};
+        QTest::newRow("Highscore")
+            << "main" << main << false << 3 << QStringList{"push 9"} << QStringList{};
         QTest::newRow("Options") << "main" << main << false << 4
                                  << QStringList{"save options", "push 10"} << QStringList{};
-        QTest::newRow("Exit program") << "main" << main << false << 5 << QStringList{}
-                                      << QStringList{"menuMainClose()"};
+        QTest::newRow("Exit program")
+            << "main" << main << false << 5 << QStringList{} << QStringList{"menuMainClose()"};
         QTest::newRow("About") << "main" << main << false << 6 << QStringList{"base 21"}
                                << QStringList{};
 
@@ -172,52 +171,50 @@ private slots:
         QTest::newRow("Network (host)") << "splitscreen" << split << false << 1
                                         << QStringList{"save host form", "push 4"} << QStringList{};
         QTest::newRow("Network (join via serverlist)")
-            << "splitscreen" << split << false << 2
-            << QStringList{"clear serverlist", "push 5"} << QStringList{"getServerlist()"};
+            << "splitscreen" << split << false << 2 << QStringList{"clear serverlist", "push 5"}
+            << QStringList{"getServerlist()"};
         QTest::newRow("Network (join direct)")
             << "splitscreen" << split << false << 3 << QStringList{"save join address", "push 6"}
             << QStringList{};
-        QTest::newRow("splitscreen Back") << "splitscreen" << split << false << 4
-                                          << QStringList{"back"} << QStringList{};
+        QTest::newRow("splitscreen Back")
+            << "splitscreen" << split << false << 4 << QStringList{"back"} << QStringList{};
 
         const States multi{GuiMainMenu, GuiMultiplayerMenu};
         QTest::newRow("Host") << "multiplayer" << multi << false << 0
                               << QStringList{"save host form", "push 4"} << QStringList{};
-        QTest::newRow("Join (serverlist)") << "multiplayer" << multi << false << 1
-                                           << QStringList{"clear serverlist", "push 5"}
-                                           << QStringList{"getServerlist()"};
-        QTest::newRow("Join (direct)") << "multiplayer" << multi << false << 2
-                                       << QStringList{"save join address", "push 6"}
-                                       << QStringList{};
-        QTest::newRow("multiplayer Back") << "multiplayer" << multi << false << 3
-                                          << QStringList{"back"} << QStringList{};
+        QTest::newRow("Join (serverlist)")
+            << "multiplayer" << multi << false << 1 << QStringList{"clear serverlist", "push 5"}
+            << QStringList{"getServerlist()"};
+        QTest::newRow("Join (direct)")
+            << "multiplayer" << multi << false << 2 << QStringList{"save join address", "push 6"}
+            << QStringList{};
+        QTest::newRow("multiplayer Back")
+            << "multiplayer" << multi << false << 3 << QStringList{"back"} << QStringList{};
 
         const States game{GuiGame, GuiGameMenu};
         const States lobby{GuiLobby, GuiGameMenu};
-        QTest::newRow("Continue game") << "game" << game << false << 0
-                                       << QStringList{"stop blink", "back"}
-                                       << QStringList{"setMenuOpen(false)"};
+        QTest::newRow("Continue game")
+            << "game" << game << false << 0 << QStringList{"stop blink", "back"}
+            << QStringList{"setMenuOpen(false)"};
         QTest::newRow("Restart game, host of a running game")
             << "game" << game << true << 1 << QStringList{"back"}
             << QStringList{"menuGameRestart()"};
-        QTest::newRow("Restart game, guest") << "game" << game << false << 1 << QStringList{}
-                                             << QStringList{};
+        QTest::newRow("Restart game, guest")
+            << "game" << game << false << 1 << QStringList{} << QStringList{};
         QTest::newRow("Restart game, host in the lobby")
             << "game" << lobby << true << 1 << QStringList{} << QStringList{};
         QTest::newRow("Exit game") << "game" << game << false << 2 << QStringList{"back"}
                                    << QStringList{"menuGameDisconnect()"};
-        QTest::newRow("in-game Highscore") << "game" << game << false << 3
-                                           << QStringList{"push 9"} << QStringList{};
+        QTest::newRow("in-game Highscore")
+            << "game" << game << false << 3 << QStringList{"push 9"} << QStringList{};
         QTest::newRow("in-game Options") << "game" << lobby << false << 4
-                                         << QStringList{"save options", "push 10"}
-                                         << QStringList{};
-        QTest::newRow("in-game Exit program") << "game" << game << false << 5
-                                              << QStringList{"back"}
+                                         << QStringList{"save options", "push 10"} << QStringList{};
+        QTest::newRow("in-game Exit program") << "game" << game << false << 5 << QStringList{"back"}
                                               << QStringList{"menuGameClose()"};
 
         const States table{GuiMainMenu, GuiHighscore};
-        QTest::newRow("highscore Back") << "highscore" << table << false << 0
-                                        << QStringList{"back"} << QStringList{};
+        QTest::newRow("highscore Back")
+            << "highscore" << table << false << 0 << QStringList{"back"} << QStringList{};
     }
     void entries()
     {
@@ -246,8 +243,8 @@ private slots:
         QTest::addColumn<QString>("signal");
         QTest::newRow("ranked") << "28000" << true
                                 << "menuMainHost(,28000,1,true,false,true,true,)";
-        QTest::newRow("port not a number") << "12a" << false
-                                           << "menuMainHost(,0,1,true,false,false,true,)";
+        QTest::newRow("port not a number")
+            << "12a" << false << "menuMainHost(,0,1,true,false,false,true,)";
     }
     void localGameValues()
     {
@@ -269,8 +266,8 @@ private slots:
         QTest::addColumn<bool>("taken");
         QTest::addColumn<QStringList>("frameCalls");
         QTest::addColumn<QStringList>("emitted");
-        QTest::newRow("main menu: nothing") << "main" << States{GuiMainMenu} << false
-                                            << QStringList{} << QStringList{};
+        QTest::newRow("main menu: nothing")
+            << "main" << States{GuiMainMenu} << false << QStringList{} << QStringList{};
         QTest::newRow("splitscreen: back")
             << "splitscreen" << States{GuiMainMenu, GuiSplitscreenMenu} << true
             << QStringList{"back"} << QStringList{};
@@ -278,10 +275,11 @@ private slots:
             << "multiplayer" << States{GuiMainMenu, GuiMultiplayerMenu} << true
             << QStringList{"back"} << QStringList{};
         QTest::newRow("in-game: as Continue game")
-            << "game" << States{GuiLobby, GuiGameMenu} << true
-            << QStringList{"stop blink", "back"} << QStringList{"setMenuOpen(false)"};
-        QTest::newRow("highscore: back") << "highscore" << States{GuiGame, GuiGameMenu, GuiHighscore}
-                                         << true << QStringList{"back"} << QStringList{};
+            << "game" << States{GuiLobby, GuiGameMenu} << true << QStringList{"stop blink", "back"}
+            << QStringList{"setMenuOpen(false)"};
+        QTest::newRow("highscore: back")
+            << "highscore" << States{GuiGame, GuiGameMenu, GuiHighscore} << true
+            << QStringList{"back"} << QStringList{};
     }
     void escape()
     {
@@ -397,12 +395,12 @@ private slots:
         QTest::addColumn<QList<int>>("registered");
         QTest::newRow("guest") << States{GuiGame, GuiGameMenu} << false
                                << QList<int>{0, 2, 3, 4, 5};
-        QTest::newRow("host in the lobby") << States{GuiLobby, GuiGameMenu} << true
-                                           << QList<int>{0, 2, 3, 4, 5};
-        QTest::newRow("host of a running game") << States{GuiGame, GuiGameMenu} << true
-                                                << QList<int>{0, 1, 2, 3, 4, 5};
-        QTest::newRow("under the chat input") << States{GuiGame, GuiGameMenu, GuiChat} << true
-                                              << QList<int>{};
+        QTest::newRow("host in the lobby")
+            << States{GuiLobby, GuiGameMenu} << true << QList<int>{0, 2, 3, 4, 5};
+        QTest::newRow("host of a running game")
+            << States{GuiGame, GuiGameMenu} << true << QList<int>{0, 1, 2, 3, 4, 5};
+        QTest::newRow("under the chat input")
+            << States{GuiGame, GuiGameMenu, GuiChat} << true << QList<int>{};
     }
     void gameMenuDisabled()
     {

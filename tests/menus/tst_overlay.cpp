@@ -329,8 +329,10 @@ private slots:
         QTest::addColumn<int>("title");
         QTest::addColumn<int>("tiny");
         QTest::newRow("reference size") << QSize(640, 480) << 1.0f << 18 << 30 << 7;
-        QTest::newRow("1280x1024: the width decides") << QSize(1280, 1024) << 2.0f << 36 << 60 << 14;
-        QTest::newRow("wide 800x480: the height decides") << QSize(800, 480) << 1.0f << 18 << 30 << 7;
+        QTest::newRow("1280x1024: the width decides")
+            << QSize(1280, 1024) << 2.0f << 36 << 60 << 14;
+        QTest::newRow("wide 800x480: the height decides")
+            << QSize(800, 480) << 1.0f << 18 << 30 << 7;
         QTest::newRow("1000x750") << QSize(1000, 750) << 1.5625f << 28 << 46 << 10;
         QTest::newRow("tiny window keeps 1 px") << QSize(20, 20) << 0.03125f << 1 << 1 << 1;
     }
