@@ -3,6 +3,7 @@
 
 #include "FakeFrame.h"
 #include "PaintSupport.h"
+#include "TextRecorder.h"
 
 #include "menus/CreditsScreen.h"
 #include "menus/IntroSequence.h"
@@ -27,6 +28,16 @@ struct Credits
         QPainter painter(&image);
         credits.paint(painter, image.size());
         return image;
+    }
+
+    RecordedTexts record()
+    {
+        TextRecorder recorder(frame.style.size());
+        {
+            QPainter painter(&recorder);
+            credits.paint(painter, frame.style.size());
+        }
+        return recorder.recorded;
     }
 
     bool ended() const { return frame.log.contains(QStringLiteral("base 1")); }
@@ -100,18 +111,22 @@ private slots:
         QFETCH(QSize, resizeTo);
         Credits c;
         int frames = 0;
-        QImage last;
+        RecordedTexts last;
         while (!c.ended() && frames < 5000) {
             if (frames == 100)
                 c.frame.resize(resizeTo);
-            last = c.paint();
+            last = c.record();
             c.video.playVideo();
             ++frames;
         }
         QVERIFY(c.ended());
         QVERIFY(!c.video.videoTimer().isActive());
         QCOMPARE(c.frame.states, QList<GuiState>{GuiMainMenu});
-        QVERIFY(onlyBackdrop(last));
+        // On the last frame every line, the closing one last, had left the top.
+        QVERIFY(last.items.size() >= 18);
+        for (const RecordedTexts::Item &item : last.items)
+            QVERIFY(item.baseline.y() < 0);
+        QCOMPARE(last.items.last().text, QStringLiteral("2026 Brikwerk Team"));
         // Some twenty lines had to pass the whole screen first.
         QVERIFY(frames > (resizeTo.height() + 20 * 20) / 2);
     }
