@@ -215,8 +215,9 @@ protected:
     QHash<int, ConnectionInfo *> probeTable;
     int playerCount = 0;
     int hostConnId = -1;
-    QTimer pingTimer;
-    QTimer forcedDisconnectTimer;
+    // Children of the link, so that they follow it into another thread.
+    QTimer pingTimer{this};
+    QTimer forcedDisconnectTimer{this};
     int ownClientId = -1;
     int ownPlayerCount = -1;
     QStringList serverList;

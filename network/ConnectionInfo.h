@@ -107,10 +107,10 @@ private:
     int state = StateNone;
     bool outgoing = false;
     bool serverProbe = false;
-    QTimer timeoutTimer;
+    QTimer timeoutTimer{this}; // children: they follow the record to its thread
     int resendCount = 0;
     ConnectionMessage lastMessage;
-    QTimer resendTimer;
+    QTimer resendTimer{this};
     int sendSequence = 0;
     int receiveSequence = 0;
     QList<ConnectionMessage> sentMessages;

@@ -4,7 +4,6 @@
 #include "network/ConnectionUdp.h"
 
 #include <QHostInfo>
-#include <QNetworkAccessManager>
 #include <QUdpSocket>
 
 namespace {
@@ -18,8 +17,6 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
                QObject *parent)
     : QTcpServer(parent), config(config), port(port), singleplayer(singleplayer), ranked(ranked)
 {
-    networkManager = new QNetworkAccessManager(this);
-
     logFlushTimer.setSingleShot(true);
     connect(&logFlushTimer, &QTimer::timeout, this, &Server::flushLog);
 

@@ -161,7 +161,9 @@ private:
     ServerConfig config;
     ServerLog::RepeatFilter logFilter;
     QElapsedTimer logClock;
-    QTimer logFlushTimer;
+    // Every timer is a child of the server, so that the server can be moved
+    // to the thread that runs it (the game client hosts it in one).
+    QTimer logFlushTimer{this};
     QString startError;
     int port;
     bool singleplayer;
@@ -180,7 +182,7 @@ private:
     std::array<bool, slotCount> moved{};
     std::array<bool, slotCount> landed{};
     QMutex mutex;
-    QTimer mainLoopTimer; // set up, wired and started by startMainLoop() only
+    QTimer mainLoopTimer{this}; // set up, wired and started by startMainLoop() only
     QUdpSocket *udpSocket = nullptr;
     ConnectionSocketTcp *tcpLink = nullptr;
     ConnectionUdp *udpLink = nullptr;
@@ -192,7 +194,7 @@ private:
     bool countdownResume = false;
     int countdown = 3;
     int countdownConnId = -1;
-    QTimer countdownTimer;
+    QTimer countdownTimer{this};
     int statsRetries = 0;
     QUrl statsUrl;
     QNetworkReply *statsReply = nullptr;

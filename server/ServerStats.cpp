@@ -92,6 +92,9 @@ void Server::sendStatsRequest()
     request.setTransferTimeout(statsTimeout);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Made on first use, in the thread that runs the server by then.
+    if (!networkManager)
+        networkManager = new QNetworkAccessManager(this);
     QNetworkReply *reply = networkManager->get(request);
     statsReply = reply;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {

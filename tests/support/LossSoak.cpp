@@ -2,7 +2,9 @@
 
 #include "ServerRunner.h"
 #include "SoakClient.h"
+#include "ThreadedServer.h"
 
+#include "model/GameConstants.h"
 #include "model/GamePlayer.h"
 
 #include <QElapsedTimer>
@@ -98,9 +100,14 @@ private:
     void fail(const QString &text);
     void progress(const QString &text) const;
 
+    int startServer();
+    int stopServer();
+    QString serverConsole();
+
     SoakConfig config;
     SoakResult result;
     ServerRunner server;
+    std::unique_ptr<ThreadedServer> threaded;
     int port = 0;
     int watcherCount = 0;
     std::vector<std::unique_ptr<LossyRelay>> relays;
@@ -124,6 +131,28 @@ void Soak::progress(const QString &text) const
         std::fprintf(stderr, "loss-soak: %s\n", qPrintable(text));
 }
 
+int Soak::startServer()
+{
+    if (config.serverPlace == SoakConfig::ServerPlace::Process)
+        return server.start(config.serverProgram, "General\\Ranked=false\n");
+    threaded = std::make_unique<ThreadedServer>(
+        config.serverPlace == SoakConfig::ServerPlace::CreatedInThread
+            ? ThreadedServer::Placement::CreatedInThread
+            : ThreadedServer::Placement::MovedIntoThread);
+    return threaded->start(QStringLiteral("soak"), maxPlayers, false);
+}
+
+int Soak::stopServer()
+{
+    return threaded ? threaded->stop() : server.terminate();
+}
+
+QString Soak::serverConsole()
+{
+    return threaded ? QStringLiteral("(a server in a thread writes none)")
+                    : server.lines().join(QLatin1Char('\n'));
+}
+
 bool Soak::allPlayers(const std::function<bool(const SoakClient &)> &condition) const
 {
     return std::all_of(players.begin(), players.end(),
@@ -134,7 +163,7 @@ SoakResult Soak::run()
 {
     QElapsedTimer clock;
     clock.start();
-    port = server.start(config.serverProgram, "General\\Ranked=false\n");
+    port = startServer();
     if (port == 0) {
         fail(QStringLiteral("the server did not start"));
         return result;
@@ -206,7 +235,7 @@ SoakResult Soak::run()
     for (auto &player : players)
         player->leave();
     pause(100);
-    const int exitCode = server.terminate();
+    const int exitCode = stopServer();
     if (exitCode != 0)
         fail(QStringLiteral("the server ended with exit code %1").arg(exitCode));
 
@@ -233,7 +262,7 @@ bool Soak::playGame(int game)
         !waitUntil([&] { return allPlayers([](const SoakClient &p) { return p.isPlaying(); }); },
                    startTimeoutMs)) {
         fail(QStringLiteral("game %1 did not start").arg(game + 1));
-        progress(QStringLiteral("server console:\n") + server.lines().join(QLatin1Char('\n')));
+        progress(QStringLiteral("server console:\n") + serverConsole());
         return false;
     }
     progress(QStringLiteral("game %1 started").arg(game + 1));

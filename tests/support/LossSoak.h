@@ -18,6 +18,15 @@ namespace soak {
 
 struct SoakConfig
 {
+    // Where the server runs: the dedicated server program, or a Server
+    // object in a thread of this process (made there, or moved there).
+    enum class ServerPlace
+    {
+        Process,
+        CreatedInThread,
+        MovedIntoThread
+    };
+    ServerPlace serverPlace = ServerPlace::Process;
     QString serverProgram;
     quint32 seed = 1;
     RelayImpairment impairment;
