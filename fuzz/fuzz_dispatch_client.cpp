@@ -208,12 +208,12 @@ private:
                             const QList<GameBlock *> &blocks) {
                              FUZZ_CHECK(MC::isSnapshotField(field, fieldsizeX));
                              FUZZ_CHECK(blocks.size() <= MC::maxSnapshotBlocks);
-                             for (GameBlock *block : blocks) {
-                                 FUZZ_CHECK(block && !block->parent());
+                             // The link's objects: read, never freed here.
+                             for (const GameBlock *block : blocks) {
+                                 FUZZ_CHECK(block && block->parent());
                                  FUZZ_CHECK(block->kind >= 0 && block->kind <= 6);
                                  FUZZ_CHECK(block->rotation >= 0 && block->rotation <= 3);
                              }
-                             qDeleteAll(blocks);
                          });
         QObject::connect(link, &ConnectionInterface::changedCNewBlock, &context,
                          [](int, int color, int kind, int, int, int rotation) {
@@ -222,11 +222,10 @@ private:
                              FUZZ_CHECK(rotation >= 0 && rotation <= 3);
                          });
         const auto takeMovements = [](const QList<GameMovement *> &movements) {
-            for (GameMovement *movement : movements) {
-                FUZZ_CHECK(movement && !movement->parent());
+            for (const GameMovement *movement : movements) {
+                FUZZ_CHECK(movement && movement->parent());
                 FUZZ_CHECK(movement->getRotation() >= 0 && movement->getRotation() <= 3);
             }
-            qDeleteAll(movements);
         };
         QObject::connect(
             link, &ConnectionInterface::changedCMoveBlocks, &context,

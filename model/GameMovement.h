@@ -3,8 +3,8 @@
 
 #include <QObject>
 
-// A moved or merged block as a client receives it; owned by the receiver of
-// the signal that carries it.
+// A moved or merged block as a client receives it. The link that reports it
+// owns it for the signal's delivery only (see ConnectionInterface).
 class GameMovement : public QObject
 {
     Q_OBJECT

@@ -5,7 +5,6 @@
 #include "network/ConnectionUdp.h"
 #include "network/MessageContent.h"
 
-#include <QMetaMethod>
 #include <QPointer>
 
 #include <algorithm>
@@ -25,12 +24,14 @@ QString joinFields(const QStringList &fields)
     return fields.join(QLatin1Char(' '));
 }
 
-QList<GameMovement *> createMovements(const QList<MC::Movement> &movements)
+// The objects a signal hands out are children of owner: the link's, for the
+// signal's delivery only.
+QList<GameMovement *> createMovements(const QList<MC::Movement> &movements, QObject *owner)
 {
     QList<GameMovement *> objects;
     objects.reserve(movements.size());
     for (const MC::Movement &m : movements)
-        objects.append(new GameMovement(m.blockId, m.x, m.y, m.rotation));
+        objects.append(new GameMovement(m.blockId, m.x, m.y, m.rotation, owner));
     return objects;
 }
 
@@ -213,14 +214,14 @@ void ConnectionAbstract::processContent(int id, ConnectionMessage message)
             if (!snapshot)
                 break;
             info->setState(StateInGame);
-            // The blocks belong to the receivers: make none when nobody listens.
-            if (!isSignalConnected(
-                    QMetaMethod::fromSignal(&ConnectionInterface::changedCGameState)))
-                break;
+            // The blocks go when the last receiver has returned (see ConnectionInterface).
+            QObject owner;
             QList<GameBlock *> blocks;
             for (const MC::Block &b : snapshot->blocks) {
-                blocks.append(new GameBlock(b.id, b.color, b.kind, b.x, b.y, b.rotation,
-                                            snapshot->fieldsizeX));
+                auto *block = new GameBlock(b.id, b.color, b.kind, b.x, b.y, b.rotation,
+                                            snapshot->fieldsizeX);
+                block->setParent(&owner);
+                blocks.append(block);
             }
             Q_EMIT changedCGameState(snapshot->fieldsizeX, snapshot->paused, snapshot->score,
                                      snapshot->playtime, snapshot->field, blocks);
@@ -239,19 +240,20 @@ void ConnectionAbstract::processContent(int id, ConnectionMessage message)
         }
         break;
     case MessageTag::SMVE:
-        if (inGame &&
-            isSignalConnected(QMetaMethod::fromSignal(&ConnectionInterface::changedCMoveBlocks))) {
+        if (inGame) {
             if (const auto moves = MC::readMoveBlocks(content)) {
-                Q_EMIT changedCMoveBlocks(createMovements(moves->movements),
+                QObject owner;
+                Q_EMIT changedCMoveBlocks(createMovements(moves->movements, &owner),
                                           {moves->firstActive, moves->secondActive});
             }
         }
         break;
     case MessageTag::SMRG:
-        if (inGame &&
-            isSignalConnected(QMetaMethod::fromSignal(&ConnectionInterface::changedCMergeBlocks))) {
-            if (const auto merged = MC::readMergeBlocks(content))
-                Q_EMIT changedCMergeBlocks(createMovements(*merged));
+        if (inGame) {
+            if (const auto merged = MC::readMergeBlocks(content)) {
+                QObject owner;
+                Q_EMIT changedCMergeBlocks(createMovements(*merged, &owner));
+            }
         }
         break;
     case MessageTag::CPSE:

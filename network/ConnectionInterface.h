@@ -30,11 +30,22 @@ Q_DECLARE_METATYPE(MasterserverResult)
 // changedSPlayerKick, whose first parameter is the asking peer's connection id
 // on that link object.
 //
-// Ownership: the GameBlock and GameMovement objects carried by signals have no
-// parent and belong to the receiver, which deletes them. A ServerData entry is
-// created with the link as its parent; a receiver that keeps it takes it over
-// with setParent() (or deletes it), so it is deleted exactly once whoever
-// goes first.
+// Ownership of what the signals carry:
+// - The GameBlock objects of changedCGameState and the GameMovement objects
+//   of changedCMoveBlocks and changedCMergeBlocks belong to the link, which
+//   makes them for every such message (whether or not anyone listens) and
+//   deletes them as soon as the last receiver has returned. A receiver reads
+//   them during its call and copies what it keeps, for example
+//   new GameBlock(b->id, b->color, b->kind, b->x, b->y, b->rotation,
+//   b->fieldsizeX) or new GameMovement(m->getBlockId(), m->getX(), m->getY(),
+//   m->getRotation()); it never deletes, re-parents or stores them. So any
+//   number of receivers can take the same signal, and none of them frees an
+//   object that another still reads. Connect these signals directly (the
+//   default within one thread): a queued receiver would get them too late.
+// - A ServerData entry is created with the link as its parent; a receiver
+//   that keeps it takes it over with setParent() (or deletes it), so it is
+//   deleted exactly once whoever goes first.
+// - Lists and strings are copies.
 class ConnectionInterface : public QObject
 {
     Q_OBJECT

@@ -10,8 +10,6 @@
 // after its arrival, and the delay of its arrival behind that due time is
 // the tick's lateness. Only the first message of each tick counts.
 // TICK_JITTER_LOG names a file for the server's console lines.
-#include "model/GameBlock.h"
-#include "model/GameMovement.h"
 #include "model/GamePlayer.h"
 #include "network/ConnectionSocketAbstract.h"
 
@@ -90,16 +88,7 @@ public:
                     });
         }
         connect(&udp, &ConnectionInterface::changedCMoveBlocks, this,
-                [this](QList<GameMovement *> movements, QList<int>) {
-                    qDeleteAll(movements);
-                    record(clock.nsecsElapsed());
-                });
-        connect(&udp, &ConnectionInterface::changedCMergeBlocks, this,
-                [](QList<GameMovement *> movements) { qDeleteAll(movements); });
-        connect(&udp, &ConnectionInterface::changedCGameState, this,
-                [](int, bool, int, QString, QByteArray, QList<GameBlock *> blocks) {
-                    qDeleteAll(blocks);
-                });
+                [this] { record(clock.nsecsElapsed()); });
         connect(&input, &QTimer::timeout, this, [this] {
             // Staggered first presses put the bots' turns on different ticks.
             if (gameStart < 0 || clock.nsecsElapsed() - gameStart < (this->number - 1) * tickNanos)

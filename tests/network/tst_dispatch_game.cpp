@@ -7,6 +7,7 @@
 #include "model/GameBox.h"
 #include "model/GameMovement.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,16 +27,65 @@ struct Moved
     }
 };
 
-// Takes the movements of a signal argument over, reads and deletes them.
-QList<Moved> takeMovements(const QVariant &argument)
+QList<Moved> read(const Movements &movements)
 {
     QList<Moved> moved;
-    const Movements movements = argument.value<Movements>();
-    for (GameMovement *m : movements)
+    for (const GameMovement *m : movements)
         moved.append({m->getBlockId(), m->getX(), m->getY(), m->getRotation()});
-    qDeleteAll(movements);
     return moved;
 }
+
+struct SnapshotBlock
+{
+    int id, color, kind, x, y, rotation, fieldsizeX;
+    qsizetype boxes;
+};
+
+// Copies what the block and movement signals of a client link carry while
+// they are delivered (the objects are the link's and go afterwards), and
+// keeps a guard on each object.
+class BlockLog : public QObject
+{
+public:
+    explicit BlockLog(ConnectionInterface *link)
+    {
+        connect(link, &ConnectionInterface::changedCMoveBlocks, this,
+                [this](Movements movements, QList<int> active) {
+                    moves.append(read(movements));
+                    actives.append(active);
+                    guard(movements);
+                });
+        connect(link, &ConnectionInterface::changedCMergeBlocks, this,
+                [this](Movements movements) {
+                    merges.append(read(movements));
+                    guard(movements);
+                });
+        connect(link, &ConnectionInterface::changedCGameState, this,
+                [this](int, bool, int, QString, QByteArray, Blocks blocks) {
+                    QList<SnapshotBlock> copied;
+                    for (const GameBlock *b : blocks)
+                        copied.append({b->id, b->color, b->kind, b->x, b->y, b->rotation,
+                                       b->fieldsizeX, b->boxes.size()});
+                    states.append(copied);
+                    guard(blocks);
+                });
+    }
+
+    template <typename T> void guard(const QList<T *> &objects)
+    {
+        for (T *object : objects) {
+            guards.append(object);
+            addresses.append(quintptr(object));
+        }
+    }
+
+    QList<QList<Moved>> moves;
+    QList<QList<int>> actives;
+    QList<QList<Moved>> merges;
+    QList<QList<SnapshotBlock>> states;
+    QList<QPointer<QObject>> guards;
+    QList<quintptr> addresses;
+};
 
 // A game server link with a real client link as its host (id 0) and a raw
 // player (id 1).
@@ -126,8 +176,7 @@ private slots:
         RawTcp &player = *table.player;
         QSignalSpy start(client, &ConnectionInterface::changedCGameStart);
         QSignalSpy newBlock(client, &ConnectionInterface::changedCNewBlock);
-        QSignalSpy moves(client, &ConnectionInterface::changedCMoveBlocks);
-        QSignalSpy merges(client, &ConnectionInterface::changedCMergeBlocks);
+        BlockLog blocks(client);
         QSignalSpy pause(client, &ConnectionInterface::changedCPause);
         QSignalSpy over(client, &ConnectionInterface::changedCGameOver);
         QSignalSpy input(server, &ConnectionInterface::changedSPlayerInput);
@@ -148,22 +197,21 @@ private slots:
         server->sendMoveBlocks(false, {&line, &square}, {1, -1, 2, -1, -1, -1, -1, -1});
         QCOMPARE(player.content(QStringLiteral("SMVE")),
                  QStringLiteral("1 200 1250 1 2 700 1250 0 2 -1"));
-        QTRY_COMPARE(moves.size(), 1);
-        QCOMPARE(takeMovements(moves.first().at(0)),
-                 (QList<Moved>{{1, 200, 1250, 1}, {2, 700, 1250, 0}}));
-        QCOMPARE(moves.first().at(1).value<QList<int>>(), (QList<int>{1, -1}));
+        QTRY_COMPARE(blocks.moves.size(), 1);
+        QCOMPARE(blocks.moves.first(), (QList<Moved>{{1, 200, 1250, 1}, {2, 700, 1250, 0}}));
+        QCOMPARE(blocks.actives.first(), (QList<int>{1, -1}));
 
         // A client id without a pair in the list gets no active blocks.
         server->sendMoveBlocks(false, {}, {5, 6});
         QCOMPARE(player.content(QStringLiteral("SMVE")), QStringLiteral(" -1 -1"));
-        QTRY_COMPARE(moves.size(), 2);
-        QVERIFY(takeMovements(moves.at(1).at(0)).isEmpty());
-        QCOMPARE(moves.at(1).at(1).value<QList<int>>(), (QList<int>{5, 6}));
+        QTRY_COMPARE(blocks.moves.size(), 2);
+        QVERIFY(blocks.moves.at(1).isEmpty());
+        QCOMPARE(blocks.actives.at(1), (QList<int>{5, 6}));
 
         server->sendMergeBlocks(false, {&line});
         QCOMPARE(player.content(QStringLiteral("SMRG")), QStringLiteral("1 200 1250 1"));
-        QTRY_COMPARE(merges.size(), 1);
-        QCOMPARE(takeMovements(merges.first().at(0)), (QList<Moved>{{1, 200, 1250, 1}}));
+        QTRY_COMPARE(blocks.merges.size(), 1);
+        QCOMPARE(blocks.merges.first(), (QList<Moved>{{1, 200, 1250, 1}}));
 
         server->sendGamePause(false, 1, -1);
         QTRY_COMPARE(pause.size(), 1);
@@ -190,12 +238,41 @@ private slots:
         QCOMPARE(pauseRequest.size(), 1);
     }
 
+    // Two receivers read the very same objects; the link frees them once,
+    // after the last receiver has returned.
+    void blockObjectsBelongToTheLink()
+    {
+        Table table;
+        QVERIFY(table.seat());
+        BlockLog first(table.client.get());
+        BlockLog second(table.client.get());
+
+        GameBlock line(3, 2, 6, 200, 1250, 1, 12);
+        table.server->sendGameState(false, 0, 12, false, 0, QStringLiteral("00:00:01"),
+                                    QByteArray(12 * 25 / 2, 'w'), {&line});
+        table.server->sendMoveBlocks(false, {&line}, {3, -1});
+        table.server->sendMergeBlocks(false, {&line});
+        QTRY_COMPARE(second.merges.size(), 1);
+
+        for (const BlockLog *log : {&first, &second}) {
+            QCOMPARE(log->states.size(), 1);
+            QCOMPARE(log->states.first().first().id, 3);
+            QCOMPARE(log->moves, (QList<QList<Moved>>{{{3, 200, 1250, 1}}}));
+            QCOMPARE(log->merges, (QList<QList<Moved>>{{{3, 200, 1250, 1}}}));
+            QCOMPARE(log->guards.size(), 3);
+            for (const QPointer<QObject> &object : log->guards)
+                QVERIFY2(object.isNull(), "a block or movement outlived its signal");
+        }
+        QCOMPARE(first.addresses, second.addresses);
+    }
+
     void snapshotAndRestart()
     {
         Table table;
         QVERIFY(table.seat());
         ConnectionSocketTcp *server = table.server.get();
         QSignalSpy state(table.client.get(), &ConnectionInterface::changedCGameState);
+        BlockLog blocks(table.client.get());
         QSignalSpy restart(table.client.get(), &ConnectionInterface::changedCGameRestart);
 
         QByteArray field(12 * 25 / 2, 'w');
@@ -209,18 +286,17 @@ private slots:
         QCOMPARE(args.at(2).toInt(), 99);
         QCOMPARE(args.at(3).toString(), QStringLiteral("00:00:09"));
         QCOMPARE(args.at(4).toByteArray(), field);
-        const Blocks blocks = args.at(5).value<Blocks>();
-        QCOMPARE(blocks.size(), 1);
-        const std::unique_ptr<GameBlock> block(blocks.first());
-        QCOMPARE(block->parent(), nullptr);
-        QCOMPARE(block->id, 3);
-        QCOMPARE(block->color, 2);
-        QCOMPARE(block->kind, 6);
-        QCOMPARE(block->x, 200);
-        QCOMPARE(block->y, 1250);
-        QCOMPARE(block->rotation, 1);
-        QCOMPARE(block->fieldsizeX, 12);
-        QCOMPARE(block->boxes.size(), 4);
+        QCOMPARE(blocks.states.size(), 1);
+        QCOMPARE(blocks.states.first().size(), 1);
+        const SnapshotBlock block = blocks.states.first().first();
+        QCOMPARE(block.id, 3);
+        QCOMPARE(block.color, 2);
+        QCOMPARE(block.kind, 6);
+        QCOMPARE(block.x, 200);
+        QCOMPARE(block.y, 1250);
+        QCOMPARE(block.rotation, 1);
+        QCOMPARE(block.fieldsizeX, 12);
+        QCOMPARE(block.boxes, 4);
 
         // A snapshot reaches only its client, and only in the lobby.
         server->sendGameState(false, 0, 12, false, 5, QStringLiteral("00:00:10"), field, {});
@@ -389,10 +465,9 @@ private slots:
                                                 QString(150, QLatin1Char('w')) +
                                                 QStringLiteral(" 1 0 6 200 1250 1"));
         QTRY_COMPARE(state.size(), 1);
-        qDeleteAll(state.first().at(5).value<Blocks>());
 
-        // Nobody listens for movements now: none are made (the sanitizer
-        // build would report them as leaks).
+        // Nobody listens for movements now: what the link makes for them is
+        // gone again (the sanitizer build would report a leak).
         QSignalSpy pause(client.get(), &ConnectionInterface::changedCPause);
         server.send(QStringLiteral("SMVE"), QStringLiteral("1 200 1300 1 1 -1"));
         server.send(QStringLiteral("SMRG"), QStringLiteral("1 200 1300 1"));
@@ -414,7 +489,7 @@ private slots:
         QSignalSpy established(client.get(), &ConnectionInterface::connectionEstablished);
         QSignalSpy chat(server.get(), &ConnectionInterface::changedSMessage);
         QSignalSpy relayed(client.get(), &ConnectionInterface::changedCMessage);
-        QSignalSpy moves(client.get(), &ConnectionInterface::changedCMoveBlocks);
+        BlockLog blocks(client.get());
 
         client->connectToServer(loopback, port, 1, -1, QString(), -1);
         QTRY_COMPARE(established.size(), 1);
@@ -432,9 +507,9 @@ private slots:
         server->sendGameStart(true, 0, 12, 3);
         GameBlock line(1, 0, 6, 200, 1250, 1, 12);
         server->sendMoveBlocks(false, {&line}, {4, -1});
-        QTRY_COMPARE(moves.size(), 1);
-        QCOMPARE(takeMovements(moves.first().at(0)), (QList<Moved>{{1, 200, 1250, 1}}));
-        QCOMPARE(moves.first().at(1).value<QList<int>>(), (QList<int>{4, -1}));
+        QTRY_COMPARE(blocks.moves.size(), 1);
+        QCOMPARE(blocks.moves.first(), (QList<Moved>{{1, 200, 1250, 1}}));
+        QCOMPARE(blocks.actives.first(), (QList<int>{4, -1}));
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Records the game messages that a test client's two links report, with the
-// time of arrival, and frees the objects that the signals hand over.
+// time of arrival, reading the objects that the signals hand over.
 
 #include "ServerTestSupport.h"
 
@@ -24,14 +24,6 @@ class GameRecorder : public QObject
 public:
     explicit GameRecorder(server_test::TestClient &client)
     {
-        // The recorder reads the objects before it frees them: whatever the
-        // client did with them goes.
-        for (ConnectionInterface *link : {static_cast<ConnectionInterface *>(&client.tcp),
-                                          static_cast<ConnectionInterface *>(&client.udp)}) {
-            QObject::disconnect(link, &ConnectionInterface::changedCMoveBlocks, &client, nullptr);
-            QObject::disconnect(link, &ConnectionInterface::changedCMergeBlocks, &client, nullptr);
-            QObject::disconnect(link, &ConnectionInterface::changedCGameState, &client, nullptr);
-        }
         hook(&client.tcp, QStringLiteral("tcp"));
         hook(&client.udp, QStringLiteral("udp"));
     }
@@ -102,7 +94,6 @@ private:
                     QList<int> values{fieldsizeX, paused ? 1 : 0, score};
                     for (const GameBlock *b : blocks)
                         values << b->id << b->x << b->y;
-                    qDeleteAll(blocks);
                     add(name, QStringLiteral("SCST"), values,
                         playtime + QLatin1Char(' ') + QString::fromLatin1(field));
                 });
@@ -113,13 +104,11 @@ private:
         connect(link, &ConnectionInterface::changedCMoveBlocks, this,
                 [=](QList<GameMovement *> movements, QList<int> active) {
                     const QList<int> values = movementValues(movements) + active;
-                    qDeleteAll(movements);
                     add(name, QStringLiteral("SMVE"), values);
                 });
         connect(link, &ConnectionInterface::changedCMergeBlocks, this,
                 [=](QList<GameMovement *> movements) {
                     const QList<int> values = movementValues(movements);
-                    qDeleteAll(movements);
                     add(name, QStringLiteral("SMRG"), values);
                 });
         connect(link, &ConnectionInterface::changedCPause, this, [=](int clientId, int countDown) {

@@ -90,18 +90,6 @@ public:
                          [this](int, int, int countDown) { countdowns.append(countDown); });
         QObject::connect(&tcp, &ConnectionInterface::changedCGameRestart, this,
                          [this](int id) { restarts.append(id); });
-        // What the links hand over belongs to the receiver.
-        for (ConnectionSocketAbstract *link : {static_cast<ConnectionSocketAbstract *>(&tcp),
-                                               static_cast<ConnectionSocketAbstract *>(&udp)}) {
-            QObject::connect(link, &ConnectionInterface::changedCMoveBlocks, this,
-                             [](QList<GameMovement *> moves, QList<int>) { qDeleteAll(moves); });
-            QObject::connect(link, &ConnectionInterface::changedCMergeBlocks, this,
-                             [](QList<GameMovement *> moves) { qDeleteAll(moves); });
-            QObject::connect(link, &ConnectionInterface::changedCGameState, this,
-                             [](int, bool, int, QString, QByteArray, QList<GameBlock *> blocks) {
-                                 qDeleteAll(blocks);
-                             });
-        }
         for (ConnectionInterface *link :
              {static_cast<ConnectionInterface *>(&tcp), static_cast<ConnectionInterface *>(&udp)}) {
             QObject::connect(link, &ConnectionInterface::errorOccured, this,

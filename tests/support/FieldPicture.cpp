@@ -71,11 +71,13 @@ void FieldPicture::loadSnapshot(int width, const QByteArray &field,
     addBlock(groundFromField(field, fieldsizeX));
     int highest = 0;
     QSet<int> live;
-    for (GameBlock *block : snapshotBlocks) {
+    for (const GameBlock *block : snapshotBlocks) {
         highest = std::max(highest, block->id);
         live.insert(block->id);
         fromSnapshot.insert(block->id);
-        addBlock(block);
+        // The snapshot's blocks are the link's: keep copies.
+        addBlock(new GameBlock(block->id, block->color, block->kind, block->x, block->y,
+                               block->rotation, block->fieldsizeX));
     }
     // Ids are handed out in order and every block that is neither falling
     // nor waiting has landed.

@@ -61,7 +61,7 @@ public:
     void reset(int fieldsizeX);
     // Play begins: records the picture with nothing landed.
     void markStart();
-    // Takes the blocks over. Records the snapshot as the first entry.
+    // Copies the blocks. Records the snapshot as the first entry.
     void loadSnapshot(int fieldsizeX, const QByteArray &field, const QList<GameBlock *> &blocks);
     // Takes the block over; a known id keeps the block it had.
     void addBlock(GameBlock *block);

@@ -109,7 +109,6 @@ void SoakClient::hookGame(ConnectionInterface *link, bool udpLink)
                             QList<GameBlock *> blocks) {
                 if (!udpLink) {
                     fieldTcp = field;
-                    qDeleteAll(blocks);
                     return;
                 }
                 fieldUdp = field;
@@ -122,7 +121,6 @@ void SoakClient::hookGame(ConnectionInterface *link, bool udpLink)
                     ++counts.movementLists;
                     picture.moveBlocks(movements, active);
                 }
-                qDeleteAll(movements);
                 if (udpLink && playing && !active.isEmpty())
                     plan(active.first());
             });
@@ -130,7 +128,6 @@ void SoakClient::hookGame(ConnectionInterface *link, bool udpLink)
             [this, udpLink](QList<GameMovement *> movements) {
                 if (udpLink)
                     picture.mergeBlocks(movements);
-                qDeleteAll(movements);
             });
     if (!udpLink)
         return;
