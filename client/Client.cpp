@@ -593,20 +593,28 @@ void Client::processMessage(int playerId, QString message)
     relay->message(playerId, message);
 }
 
+namespace {
+// The link's movements live only while its signal is delivered: the GUI gets copies.
+QList<GameMovement *> copies(const QList<GameMovement *> &movements)
+{
+    QList<GameMovement *> result;
+    result.reserve(movements.size());
+    for (const GameMovement *m : movements)
+        result.append(new GameMovement(m->getBlockId(), m->getX(), m->getY(), m->getRotation()));
+    return result;
+}
+} // namespace
+
 void Client::processMoveBlocks(QList<GameMovement *> movements, QList<int> activeBlockIds)
 {
     if (isSignalConnected(QMetaMethod::fromSignal(&Client::moveBlocks)))
-        Q_EMIT moveBlocks(movements, activeBlockIds);
-    else
-        qDeleteAll(movements);
+        Q_EMIT moveBlocks(copies(movements), activeBlockIds);
 }
 
 void Client::processMergeBlocks(QList<GameMovement *> movements)
 {
     if (isSignalConnected(QMetaMethod::fromSignal(&Client::mergeBlocks)))
-        Q_EMIT mergeBlocks(movements);
-    else
-        qDeleteAll(movements);
+        Q_EMIT mergeBlocks(copies(movements));
 }
 
 void Client::updatePinglist(QList<int> connIds, QList<int> pings)

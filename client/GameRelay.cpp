@@ -125,10 +125,8 @@ void GameRelay::gameState(int fieldsizeX, bool paused, int score, const QString 
                           const QByteArray &field, const QList<GameBlock *> &blocks)
 {
     GameBlock *ground = groundBlock(field, fieldsizeX);
-    if (!ground) {
-        qDeleteAll(blocks);
+    if (!ground)
         return;
-    }
     session.fieldsizeX = fieldsizeX;
     Q_EMIT changeFieldsizeX(fieldsizeX);
     Q_EMIT resetGui(false, session.mPlayers, session.splitscreen, session.host, true, session.cId);
@@ -138,8 +136,10 @@ void GameRelay::gameState(int fieldsizeX, bool paused, int score, const QString 
     Q_EMIT setScore(score, true);
     Q_EMIT setPlaytime(playtime, true);
     Q_EMIT createdNewBlock(ground);
-    for (GameBlock *block : blocks)
-        Q_EMIT createdNewBlock(block);
+    // The link's blocks live only while its signal is delivered: the GUI gets copies.
+    for (const GameBlock *block : blocks)
+        Q_EMIT createdNewBlock(new GameBlock(block->id, block->color, block->kind, block->x,
+                                             block->y, block->rotation, block->fieldsizeX));
     if (paused)
         gamePause(-1, -1);
 }

@@ -28,7 +28,7 @@ public:
     void gameStart(int fieldsizeX, int countDown);
     void gameRestart();
     void gamePause(int clientId, int countDown);
-    // Takes the blocks over (they go on to the GUI, or are deleted).
+    // Reads the link's blocks; the GUI gets copies of them.
     void gameState(int fieldsizeX, bool paused, int score, const QString &playtime,
                    const QByteArray &field, const QList<GameBlock *> &blocks);
     void newBlock(int blockId, int color, int kind, int xPos, int yPos, int rot);

@@ -51,7 +51,9 @@ class ConnectionInterface : public QObject
     Q_OBJECT
 
 public:
-    enum ConnectionError {
+    // A fixed underlying type: a value outside the list (a receiver's own
+    // test of hostile input, say) is still a valid value of the type.
+    enum ConnectionError : int {
         InitFailed = 0,
         NotFound = 1,
         WrongServer = 2,

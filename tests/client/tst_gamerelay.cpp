@@ -207,8 +207,8 @@ void TestGameRelay::snapshotPaused()
     QSignalSpy base(&fake.client, &Client::setGuiBaseState);
     QSignalSpy paused(&fake.client, &Client::pausePlayTime);
     QSignalSpy score(&fake.client, &Client::setScore);
-    QList<GameBlock *> blocks{new GameBlock(4, 1, 2, 100, 1850, 0, 24)};
-    Q_EMIT fake.fakes.udp->changedCGameState(24, true, 120, "00:02:00", emptyField(24), blocks);
+    GameBlock block(4, 1, 2, 100, 1850, 0, 24); // the link's; the Client passes copies on
+    Q_EMIT fake.fakes.udp->changedCGameState(24, true, 120, "00:02:00", emptyField(24), {&block});
     QCOMPARE(reset.count(), 1);
     QCOMPARE(reset.at(0).at(4).toBool(), true); // spec
     QCOMPARE(received.blocks.size(), 2);
@@ -247,8 +247,8 @@ void TestGameRelay::hostileStartsAndSnapshots()
     QSignalSpy base(&fake.client, &Client::setGuiBaseState);
     if (badWidth)
         Q_EMIT fake.fakes.udp->changedCGameStart(0, width, 3);
-    Q_EMIT fake.fakes.udp->changedCGameState(width, false, 0, "00:00:00", field,
-                                             {new GameBlock(1, 1, 2, 100, 1850, 0, 12)});
+    GameBlock block(1, 1, 2, 100, 1850, 0, 12);
+    Q_EMIT fake.fakes.udp->changedCGameState(width, false, 0, "00:00:00", field, {&block});
     QCOMPARE(widths.count(), 0);
     QCOMPARE(base.count(), 0);
     QCOMPARE(received.blocks.size(), 0);
@@ -326,17 +326,21 @@ void TestGameRelay::unwantedObjectsAreFreed()
     fake.connect(0);
     Q_EMIT fake.fakes.udp->changedCGameStart(0, 12, 0);
     Q_EMIT fake.fakes.udp->changedCNewBlock(1, 1, 1, 0, 0, 0);
-    Q_EMIT fake.fakes.udp->changedCMoveBlocks({new GameMovement(1, 0, 50, 0)}, {1, -1});
-    Q_EMIT fake.fakes.udp->changedCMergeBlocks({new GameMovement(1, 0, 0, 0)});
-    Q_EMIT fake.fakes.udp->changedCGameState(12, false, 0, "00:00:00", emptyField(12),
-                                             {new GameBlock(2, 1, 2, 100, 1850, 0, 12)});
+    // The link's objects, which it frees itself; the Client makes copies for its receivers.
+    GameMovement fall(1, 0, 50, 0);
+    GameMovement land(1, 0, 0, 0);
+    GameBlock block(2, 1, 2, 100, 1850, 0, 12);
+    Q_EMIT fake.fakes.udp->changedCMoveBlocks({&fall}, {1, -1});
+    Q_EMIT fake.fakes.udp->changedCMergeBlocks({&land});
+    Q_EMIT fake.fakes.udp->changedCGameState(12, false, 0, "00:00:00", emptyField(12), {&block});
 
     // With a receiver, the same movements arrive unchanged.
     Received received(fake.client);
     QSignalSpy moves(&fake.client, &Client::moveBlocks);
-    Q_EMIT fake.fakes.udp->changedCMoveBlocks({new GameMovement(1, 0, 50, 0)}, {1, -1});
+    Q_EMIT fake.fakes.udp->changedCMoveBlocks({&fall}, {1, -1});
     QCOMPARE(received.movements.size(), 1);
     QCOMPARE(received.movements.first()->getY(), 50);
+    QVERIFY(received.movements.first() != &fall); // a copy the receiver owns
     QCOMPARE(moves.at(0).at(1).value<QList<int>>(), (QList<int>{1, -1}));
 }
 
