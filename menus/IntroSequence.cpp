@@ -7,6 +7,7 @@
 #include "model/GameConstants.h"
 
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdlib>
@@ -30,11 +31,7 @@ constexpr int titleBottom = 185;
 
 } // namespace
 
-IntroSequence::IntroSequence(MenuFrame &frame, QObject *parent) : Screen(frame, parent)
-{
-    timer.setInterval(tickMs);
-    connect(&timer, &QTimer::timeout, this, &IntroSequence::playVideo);
-}
+IntroSequence::IntroSequence(MenuFrame &frame, QObject *parent) : Screen(frame, parent) {}
 
 IntroSequence::~IntroSequence()
 {
@@ -64,20 +61,25 @@ int IntroSequence::fallOffset(int frame, int firstFrame, int height)
     return int(-double(IntroBox::size) * steps);
 }
 
+int IntroSequence::introFrame() const
+{
+    return frame.introFrame();
+}
+
 void IntroSequence::start()
 {
-    timer.start();
+    frame.videoTimer().start(tickMs);
 }
 
 void IntroSequence::startCredits()
 {
-    counter = 0;
-    timer.start();
+    frame.setIntroFrame(0);
+    frame.videoTimer().start(tickMs);
 }
 
 void IntroSequence::skip()
 {
-    timer.stop();
+    frame.videoTimer().stop();
     frame.setBaseState(GuiMainMenu, QString());
 }
 
@@ -97,12 +99,12 @@ bool IntroSequence::mousePressed(const QPoint &, Qt::MouseButton)
 
 void IntroSequence::playVideo()
 {
+    const int f = frame.introFrame();
     if (frame.baseState() != GuiIntro) {
-        ++counter;
+        frame.setIntroFrame(f + 1);
         return;
     }
     const int height = frame.overlayStyle().size().height();
-    const int f = counter;
     if (f < 0) {
         const int above = -150 - height / 2;
         if (!letters[0])
@@ -126,19 +128,20 @@ void IntroSequence::playVideo()
         if (frame.playSounds())
             frame.playSound(SoundPoint);
     } else if (f >= lastFrame) {
-        timer.stop();
+        frame.videoTimer().stop();
         frame.setBaseState(GuiMainMenu, QString());
     }
-    ++counter;
+    frame.setIntroFrame(f + 1);
 }
 
 void IntroSequence::paint(QPainter &painter, QSize size)
 {
     const int w = size.width();
     const int h = size.height();
-    painter.fillRect(QRect(0, 0, w, h), backdrop(counter));
+    const int f = frame.introFrame();
+    painter.fillRect(QRect(0, 0, w, h), backdrop(f));
 
-    if (counter >= titleFrame) {
+    if (f >= titleFrame) {
         painter.setFont(frame.overlayStyle().fontIntro);
         painter.setPen(Palette::introText);
         const QRect bounds = painter.fontMetrics().boundingRect(applicationName);

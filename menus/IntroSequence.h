@@ -4,13 +4,13 @@
 #include "menus/Screen.h"
 
 #include <QColor>
-#include <QTimer>
 
 class IntroBlock;
 
 // The opening animation (state 0): two letters fall into place box by box,
 // the backdrop flashes and the name comes up, then the main menu follows.
-// Its 20 ms video timer and frame counter also drive the credits.
+// The frame's 20 ms video timer calls playVideo; its frame counter also
+// scrolls the credits.
 class IntroSequence : public Screen
 {
     Q_OBJECT
@@ -30,15 +30,14 @@ public:
     // Any button skips to the main menu.
     bool mousePressed(const QPoint &pos, Qt::MouseButton button) override;
 
-    // Starts the video timer for the intro (the counter starts at -1).
+    // Starts the video timer for the intro (the counter is -1 until the first tick).
     void start();
     // Restarts the counter at 0 and the timer for the credits.
     void startCredits();
     // Stops the timer and brings the main menu back as the base state.
     void skip();
 
-    int introFrame() const { return counter; }
-    QTimer &videoTimer() { return timer; }
+    int introFrame() const;
     // The letter under key 0 or 1 once the first tick has made them, else null.
     IntroBlock *introBlock(int key) const;
 
@@ -56,8 +55,6 @@ public slots:
     void playVideo();
 
 private:
-    QTimer timer;
-    int counter = -1;
     IntroBlock *letters[2] = {nullptr, nullptr};
 };
 

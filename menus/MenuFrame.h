@@ -8,6 +8,7 @@
 
 class EntryRects;
 class OverlayStyle;
+class QTimer;
 
 // The sound buffers of the widget, by channel.
 enum MenuSound
@@ -52,6 +53,13 @@ public:
     virtual bool enableStatsSP() const = 0;
     virtual bool playSounds() const = 0;
     virtual void playSound(MenuSound sound) = 0;
+
+    // The 20 ms timer that drives the intro and the credits (its timeout
+    // reaches IntroSequence::playVideo through the frame), and their frame
+    // counter.
+    virtual QTimer &videoTimer() = 0;
+    virtual int introFrame() const = 0;
+    virtual void setIntroFrame(int frame) = 0;
 
     // Operations of the screens that the menus open.
     virtual void saveOptions() = 0;

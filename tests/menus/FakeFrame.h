@@ -6,6 +6,7 @@
 #include "menus/OverlayStyle.h"
 
 #include <QStringList>
+#include <QTimer>
 
 // A frame with a plain state stack that records what the screens ask of it.
 class FakeFrame : public MenuFrame
@@ -54,6 +55,9 @@ public:
     bool enableStatsSP() const override { return statsSP; }
     bool playSounds() const override { return sounds; }
     void playSound(MenuSound sound) override { played << sound; }
+    QTimer &videoTimer() override { return video; }
+    int introFrame() const override { return frame; }
+    void setIntroFrame(int f) override { frame = f; }
     void saveOptions() override { log << QStringLiteral("save options"); }
     void saveHostForm() override { log << QStringLiteral("save host form"); }
     void saveJoinAddress() override { log << QStringLiteral("save join address"); }
@@ -78,6 +82,8 @@ public:
     bool statsSP = false;
     bool sounds = true;
     QList<MenuSound> played;
+    QTimer video;
+    int frame = -1;
     QStringList log;
 
 private:

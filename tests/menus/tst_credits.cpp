@@ -120,7 +120,7 @@ private slots:
             ++frames;
         }
         QVERIFY(c.ended());
-        QVERIFY(!c.video.videoTimer().isActive());
+        QVERIFY(!c.frame.video.isActive());
         QCOMPARE(c.frame.states, QList<GuiState>{GuiMainMenu});
         // On the last frame every line, the closing one last, had left the top.
         QVERIFY(last.items.size() >= 18);
@@ -147,13 +147,13 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, button);
         Credits c;
-        QVERIFY(c.video.videoTimer().isActive());
+        QVERIFY(c.frame.video.isActive());
         if (key)
             QVERIFY(c.credits.keyPressed(key));
         else
             QVERIFY(c.credits.mousePressed(QPoint(300, 300), Qt::MouseButton(button)));
         QVERIFY(c.ended());
-        QVERIFY(!c.video.videoTimer().isActive());
+        QVERIFY(!c.frame.video.isActive());
         QCOMPARE(c.frame.states, QList<GuiState>{GuiMainMenu});
     }
 
@@ -163,7 +163,7 @@ private slots:
         QVERIFY(!c.credits.keyPressed(Qt::Key_Space));
         QVERIFY(!c.credits.keyPressed(Qt::Key_Down));
         QVERIFY(!c.ended());
-        QVERIFY(c.video.videoTimer().isActive());
+        QVERIFY(c.frame.video.isActive());
     }
 };
 

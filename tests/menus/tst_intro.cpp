@@ -26,8 +26,9 @@ void runTo(IntroSequence &intro, int frame)
 }
 
 // Frames (0-based, the value at the tick's start) at which a letter's value changes.
-Frames changes(FakeFrame &frame, int key, int from, int to, int (*value)(const IntroBlock *))
+Frames changes(int height, int key, int from, int to, int (*value)(const IntroBlock *))
 {
+    FakeFrame frame({GuiIntro}, QSize(640, height));
     IntroSequence intro(frame);
     intro.playVideo(); // creates the letters
     intro.playVideo(); // frame 0
@@ -69,11 +70,11 @@ private slots:
         QFETCH(int, startY);
         QFETCH(Frames, stepsA);
         QFETCH(Frames, stepsB);
-        FakeFrame frame({GuiIntro}, QSize(640, height));
         auto y = [](const IntroBlock *b) { return b->y; };
-        QCOMPARE(changes(frame, 0, 0, 99, y), stepsA);
-        QCOMPARE(changes(frame, 1, 100, 199, y), stepsB);
+        QCOMPARE(changes(height, 0, 0, 99, y), stepsA);
+        QCOMPARE(changes(height, 1, 100, 199, y), stepsB);
 
+        FakeFrame frame({GuiIntro}, QSize(640, height));
         IntroSequence intro(frame);
         intro.playVideo();
         const IntroBlock *a = intro.introBlock(0);
@@ -127,8 +128,8 @@ private slots:
         frame.sounds = sounds;
         IntroSequence intro(frame);
         intro.start();
-        QVERIFY(intro.videoTimer().isActive());
-        QCOMPARE(intro.videoTimer().interval(), 20);
+        QVERIFY(frame.video.isActive());
+        QCOMPARE(frame.video.interval(), 20);
         Frames heard;
         int ticks = 0;
         while (frame.states.first() == GuiIntro && ticks < 1000) {
@@ -143,7 +144,7 @@ private slots:
         QCOMPARE(frame.played, played);
         QCOMPARE(ticks, 402);
         QCOMPARE(frame.log, QStringList{"base 1"});
-        QVERIFY(!intro.videoTimer().isActive());
+        QVERIFY(!frame.video.isActive());
         // Afterwards the counter only advances.
         intro.playVideo();
         QCOMPARE(intro.introFrame(), 402);
@@ -174,7 +175,7 @@ private slots:
             QVERIFY(intro.keyPressed(key));
         else
             QVERIFY(intro.mousePressed(QPoint(5, 5), Qt::MouseButton(button)));
-        QVERIFY(!intro.videoTimer().isActive());
+        QVERIFY(!frame.video.isActive());
         QCOMPARE(frame.states, QList<GuiState>{GuiMainMenu});
         QVERIFY(!intro.introBlock(0));
         QVERIFY(!intro.introBlock(1));
@@ -189,7 +190,7 @@ private slots:
         IntroSequence intro(frame);
         intro.start();
         QVERIFY(!intro.keyPressed(Qt::Key_Space));
-        QVERIFY(intro.videoTimer().isActive());
+        QVERIFY(frame.video.isActive());
         QVERIFY(frame.log.isEmpty());
     }
 

@@ -9,6 +9,7 @@
 #include "menus/HighscoreScreen.h"
 #include "menus/IntroSequence.h"
 #include "menus/MainMenus.h"
+#include "menus/MenuScreens.h"
 #include "menus/Overlay.h"
 #include "menus/Palette.h"
 
@@ -28,15 +29,12 @@ struct Menus
 
     MenuScreen *screen(const QString &name)
     {
-        if (name == QLatin1String("main"))
-            return &main;
-        if (name == QLatin1String("splitscreen"))
-            return &splitscreen;
-        if (name == QLatin1String("multiplayer"))
-            return &multiplayer;
-        if (name == QLatin1String("game"))
-            return &game;
-        return &highscore;
+        const QHash<QString, GuiState> states{{"main", GuiMainMenu},
+                                              {"splitscreen", GuiSplitscreenMenu},
+                                              {"multiplayer", GuiMultiplayerMenu},
+                                              {"game", GuiGameMenu},
+                                              {"highscore", GuiHighscore}};
+        return qobject_cast<MenuScreen *>(screens.screenFor(states.value(name)));
     }
 
     QImage paint(MenuScreen &menu)
@@ -48,12 +46,13 @@ struct Menus
     }
 
     FakeFrame frame;
-    HighscoreScreen highscore{frame};
-    IntroSequence video{frame};
-    MainMenu main{frame, highscore, video};
-    SplitscreenMenu splitscreen{frame};
-    MultiplayerMenu multiplayer{frame};
-    GameMenu game{frame, highscore};
+    MenuScreens screens{frame};
+    HighscoreScreen &highscore = screens.highscore;
+    IntroSequence &video = screens.intro;
+    MainMenu &main = screens.mainMenu;
+    SplitscreenMenu &splitscreen = screens.splitscreenMenu;
+    MultiplayerMenu &multiplayer = screens.multiplayerMenu;
+    GameMenu &game = screens.gameMenu;
 };
 
 using States = QList<GuiState>;
@@ -329,7 +328,7 @@ private slots:
         menus.main.activate(6, false);
         QCOMPARE(menus.frame.states, States{GuiCredits});
         QCOMPARE(menus.video.introFrame(), 0);
-        QVERIFY(menus.video.videoTimer().isActive());
+        QVERIFY(menus.frame.video.isActive());
     }
 
     // Seven rectangles, registered once; About sits in the bottom-right corner.
@@ -423,6 +422,18 @@ private slots:
         QCOMPARE(restart, registered.contains(1) ? Palette::entryCurrent : Palette::disabled);
         if (registered.isEmpty())
             QCOMPARE(inkColour(image, reference.frame.rects.rectOf(0)), Palette::disabled);
+    }
+
+    // The states these screens draw; the others belong to other screens.
+    void screensByState()
+    {
+        Menus menus({GuiMainMenu});
+        QCOMPARE(menus.screens.screenFor(GuiIntro), &menus.screens.intro);
+        QCOMPARE(menus.screens.screenFor(GuiCredits), &menus.screens.credits);
+        QCOMPARE(menus.screens.screenFor(GuiHighscore), &menus.screens.highscore);
+        for (const GuiState other : {GuiHostMenu, GuiServerlist, GuiOptions, GuiChat, GuiLobby,
+                                     GuiGame, GuiMessage, GuiUnchanged})
+            QVERIFY(!menus.screens.screenFor(other));
     }
 
     void subMenuTitles()
