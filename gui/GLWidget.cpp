@@ -2,7 +2,9 @@
 
 #include "gui/DisplayModes.h"
 #include "gui/SoundChannels.h"
+#include "gui/WidgetMenus.h"
 #include "gui/WidgetRules.h"
+#include "menus/Overlay.h"
 #include "model/GameBlock.h"
 #include "network/ServerData.h"
 #include "resources/ClientResources.h"
@@ -81,11 +83,13 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     connect(&guiStateTimer, &QTimer::timeout, this, qOverload<>(&GLWidget::setNextGuiState));
     connect(&cameraTimer, &QTimer::timeout, this, &GLWidget::moveCamera);
     connect(&blinkTimer, &QTimer::timeout, this, &GLWidget::blink);
+    connect(&videoTimer, &QTimer::timeout, this, &GLWidget::playVideo);
     fpsTimer.start();
     if (services.animate)
         frameTimer.start();
 
     setAutoFillBackground(false);
+    menus = std::make_unique<WidgetMenus>(*this);
     buildCredits();
 
     invertControls = options.invertControls;
@@ -140,21 +144,7 @@ GLWidget::~GLWidget()
 
 void GLWidget::buildCredits()
 {
-    credits.append({tr("Design") + QStringLiteral(" & ") + tr("Programming"), authorName});
-    credits.append({tr("Beta-Tests"), QStringLiteral("Ada Brenner"), QStringLiteral("Jonas Feld"),
-                    QStringLiteral("Mira Hollstein"), QStringLiteral("Piet Kranich"),
-                    QStringLiteral("Lene Marquardt"), QStringLiteral("Okko Nissen"),
-                    QStringLiteral("Ruth Pfeil"), QStringLiteral("Sven Quast"),
-                    QStringLiteral("Tilda Renner"), QStringLiteral("Uwe Sommerfeld")});
-    credits.append(
-        {tr("Special Thanks"),
-         QStringLiteral("Greta Lindholm (") + tr("for the hosting") + QLatin1Char(')'),
-         QStringLiteral("Hannes Voigt (") + tr("for the good advice") + QLatin1Char(')')});
-    // We link Qt 6, which is offered under the LGPL version 3.
-    credits.append({tr("Used Libraries"),
-                    QStringLiteral("Qt 6 (LGPL version 3), The Qt Company Ltd. and other "
-                                   "contributors")});
-    credits.append({QStringLiteral("\n\n\n") + QStringLiteral("2024 ") + authorName});
+    credits = CreditsScreen::buildCredits();
 }
 
 QSize GLWidget::minimumSizeHint() const
@@ -204,6 +194,7 @@ void GLWidget::resizeGL(int w, int h)
     scale = overlayScale(w, h);
     aspect = viewAspect(w, h);
     scaleFonts();
+    menus->resize(w, h);
     clearHash();
     chatLineStarts.clear();
 }
@@ -525,7 +516,6 @@ void GLWidget::saveOptions()
 
 void GLWidget::clearHash()
 {
-    qDeleteAll(entryRects.keyBegin(), entryRects.keyEnd());
     entryRects.clear();
 }
 
@@ -556,4 +546,61 @@ void GLWidget::findResolutions()
             break;
         }
     }
+}
+
+// --- menus -------------------------------------------------------------------
+
+void GLWidget::playVideo()
+{
+    menus->screens.intro.playVideo();
+}
+
+void GLWidget::loadHighscore()
+{
+    menus->screens.highscore.loadHighscore();
+}
+
+void GLWidget::drawBackground(QPainter &painter)
+{
+    Overlay::paintMenuBackground(painter, size(), *menus);
+}
+
+void GLWidget::drawDivider(QPainter &painter)
+{
+    OverlayPainter(painter, size(), menus->overlay).drawDivider();
+}
+
+void GLWidget::drawIntro(QPainter &painter)
+{
+    menus->screens.intro.paint(painter, size());
+}
+
+void GLWidget::drawMainMenu(QPainter &painter)
+{
+    menus->screens.mainMenu.paint(painter, size());
+}
+
+void GLWidget::drawSplitscreenMenu(QPainter &painter)
+{
+    menus->screens.splitscreenMenu.paint(painter, size());
+}
+
+void GLWidget::drawMultiplayerMenu(QPainter &painter)
+{
+    menus->screens.multiplayerMenu.paint(painter, size());
+}
+
+void GLWidget::drawGameMenu(QPainter &painter)
+{
+    menus->screens.gameMenu.paint(painter, size());
+}
+
+void GLWidget::drawHighscore(QPainter &painter)
+{
+    menus->screens.highscore.paint(painter, size());
+}
+
+void GLWidget::drawCredits(QPainter &painter)
+{
+    menus->screens.credits.paint(painter, size());
 }

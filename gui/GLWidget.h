@@ -7,6 +7,7 @@
 #include "gui/GuiStateStack.h"
 #include "gui/PlayTimeClock.h"
 #include "gui/SoundSink.h"
+#include "menus/EntryRects.h"
 #include "model/GameConstants.h"
 #include "model/GamePlayer.h"
 #include "network/ConnectionInterface.h"
@@ -23,6 +24,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
 class Client;
 class DisplayModes;
 class GameBlock;
@@ -32,6 +35,7 @@ class QPainter;
 class QSignalMapper;
 class ServerData;
 class SoundChannels;
+class WidgetMenus;
 
 // What the widget gets from outside besides the Client's settings; the
 // defaults are the real ones, tests put in fakes.
@@ -103,6 +107,20 @@ public:
     void drawBox(QPainter *painter, int x, int y, int width, int height, bool outline, bool dark);
     void findResolutions();
 
+    // The highscore table reads the file again (the page is the screen's).
+    void loadHighscore();
+
+    // Drawers of the menus (menus/ does the drawing).
+    void drawBackground(QPainter &painter);
+    void drawDivider(QPainter &painter);
+    void drawIntro(QPainter &painter);
+    void drawMainMenu(QPainter &painter);
+    void drawSplitscreenMenu(QPainter &painter);
+    void drawMultiplayerMenu(QPainter &painter);
+    void drawGameMenu(QPainter &painter);
+    void drawHighscore(QPainter &painter);
+    void drawCredits(QPainter &painter);
+
     // Frees the GL names, with the context current; only after
     // initializeGL ran, and once.
     void releaseGlNames();
@@ -157,6 +175,8 @@ public slots:
     void setNextGuiState();
     void setNextTextMessage();
     void unlockKeys();
+    // One tick of the intro, or of the credits' scroll.
+    void playVideo();
 
 protected:
     void initializeGL() override;
@@ -178,8 +198,9 @@ public:
     bool splitscreen = true;
     bool spectating = false;
     QCursor customCursor;
-    // Hit rectangles of the entries drawn: rectangle -> entry number.
-    QHash<QRect *, int> entryRects;
+    // Hit rectangles of the entries drawn, each with its entry number, in the
+    // order the screen registered them (the first that holds a point wins).
+    EntryRects entryRects;
     int masterResult = 0;
     int serverPage = 1;
     int serverPageCount = 1;
@@ -250,7 +271,6 @@ public:
     bool rotating = false;
     float scale = 1.0f;
     float aspect = 4.0f / 3.0f;
-    int highscorePage = 1;
     QHash<int, int> unknownMoveCounts;
 
     // GUI state stack: `stack.guiStates`, `stack.messages`,
@@ -356,6 +376,9 @@ public:
 
     // initializeGL has run and the names above may exist.
     bool glInitialized = false;
+
+    // The menus' screens and their view of this widget.
+    std::unique_ptr<WidgetMenus> menus;
 
 private:
     void buildCredits();

@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(w.customCursor.hotSpot(), QPoint(0, 0));
 
         QCOMPARE(w.credits.size(), 5);
-        QCOMPARE(w.credits.at(1).size(), 11);
+        QCOMPARE(w.credits.at(1).size(), 10);
         QCOMPARE(w.credits.at(2).size(), 3);
         QVERIFY(w.credits.at(4).first().startsWith("\n\n\n"));
 
@@ -473,7 +473,7 @@ private slots:
         QString text = "gone";
         w.clearText(&text);
         QVERIFY(text.isEmpty());
-        w.entryRects.insert(new QRect(0, 0, 5, 5), 3);
+        w.entryRects.add(QRect(0, 0, 5, 5), 3);
         w.pushGuiState(GuiOptions, true);
         QVERIFY(w.entryRects.isEmpty());
     }

@@ -1,0 +1,253 @@
+// The menus inside the widget: its drawers paint the screens, the screens'
+// signals come out as the widget's, the widget's state stack, hit
+// rectangles and values are what the screens use, and the intro runs on the
+// widget's video timer and sound channels.
+
+#include "PaintSupport.h"
+#include "SignalLog.h"
+#include "gui/GuiFakes.h"
+
+#include "gui/GLWidget.h"
+#include "gui/SoundChannels.h"
+#include "gui/WidgetMenus.h"
+#include "menus/Palette.h"
+#include "model/GamePlayer.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Rig
+{
+    explicit Rig(bool intro = false)
+    {
+        GuiSettings settings;
+        settings.showIntro = intro;
+        settings.port = 28100;
+        settings.enableStatsSP = false;
+        GLWidget::Services services;
+        services.clock = &clock;
+        services.soundSinks = [this](QObject *parent) {
+            auto *sink = new FakeSoundSink(parent);
+            sinks.append(sink);
+            return sink;
+        };
+        services.animate = false;
+        widget = std::make_unique<GLWidget>(nullptr, settings, 640, 480, services);
+        widget->menus->resize(640, 480);
+    }
+
+    QImage paint(void (GLWidget::*drawer)(QPainter &))
+    {
+        QImage image = canvas(widget->size());
+        QPainter painter(&image);
+        (widget.get()->*drawer)(painter);
+        return image;
+    }
+
+    FakeClock clock;
+    QList<FakeSoundSink *> sinks;
+    std::unique_ptr<GLWidget> widget;
+};
+
+QList<int> registered(const EntryRects &rects)
+{
+    QList<int> entries;
+    for (const EntryRects::Entry &e : rects.all())
+        entries << e.entry;
+    return entries;
+}
+
+} // namespace
+
+class TestWidgetMenus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QDir::setCurrent(dir.path());
+    }
+
+    // What the screens emit is what the main window connects: the widget's signals.
+    void signalsOfTheWidget_data()
+    {
+        QTest::addColumn<QList<GuiState>>("pushes");
+        QTest::addColumn<bool>("host");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QStringList>("emitted");
+        QTest::addColumn<QList<GuiState>>("states");
+        using S = QList<GuiState>;
+        QTest::newRow("Singleplayer")
+            << S{} << false << 0 << QStringList{"menuMainHost(,28100,1,true,false,false,true,)"}
+            << S{GuiMainMenu, GuiMessage};
+        QTest::newRow("Exit program")
+            << S{} << false << 5 << QStringList{"menuMainClose()"} << S{GuiMainMenu};
+        QTest::newRow("Local") << S{GuiSplitscreenMenu} << false << 0
+                               << QStringList{"menuMainHost(,28100,2,true,true,false,true,)"}
+                               << S{GuiMainMenu, GuiSplitscreenMenu, GuiMessage};
+        QTest::newRow("Join (serverlist)")
+            << S{GuiMultiplayerMenu} << false << 1 << QStringList{"getServerlist()"}
+            << S{GuiMainMenu, GuiMultiplayerMenu, GuiServerlist};
+        QTest::newRow("Continue game")
+            << S{GuiGameMenu} << false << 0 << QStringList{"setMenuOpen(false)"} << S{GuiGame};
+        QTest::newRow("Restart game")
+            << S{GuiGameMenu} << true << 1 << QStringList{"menuGameRestart()"} << S{GuiGame};
+        QTest::newRow("Exit game")
+            << S{GuiGameMenu} << false << 2 << QStringList{"menuGameDisconnect()"} << S{GuiGame};
+        QTest::newRow("in-game Exit program")
+            << S{GuiGameMenu} << false << 5 << QStringList{"menuGameClose()"} << S{GuiGame};
+    }
+    void signalsOfTheWidget()
+    {
+        QFETCH(QList<GuiState>, pushes);
+        QFETCH(bool, host);
+        QFETCH(int, entry);
+        QFETCH(QStringList, emitted);
+        QFETCH(QList<GuiState>, states);
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        w.host = host;
+        if (!pushes.isEmpty() && pushes.first() == GuiGameMenu)
+            w.setBaseState(GuiGame, QString());
+        for (GuiState state : pushes)
+            w.pushGuiState(state, true);
+        SignalLog log(&w);
+        auto *menu = qobject_cast<MenuScreen *>(w.menus->screens.screenFor(w.stack.top()));
+        QVERIFY(menu);
+        menu->activate(entry, false);
+        QCOMPARE(log.emitted(), emitted);
+        QCOMPARE(w.stack.guiStates, states);
+    }
+
+    // The drawers paint into the widget's hit rectangles, in order; applying
+    // a state empties them.
+    void drawersRegister()
+    {
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        const QImage image = rig.paint(&GLWidget::drawMainMenu);
+        QCOMPARE(registered(w.entryRects), (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+        QCOMPARE(inkColour(image, w.entryRects.rectOf(0)), Palette::entryCurrent);
+        QCOMPARE(inkColour(image, w.entryRects.rectOf(6)), Palette::entryNormal);
+        const QPoint onOptions = w.entryRects.rectOf(4).center();
+        QVERIFY(w.menus->screens.mainMenu.mouseMoved(onOptions));
+        QCOMPARE(w.currentEntry, 4);
+        QVERIFY(w.menus->screens.mainMenu.mousePressed(onOptions, Qt::LeftButton));
+        QCOMPARE(w.stack.guiStates, (QList<GuiState>{GuiMainMenu, GuiOptions}));
+        QVERIFY(w.entryRects.isEmpty());
+        QCOMPARE(w.currentEntry, 0);
+    }
+
+    void background()
+    {
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        w.setBaseState(GuiLobby, QString());
+        w.pushGuiState(GuiGameMenu, true);
+        w.blinkCounter = 0;
+        const QImage image = rig.paint(&GLWidget::drawBackground);
+        QCOMPARE(image.pixelColor(10, 400), Palette::backgroundFill);
+        QCOMPARE(image.pixelColor(611, 35), QColor(Qt::white));
+    }
+
+    // The in-game "Highscore" counts the widget's players; the table's page
+    // stays within 1-4.
+    void highscorePage()
+    {
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        w.setBaseState(GuiGame, QString());
+        w.pushGuiState(GuiGameMenu, true);
+        for (int key : {10, 11, 20, 30, 40, 50})
+            w.playersByKey.insert(key, nullptr);
+        w.menus->screens.gameMenu.activate(3, false);
+        QCOMPARE(w.menus->screens.highscore.page(), 4);
+        QCOMPARE(w.stack.top(), GuiHighscore);
+    }
+
+    // A new list request waits for the master server, and the answer that
+    // ends the wait stops the blinking.
+    void serverlistRequest()
+    {
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        w.pushGuiState(GuiMultiplayerMenu, true);
+        w.masterResult = 3;
+        w.sortColumn = 2;
+        w.serverPage = 3;
+        QSignalSpy request(&w, &GLWidget::getServerlist);
+        w.menus->screens.multiplayerMenu.activate(1, false);
+        QCOMPARE(request.size(), 1);
+        QCOMPARE(w.masterResult, 0);
+        QCOMPARE(w.sortColumn, -1);
+        QCOMPARE(w.serverPage, 1);
+        QVERIFY(w.blinkTimer.isActive());
+        QCOMPARE(w.currentEntry, 9);
+        w.processMasterserverResult(MasterserverResult::NoMasterserver);
+        QVERIFY(!w.blinkTimer.isActive());
+    }
+
+    // The intro on the widget's timer and sound channels: the land sound at
+    // 99 and 199, the point sound at 300, then the main menu.
+    void introOnTheWidget()
+    {
+        Rig rig(true);
+        GLWidget &w = *rig.widget;
+        QCOMPARE(w.stack.guiStates, QList<GuiState>{GuiIntro});
+        QCOMPARE(rig.sinks.size(), 3);
+        QList<QPair<int, int>> heard; // frame, channel
+        int ticks = 0;
+        while (w.stack.base() == GuiIntro && ticks < 1000) {
+            const int frame = w.introFrame;
+            QList<qsizetype> before;
+            for (FakeSoundSink *sink : rig.sinks)
+                before << sink->started.size();
+            QMetaObject::invokeMethod(&w.videoTimer, "timeout");
+            ++ticks;
+            for (int c = 0; c < 3; ++c) {
+                if (rig.sinks.at(c)->started.size() != before.at(c)) {
+                    heard.append({frame, c});
+                    rig.sinks.at(c)->finish();
+                }
+            }
+        }
+        QCOMPARE(ticks, 402);
+        QCOMPARE(heard, (QList<QPair<int, int>>{{99, SoundChannels::Land},
+                                                {199, SoundChannels::Land},
+                                                {300, SoundChannels::Point}}));
+        QCOMPARE(w.stack.guiStates, QList<GuiState>{GuiMainMenu});
+        QVERIFY(!w.videoTimer.isActive());
+    }
+
+    // "About": the credits replace the main menu and run on the widget's timer.
+    void aboutAndBack()
+    {
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        w.menus->screens.mainMenu.activate(6, false);
+        QCOMPARE(w.stack.guiStates, QList<GuiState>{GuiCredits});
+        QCOMPARE(w.introFrame, 0);
+        QVERIFY(w.videoTimer.isActive());
+        w.playVideo();
+        QCOMPARE(w.introFrame, 1);
+        QVERIFY(w.menus->screens.credits.keyPressed(Qt::Key_Escape));
+        QCOMPARE(w.stack.guiStates, QList<GuiState>{GuiMainMenu});
+        QVERIFY(!w.videoTimer.isActive());
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
+QTEST_MAIN(TestWidgetMenus)
+#include "tst_widgetmenus.moc"
