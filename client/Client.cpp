@@ -5,14 +5,21 @@
 #include "client/GameLinks.h"
 #include "client/GameRelay.h"
 #include "client/Highscore.h"
+#include "client/JoinAddress.h"
 #include "client/MasterAddress.h"
 #include "client/PlayerTable.h"
+#include "client/ThreadServer.h"
 #include "network/ConnectionSocketAbstract.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHostInfo>
 #include <QIODevice>
 #include <QMetaMethod>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <climits>
 
 namespace Texts = ClientTexts;
 
@@ -40,6 +47,10 @@ Client::Client(ClientEnvironment environment)
 
     masterAddress = new MasterAddress(this);
     masterAddress->resolve(masterText);
+
+    serverHost = new ServerHost(this);
+    connect(serverHost, &ServerHost::started, this, &Client::hostListening);
+    connect(serverHost, &ServerHost::startFailed, this, &Client::hostFailed);
 }
 
 Client::~Client() = default;
@@ -488,12 +499,15 @@ void Client::reportAndReturn(const QString &message)
 
 void Client::abortAction()
 {
-    if (session.status == GamePlayer::Connecting) {
+    // A hosted server that is still starting is given up like a connection.
+    const bool hostStarting = serverHost->isHosting() && session.status == GamePlayer::NotConnected;
+    if (session.status == GamePlayer::Connecting || hostStarting) {
         closeLinks();
         session.status = GamePlayer::NotConnected;
         stopHostedServer();
     } else if (joinPending) {
         joinPending = false;
+        cancelLookup();
     } else {
         return;
     }
@@ -650,19 +664,222 @@ void Client::sendMessage(int playerNr, QString message)
     udpLink->sendChatMessage(true, playerNr, message);
 }
 
-// --- Not wired yet: hosting and joining ---
+// --- Hosting and joining ---
 
-void Client::stopHostedServer() {}
-void Client::getServerlist() {}
-void Client::hostGame(QString, int, int, bool, bool, bool, bool, QString) {}
-void Client::joinGame(bool, QString, bool, QString) {}
-void Client::processMasterReached(int) {}
-void Client::processMasterConnectionError(int, ConnectionInterface::ConnectionError) {}
+void Client::hostGame(QString name, int port, int maxPlayers, bool singleplayer, bool splitscreen,
+                      bool stats, bool usePassword, QString password)
+{
+    if (!singleplayer) {
+        settings->hostName = name;
+        settings->hostRanked = stats;
+        settings->hostUsePassword = usePassword;
+        settings->hostPassword = password.mid(1);
+        settings->hostMaxPlayers = maxPlayers;
+        settings->hostPort = port;
+        saveServerSettings();
+    }
+    // The only guard of the host link: not to be guessed from the clock.
+    serverId = int(QRandomGenerator::system()->bounded(quint32(INT_MAX)));
+    serverAddress = QHostAddress(QHostAddress::LocalHost);
+    serverPort = port;
+    connectPassword = password;
+    session.mPlayers = std::clamp(maxPlayers, 1, ::maxPlayers);
+    this->singleplayer = singleplayer;
+    session.splitscreen = splitscreen;
+    hostConnectPending = false;
+    Q_EMIT setGuiBaseState(GuiUnchanged, Texts::startingServer());
+
+    ServerConfig config;
+    config.masterAddress = masterText;
+    config.masterPort = masterPort;
+    config.signingSuffix = signingSuffix;
+    config.heartbeatInterval = heartbeatInterval;
+    config.statsHost = Server::defaultStatsHost();
+    config.scorePhrase = defaultScorePhrase;
+    // A local game is for this program only.
+    const QHostAddress listen =
+        singleplayer ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
+    serverHost->start(new ThreadServer(name, port, maxPlayers, singleplayer, stats, serverId,
+                                       usePassword, usePassword ? password : QString(), config,
+                                       listen));
+}
+
+void Client::hostListening()
+{
+    if (session.status != GamePlayer::NotConnected)
+        return;
+    if (singleplayer) {
+        connectToServer(serverAddress, serverPort, serverId, connectPassword);
+        return;
+    }
+    masterAddress->whenKnown([this] {
+        if (!serverHost->isListening() || session.status != GamePlayer::NotConnected)
+            return;
+        if (masterAddress->address().isNull()) {
+            Q_EMIT displayError(Texts::noMasterWhileHosting(), false);
+            connectToServer(serverAddress, serverPort, serverId, connectPassword);
+            return;
+        }
+        openMasterLink();
+        hostConnectPending = true;
+        masterLink->checkMasterserver(true);
+    });
+}
+
+void Client::hostFailed(const QString &error)
+{
+    serverHost->stop();
+    reportAndReturn(tr("The server could not be started on port ") + QString::number(serverPort) +
+                    QLatin1String(": ") + error);
+}
+
+void Client::processMasterReached(int)
+{
+    if (!std::exchange(hostConnectPending, false) || !serverHost->isListening() || links->isUp() ||
+        session.status != GamePlayer::NotConnected)
+        return;
+    connectToServer(serverAddress, serverPort, serverId, connectPassword);
+}
+
+void Client::processMasterConnectionError(int, ConnectionInterface::ConnectionError)
+{
+    masterLinkOpen = false;
+    if (links->isUp())
+        return;
+    if (joinPending) {
+        joinPending = false;
+        Q_EMIT resetChat();
+        reportAndReturn(Texts::serverNotFound(Texts::serverText(serverAddress, serverPort)));
+    } else if (std::exchange(hostConnectPending, false) && serverHost->isListening()) {
+        Q_EMIT displayError(Texts::noMasterWhileHosting(), false);
+        connectToServer(serverAddress, serverPort, serverId, connectPassword);
+    } else {
+        Q_EMIT resultMasterserver(MasterserverResult::NoMasterserver);
+    }
+}
+
+void Client::openMasterLink()
+{
+    if (!masterLinkOpen) {
+        masterLink->connectToMasterserver(masterAddress->address(), masterPort);
+        masterLinkOpen = true;
+    }
+}
+
+void Client::getServerlist()
+{
+    masterAddress->whenKnown([this] {
+        if (masterAddress->address().isNull()) {
+            Q_EMIT resultMasterserver(MasterserverResult::NoMasterserver);
+            return;
+        }
+        openMasterLink();
+        masterLink->requestServerlist(true);
+    });
+}
+
+void Client::processMasterserverResult(int, MasterserverResult result)
+{
+    Q_EMIT resultMasterserver(result);
+}
+
+void Client::joinGame(bool splitscreen, QString address, bool saveAddress, QString password)
+{
+    serverId = -1;
+    connectPassword = password;
+    singleplayer = false;
+    session.splitscreen = splitscreen;
+    cancelLookup();
+    if (address == QLatin1String("USEOLDONE")) {
+        Q_EMIT setGuiBaseState(GuiUnchanged,
+                               Texts::connecting(Texts::serverText(serverAddress, serverPort)));
+        probe();
+        return;
+    }
+    if (saveAddress) {
+        settings->lastIp = address;
+        saveCache();
+    }
+    Q_EMIT setGuiBaseState(GuiUnchanged, Texts::connecting(address));
+    const JoinAddress target = JoinAddress::parse(address);
+    serverPort = target.port;
+    serverAddress = QHostAddress(target.host);
+    if (target.host.isEmpty() || !target.portValid) {
+        reportAndReturn(
+            Texts::serverNotFound(target.host + QLatin1Char(':') + QString::number(target.port)));
+        return;
+    }
+    if (!serverAddress.isNull()) {
+        probe();
+        return;
+    }
+    // A name: looked up in the background; Escape gives up on it.
+    joinPending = true;
+    const QString host = target.host;
+    lookupId = QHostInfo::lookupHost(host, this, [this, host](const QHostInfo &info) {
+        if (info.lookupId() != lookupId || !joinPending)
+            return;
+        lookupId = -1;
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+            joinPending = false;
+            reportAndReturn(
+                Texts::serverNotFound(host + QLatin1Char(':') + QString::number(serverPort)));
+            return;
+        }
+        serverAddress = info.addresses().first();
+        probe();
+    });
+}
+
+void Client::probe()
+{
+    joinPending = true;
+    masterLink->requestServerInfo(serverAddress, serverPort);
+}
+
+void Client::cancelLookup()
+{
+    if (lookupId >= 0)
+        QHostInfo::abortHostLookup(lookupId);
+    lookupId = -1;
+}
+
 void Client::processNewServer(int, ServerData *server)
 {
+    if (!server)
+        return;
+    // Only the answer of the server being joined ends the join; a late answer
+    // of an earlier attempt goes to the server browser like any other.
+    const bool answer = joinPending && lookupId < 0 && server->getPort() == serverPort &&
+                        QHostAddress(server->getAddress())
+                            .isEqual(serverAddress, QHostAddress::ConvertV4MappedToIPv4);
+    if (!answer) {
+        Q_EMIT newServer(server);
+        return;
+    }
+    joinPending = false;
+    const QString target = Texts::serverText(serverAddress, serverPort);
+    if (!server->hasSameVersion()) {
+        Q_EMIT displayError(Texts::versionMismatch(target, server->getVersion()), false);
+        Q_EMIT resetChat();
+        Q_EMIT setGuiBaseState(GuiUnchanged, QString());
+        Q_EMIT setGuiLastState();
+    } else if (server->usesPassword() && connectPassword.isEmpty()) {
+        Q_EMIT resetChat();
+        Q_EMIT setGuiTopState(GuiPasswordMenu, QString());
+    } else {
+        const int most = server->getMaxPlayers();
+        session.mPlayers = most >= 1 && most <= maxPlayers ? most : maxPlayers;
+        connectToServer(serverAddress, serverPort, serverId, connectPassword);
+    }
     delete server;
 }
-void Client::processMasterserverResult(int, MasterserverResult) {}
+
+void Client::stopHostedServer()
+{
+    hostConnectPending = false;
+    serverHost->stop();
+}
 
 // --- Highscore ---
 

@@ -194,6 +194,13 @@ private:
     // Error texts 0-4: reported, then the base message cleared and the top popped.
     void reportAndReturn(const QString &message);
 
+    // Hosting and joining
+    void hostListening();
+    void hostFailed(const QString &error);
+    void openMasterLink();
+    void probe();
+    void cancelLookup();
+
     // Settings writers
     void saveClientSettings();
     void saveServerSettings();
@@ -211,6 +218,10 @@ private:
     QHostAddress serverAddress;
     int serverPort = 0;
     bool joinPending = false;
+    // A host name of a join being looked up.
+    int lookupId = -1;
+    // The hosted server listens and waits for the master server's answer.
+    bool hostConnectPending = false;
     QString connectPassword;
     bool singleplayer = false;
     bool readyBeforeMenu = false;

@@ -116,17 +116,19 @@ Server::~Server()
     close();
 }
 
-bool Server::start()
+bool Server::start(const QHostAddress &address)
 {
     startError.clear();
-    if (!listen(QHostAddress::Any, quint16(port))) {
+    if (!listen(address, quint16(port))) {
         startError = errorString();
         return false;
     }
     // Port 0 asks for any free port; UDP then takes the same number.
     port = serverPort();
     // Exclusive: a second server must fail here, not share the port.
-    if (!udpSocket->bind(QHostAddress::AnyIPv4, quint16(port), QAbstractSocket::DontShareAddress)) {
+    const QHostAddress udpAddress =
+        address == QHostAddress::Any ? QHostAddress(QHostAddress::AnyIPv4) : address;
+    if (!udpSocket->bind(udpAddress, quint16(port), QAbstractSocket::DontShareAddress)) {
         startError = udpSocket->errorString();
         close();
         return false;

@@ -65,9 +65,10 @@ public:
            const ServerConfig &config = ServerConfig(), QObject *parent = nullptr);
     ~Server() override;
 
-    // Listens on the game port (TCP) and binds the UDP socket to it. False
-    // when either fails: the caller reports it; the server then serves nothing.
-    bool start();
+    // Listens on the game port (TCP) and binds the UDP socket to it, on every
+    // address or only on the one given (a local game: loopback). False when
+    // either fails: the caller reports it; the server then serves nothing.
+    bool start(const QHostAddress &address = QHostAddress::Any);
     // Announces the server to the master server (unless single-player or no
     // master address) and starts the heartbeat; writes the console line.
     void registerWithMaster();
