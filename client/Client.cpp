@@ -5,21 +5,14 @@
 #include "client/GameLinks.h"
 #include "client/GameRelay.h"
 #include "client/Highscore.h"
-#include "client/JoinAddress.h"
-#include "client/MasterAddress.h"
+#include "client/HostJoin.h"
 #include "client/PlayerTable.h"
-#include "client/ThreadServer.h"
 #include "network/ConnectionSocketAbstract.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHostInfo>
 #include <QIODevice>
 #include <QMetaMethod>
-#include <QRandomGenerator>
-
-#include <algorithm>
-#include <climits>
 
 namespace Texts = ClientTexts;
 
@@ -37,20 +30,12 @@ Client::Client(ClientEnvironment environment)
     qRegisterMetaType<ConnectionInterface::ConnectionError>("ConnectionInterface::ConnectionError");
 
     const MasterSettings master = MasterSettings::read(this->environment.directory);
-    masterText = master.address;
-    masterPort = master.port;
     signingSuffix = master.signingSuffix;
-    heartbeatInterval = master.heartbeatInterval;
 
     createLinks();
     createRelay();
 
-    masterAddress = new MasterAddress(this);
-    masterAddress->resolve(masterText);
-
-    serverHost = new ServerHost(this);
-    connect(serverHost, &ServerHost::started, this, &Client::hostListening);
-    connect(serverHost, &ServerHost::startFailed, this, &Client::hostFailed);
+    createHostJoin(master);
 }
 
 Client::~Client() = default;
@@ -146,104 +131,24 @@ void Client::createRelay()
     });
 }
 
-// --- Settings ---
+void Client::createHostJoin(const MasterSettings &master)
+{
+    hostJoin = new HostJoin(
+        session, *settings, masterLink, master, [this] { return links->isUp(); }, this);
+    connect(hostJoin, &HostJoin::connectRequested, this, [this] {
+        connectToServer(hostJoin->serverAddress, hostJoin->serverPort, hostJoin->serverId,
+                        hostJoin->connectPassword);
+    });
+    connect(hostJoin, &HostJoin::displayError, this, &Client::displayError);
+    connect(hostJoin, &HostJoin::resetChat, this, &Client::resetChat);
+    connect(hostJoin, &HostJoin::setGuiBaseState, this, &Client::setGuiBaseState);
+    connect(hostJoin, &HostJoin::setGuiTopState, this, &Client::setGuiTopState);
+    connect(hostJoin, &HostJoin::setGuiLastState, this, &Client::setGuiLastState);
+    connect(hostJoin, &HostJoin::newServer, this, &Client::newServer);
+    connect(hostJoin, &HostJoin::resultMasterserver, this, &Client::resultMasterserver);
+}
 
-QString Client::getName1() const
-{
-    return settings->name1;
-}
-int Client::getColor1() const
-{
-    return settings->color1;
-}
-QString Client::getName2() const
-{
-    return settings->name2;
-}
-int Client::getColor2() const
-{
-    return settings->color2;
-}
-bool Client::getShowIntro() const
-{
-    return settings->showIntro;
-}
-int Client::getShowPreview() const
-{
-    return settings->showPreview;
-}
-bool Client::getShowPointers() const
-{
-    return settings->showPointers;
-}
-bool Client::getShowFPS() const
-{
-    return settings->showFPS;
-}
-bool Client::getInvertControls() const
-{
-    return settings->invertControls;
-}
-bool Client::getIgnoreColors() const
-{
-    return settings->ignoreColors;
-}
-bool Client::getEnableStatsSP() const
-{
-    return settings->enableStatsSP;
-}
-bool Client::getPlaySounds() const
-{
-    return settings->playSounds;
-}
-uint Client::getResWidth() const
-{
-    return uint(settings->resWidth);
-}
-uint Client::getResHeight() const
-{
-    return uint(settings->resHeight);
-}
-int Client::getQuality() const
-{
-    return settings->quality;
-}
-bool Client::getEnableVSync() const
-{
-    return settings->enableVSync;
-}
-QString Client::getServerName() const
-{
-    return settings->hostName;
-}
-bool Client::getRanked() const
-{
-    return settings->hostRanked;
-}
-bool Client::getUsePassword() const
-{
-    return settings->hostUsePassword;
-}
-QString Client::getPassword() const
-{
-    return settings->hostPassword;
-}
-int Client::getMaxPlayers() const
-{
-    return settings->hostMaxPlayers;
-}
-int Client::getPort() const
-{
-    return settings->hostPort;
-}
-QString Client::getLastIp() const
-{
-    return settings->lastIp;
-}
-int Client::getLastFilter() const
-{
-    return settings->lastFilter;
-}
+// --- Settings ---
 
 void Client::setOptions(QString name1, QString name2, bool invertControls, int showPreview,
                         bool showPointers, bool showFPS, bool ignoreColors, uint resWidth,
@@ -290,15 +195,6 @@ void Client::saveClientSettings()
     if (!settings->saveClientSettings()) {
         Q_EMIT displayError(
             tr("The options could not be saved and will be reset at the next start."), false);
-    }
-}
-
-void Client::saveServerSettings()
-{
-    if (!settings->saveServerSettings()) {
-        Q_EMIT displayError(
-            tr("The server settings could not be saved and will be reset at the next start."),
-            false);
     }
 }
 
@@ -364,7 +260,7 @@ void Client::updatePlayerlist(QList<int> connIds, QStringList names, QList<int> 
 
     if ((session.status == GamePlayer::Connected || session.status == GamePlayer::Ready) &&
         !session.countdownRunning) {
-        Q_EMIT setGuiBaseState(GuiLobby, Texts::lobbyHint(session.status, singleplayer,
+        Q_EMIT setGuiBaseState(GuiLobby, Texts::lobbyHint(session.status, session.singleplayer,
                                                           session.host, session.splitscreen,
                                                           session.lastResult, statusInt));
     }
@@ -396,7 +292,7 @@ void Client::setStart()
     const int s = session.status;
     if (s == GamePlayer::NotConnected || s == GamePlayer::Playing || s == GamePlayer::Paused)
         return;
-    if (singleplayer) {
+    if (session.singleplayer) {
         session.status = GamePlayer::Ready;
         sendPlayerInfo();
         session.lastResult = -1;
@@ -480,8 +376,8 @@ void Client::processConnectionError(int, ConnectionInterface::ConnectionError er
     stopHostedServer();
     session.status = GamePlayer::NotConnected;
     Q_EMIT resetChat();
-    const QString text =
-        Texts::connectionError(error, Texts::serverText(serverAddress, serverPort));
+    const QString text = Texts::connectionError(
+        error, Texts::serverText(hostJoin->serverAddress, hostJoin->serverPort));
     if (text.isEmpty())
         return;
     if (Texts::leavesGame(error))
@@ -500,15 +396,11 @@ void Client::reportAndReturn(const QString &message)
 void Client::abortAction()
 {
     // A hosted server that is still starting is given up like a connection.
-    const bool hostStarting = serverHost->isHosting() && session.status == GamePlayer::NotConnected;
-    if (session.status == GamePlayer::Connecting || hostStarting) {
+    if (session.status == GamePlayer::Connecting || hostJoin->isHostStarting()) {
         closeLinks();
         session.status = GamePlayer::NotConnected;
         stopHostedServer();
-    } else if (joinPending) {
-        joinPending = false;
-        cancelLookup();
-    } else {
+    } else if (!hostJoin->abortJoin()) {
         return;
     }
     Q_EMIT resetChat();
@@ -534,8 +426,7 @@ void Client::endProgramm()
 {
     pendingAction = 2;
     abortAction();
-    if (masterLinkOpen)
-        masterLink->disconnectClient(-1, true);
+    hostJoin->closeMasterLink();
     if (session.status == GamePlayer::NotConnected) {
         stopHostedServer();
         quit(0);
@@ -669,113 +560,32 @@ void Client::sendMessage(int playerNr, QString message)
 void Client::hostGame(QString name, int port, int maxPlayers, bool singleplayer, bool splitscreen,
                       bool stats, bool usePassword, QString password)
 {
-    if (!singleplayer) {
-        settings->hostName = name;
-        settings->hostRanked = stats;
-        settings->hostUsePassword = usePassword;
-        settings->hostPassword = password.mid(1);
-        settings->hostMaxPlayers = maxPlayers;
-        settings->hostPort = port;
-        saveServerSettings();
-    }
-    // The only guard of the host link: not to be guessed from the clock.
-    serverId = int(QRandomGenerator::system()->bounded(quint32(INT_MAX)));
-    serverAddress = QHostAddress(QHostAddress::LocalHost);
-    serverPort = port;
-    connectPassword = password;
-    session.mPlayers = std::clamp(maxPlayers, 1, ::maxPlayers);
-    this->singleplayer = singleplayer;
-    session.splitscreen = splitscreen;
-    hostConnectPending = false;
-    Q_EMIT setGuiBaseState(GuiUnchanged, Texts::startingServer());
-
-    ServerConfig config;
-    config.masterAddress = masterText;
-    config.masterPort = masterPort;
-    config.signingSuffix = signingSuffix;
-    config.heartbeatInterval = heartbeatInterval;
-    config.statsHost = Server::defaultStatsHost();
-    config.scorePhrase = defaultScorePhrase;
-    // A local game is for this program only.
-    const QHostAddress listen =
-        singleplayer ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
-    serverHost->start(new ThreadServer(name, port, maxPlayers, singleplayer, stats, serverId,
-                                       usePassword, usePassword ? password : QString(), config,
-                                       listen));
+    hostJoin->host(name, port, maxPlayers, singleplayer, splitscreen, stats, usePassword, password);
 }
 
-void Client::hostListening()
+void Client::joinGame(bool splitscreen, QString address, bool saveAddress, QString password)
 {
-    if (session.status != GamePlayer::NotConnected)
-        return;
-    if (singleplayer) {
-        connectToServer(serverAddress, serverPort, serverId, connectPassword);
-        return;
-    }
-    masterAddress->whenKnown([this] {
-        if (!serverHost->isListening() || session.status != GamePlayer::NotConnected)
-            return;
-        if (masterAddress->address().isNull()) {
-            Q_EMIT displayError(Texts::noMasterWhileHosting(), false);
-            connectToServer(serverAddress, serverPort, serverId, connectPassword);
-            return;
-        }
-        openMasterLink();
-        hostConnectPending = true;
-        masterLink->checkMasterserver(true);
-    });
-}
-
-void Client::hostFailed(const QString &error)
-{
-    serverHost->stop();
-    reportAndReturn(tr("The server could not be started on port ") + QString::number(serverPort) +
-                    QLatin1String(": ") + error);
-}
-
-void Client::processMasterReached(int)
-{
-    if (!std::exchange(hostConnectPending, false) || !serverHost->isListening() || links->isUp() ||
-        session.status != GamePlayer::NotConnected)
-        return;
-    connectToServer(serverAddress, serverPort, serverId, connectPassword);
-}
-
-void Client::processMasterConnectionError(int, ConnectionInterface::ConnectionError)
-{
-    masterLinkOpen = false;
-    if (links->isUp())
-        return;
-    if (joinPending) {
-        joinPending = false;
-        Q_EMIT resetChat();
-        reportAndReturn(Texts::serverNotFound(Texts::serverText(serverAddress, serverPort)));
-    } else if (std::exchange(hostConnectPending, false) && serverHost->isListening()) {
-        Q_EMIT displayError(Texts::noMasterWhileHosting(), false);
-        connectToServer(serverAddress, serverPort, serverId, connectPassword);
-    } else {
-        Q_EMIT resultMasterserver(MasterserverResult::NoMasterserver);
-    }
-}
-
-void Client::openMasterLink()
-{
-    if (!masterLinkOpen) {
-        masterLink->connectToMasterserver(masterAddress->address(), masterPort);
-        masterLinkOpen = true;
-    }
+    hostJoin->join(splitscreen, address, saveAddress, password);
 }
 
 void Client::getServerlist()
 {
-    masterAddress->whenKnown([this] {
-        if (masterAddress->address().isNull()) {
-            Q_EMIT resultMasterserver(MasterserverResult::NoMasterserver);
-            return;
-        }
-        openMasterLink();
-        masterLink->requestServerlist(true);
-    });
+    hostJoin->requestServerlist();
+}
+
+void Client::processMasterReached(int)
+{
+    hostJoin->masterReached();
+}
+
+void Client::processMasterConnectionError(int, ConnectionInterface::ConnectionError)
+{
+    hostJoin->masterError();
+}
+
+void Client::processNewServer(int, ServerData *server)
+{
+    hostJoin->serverInfo(server);
 }
 
 void Client::processMasterserverResult(int, MasterserverResult result)
@@ -783,102 +593,9 @@ void Client::processMasterserverResult(int, MasterserverResult result)
     Q_EMIT resultMasterserver(result);
 }
 
-void Client::joinGame(bool splitscreen, QString address, bool saveAddress, QString password)
-{
-    serverId = -1;
-    connectPassword = password;
-    singleplayer = false;
-    session.splitscreen = splitscreen;
-    cancelLookup();
-    if (address == QLatin1String("USEOLDONE")) {
-        Q_EMIT setGuiBaseState(GuiUnchanged,
-                               Texts::connecting(Texts::serverText(serverAddress, serverPort)));
-        probe();
-        return;
-    }
-    if (saveAddress) {
-        settings->lastIp = address;
-        saveCache();
-    }
-    Q_EMIT setGuiBaseState(GuiUnchanged, Texts::connecting(address));
-    const JoinAddress target = JoinAddress::parse(address);
-    serverPort = target.port;
-    serverAddress = QHostAddress(target.host);
-    if (target.host.isEmpty() || !target.portValid) {
-        reportAndReturn(
-            Texts::serverNotFound(target.host + QLatin1Char(':') + QString::number(target.port)));
-        return;
-    }
-    if (!serverAddress.isNull()) {
-        probe();
-        return;
-    }
-    // A name: looked up in the background; Escape gives up on it.
-    joinPending = true;
-    const QString host = target.host;
-    lookupId = QHostInfo::lookupHost(host, this, [this, host](const QHostInfo &info) {
-        if (info.lookupId() != lookupId || !joinPending)
-            return;
-        lookupId = -1;
-        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-            joinPending = false;
-            reportAndReturn(
-                Texts::serverNotFound(host + QLatin1Char(':') + QString::number(serverPort)));
-            return;
-        }
-        serverAddress = info.addresses().first();
-        probe();
-    });
-}
-
-void Client::probe()
-{
-    joinPending = true;
-    masterLink->requestServerInfo(serverAddress, serverPort);
-}
-
-void Client::cancelLookup()
-{
-    if (lookupId >= 0)
-        QHostInfo::abortHostLookup(lookupId);
-    lookupId = -1;
-}
-
-void Client::processNewServer(int, ServerData *server)
-{
-    if (!server)
-        return;
-    // Only the answer of the server being joined ends the join; a late answer
-    // of an earlier attempt goes to the server browser like any other.
-    const bool answer = joinPending && lookupId < 0 && server->getPort() == serverPort &&
-                        QHostAddress(server->getAddress())
-                            .isEqual(serverAddress, QHostAddress::ConvertV4MappedToIPv4);
-    if (!answer) {
-        Q_EMIT newServer(server);
-        return;
-    }
-    joinPending = false;
-    const QString target = Texts::serverText(serverAddress, serverPort);
-    if (!server->hasSameVersion()) {
-        Q_EMIT displayError(Texts::versionMismatch(target, server->getVersion()), false);
-        Q_EMIT resetChat();
-        Q_EMIT setGuiBaseState(GuiUnchanged, QString());
-        Q_EMIT setGuiLastState();
-    } else if (server->usesPassword() && connectPassword.isEmpty()) {
-        Q_EMIT resetChat();
-        Q_EMIT setGuiTopState(GuiPasswordMenu, QString());
-    } else {
-        const int most = server->getMaxPlayers();
-        session.mPlayers = most >= 1 && most <= maxPlayers ? most : maxPlayers;
-        connectToServer(serverAddress, serverPort, serverId, connectPassword);
-    }
-    delete server;
-}
-
 void Client::stopHostedServer()
 {
-    hostConnectPending = false;
-    serverHost->stop();
+    hostJoin->stopServer();
 }
 
 // --- Highscore ---

@@ -2,6 +2,7 @@
 #define BRIKWERK_CLIENT_CLIENT_H
 
 #include "client/ClientSession.h"
+#include "client/ClientSettings.h"
 #include "client/GuiState.h"
 #include "model/GameBlock.h"
 #include "model/GameMovement.h"
@@ -19,13 +20,12 @@
 #include <functional>
 #include <memory>
 
-class ClientSettings;
 class GameLinks;
 class GameRelay;
-class MasterAddress;
+class HostJoin;
 class PlayerTable;
 class QIODevice;
-class ServerHost;
+struct MasterSettings;
 
 // What the game program gives the Client and a test may replace.
 struct ClientEnvironment
@@ -68,30 +68,30 @@ public:
     ~Client() override;
 
     // Settings, as read at start and changed since.
-    QString getName1() const;
-    int getColor1() const;
-    QString getName2() const;
-    int getColor2() const;
-    bool getShowIntro() const;
-    int getShowPreview() const;
-    bool getShowPointers() const;
-    bool getShowFPS() const;
-    bool getInvertControls() const;
-    bool getIgnoreColors() const;
-    bool getEnableStatsSP() const;
-    bool getPlaySounds() const;
-    uint getResWidth() const;
-    uint getResHeight() const;
-    int getQuality() const;
-    bool getEnableVSync() const;
-    QString getServerName() const;
-    bool getRanked() const;
-    bool getUsePassword() const;
-    QString getPassword() const;
-    int getMaxPlayers() const;
-    int getPort() const;
-    QString getLastIp() const;
-    int getLastFilter() const;
+    QString getName1() const { return settings->name1; }
+    int getColor1() const { return settings->color1; }
+    QString getName2() const { return settings->name2; }
+    int getColor2() const { return settings->color2; }
+    bool getShowIntro() const { return settings->showIntro; }
+    int getShowPreview() const { return settings->showPreview; }
+    bool getShowPointers() const { return settings->showPointers; }
+    bool getShowFPS() const { return settings->showFPS; }
+    bool getInvertControls() const { return settings->invertControls; }
+    bool getIgnoreColors() const { return settings->ignoreColors; }
+    bool getEnableStatsSP() const { return settings->enableStatsSP; }
+    bool getPlaySounds() const { return settings->playSounds; }
+    uint getResWidth() const { return uint(settings->resWidth); }
+    uint getResHeight() const { return uint(settings->resHeight); }
+    int getQuality() const { return settings->quality; }
+    bool getEnableVSync() const { return settings->enableVSync; }
+    QString getServerName() const { return settings->hostName; }
+    bool getRanked() const { return settings->hostRanked; }
+    bool getUsePassword() const { return settings->hostUsePassword; }
+    QString getPassword() const { return settings->hostPassword; }
+    int getMaxPlayers() const { return settings->hostMaxPlayers; }
+    int getPort() const { return settings->hostPort; }
+    QString getLastIp() const { return settings->lastIp; }
+    int getLastFilter() const { return settings->lastFilter; }
 
     // The own state (a GamePlayer::PlayerStatus value).
     GamePlayer::PlayerStatus getStatus() const { return GamePlayer::PlayerStatus(session.status); }
@@ -182,6 +182,7 @@ private:
 
     void createLinks();
     void createRelay();
+    void createHostJoin(const MasterSettings &master);
     ConnectionInterface *makeLink(ClientEnvironment::LinkKind kind);
 
     // State machine
@@ -194,16 +195,8 @@ private:
     // Error texts 0-4: reported, then the base message cleared and the top popped.
     void reportAndReturn(const QString &message);
 
-    // Hosting and joining
-    void hostListening();
-    void hostFailed(const QString &error);
-    void openMasterLink();
-    void probe();
-    void cancelLookup();
-
     // Settings writers
     void saveClientSettings();
-    void saveServerSettings();
     void saveCache();
 
     // Highscore
@@ -214,30 +207,14 @@ private:
     ClientSession session;
     std::unique_ptr<PlayerTable> players;
     int pendingAction = 0;
-    int serverId = -1;
-    QHostAddress serverAddress;
-    int serverPort = 0;
-    bool joinPending = false;
-    // A host name of a join being looked up.
-    int lookupId = -1;
-    // The hosted server listens and waits for the master server's answer.
-    bool hostConnectPending = false;
-    QString connectPassword;
-    bool singleplayer = false;
     bool readyBeforeMenu = false;
 
     ConnectionInterface *tcpLink = nullptr;
     ConnectionInterface *udpLink = nullptr;
     std::unique_ptr<GameLinks> links;
     GameRelay *relay = nullptr;
-    ServerHost *serverHost = nullptr;
-
-    MasterAddress *masterAddress = nullptr;
-    int masterPort = 27404;
+    HostJoin *hostJoin = nullptr;
     QString signingSuffix;
-    int heartbeatInterval = 60000;
-    QString masterText;
-    bool masterLinkOpen = false;
     ConnectionInterface *masterLink = nullptr;
 };
 

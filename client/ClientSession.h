@@ -15,6 +15,8 @@ struct ClientSession
     // Maximum players of the joined game.
     int mPlayers = maxPlayers;
     bool splitscreen = false;
+    // A hosted local game (single player or splitscreen).
+    bool singleplayer = false;
     // The server accepted this client on its host link.
     bool host = false;
     // What the lobby hint reports: -1 nothing, 0 or more the score of the

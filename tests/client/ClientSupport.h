@@ -6,6 +6,7 @@
 #include "FakeLink.h"
 
 #include "client/Client.h"
+#include "client/HostJoin.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,16 +18,16 @@ public:
     static void connectTo(Client &client, const QHostAddress &address, int port, int serverId,
                           const QString &password)
     {
-        client.serverAddress = address;
-        client.serverPort = port;
-        client.serverId = serverId;
-        client.connectPassword = password;
+        client.hostJoin->serverAddress = address;
+        client.hostJoin->serverPort = port;
+        client.hostJoin->serverId = serverId;
+        client.hostJoin->connectPassword = password;
         client.connectToServer(address, port, serverId, password);
     }
     static ClientSession &session(Client &client) { return client.session; }
     static int pendingAction(const Client &client) { return client.pendingAction; }
-    static bool joinPending(const Client &client) { return client.joinPending; }
-    static void setSingleplayer(Client &client, bool value) { client.singleplayer = value; }
+    static bool joinPending(const Client &client) { return client.hostJoin->isJoinPending(); }
+    static void setSingleplayer(Client &client, bool value) { client.session.singleplayer = value; }
 };
 
 // A Client on fake links in a scratch directory.
