@@ -1,0 +1,232 @@
+// Joining: by address with the probe's version and password checks (a real
+// dedicated server and a fake probed server on loopback), host names looked
+// up in the background, bad ports, late probe answers, and the server list.
+
+#include "ClientSupport.h"
+#include "FakePeer.h"
+
+#include "model/GameConstants.h"
+#include "server/ServerTestSupport.h"
+
+using namespace server_test;
+
+namespace {
+
+struct RealClient
+{
+    RealClient() : client(environment()) {}
+    ClientEnvironment environment()
+    {
+        ClientEnvironment env;
+        env.directory = dir.path();
+        env.quit = [this](int code) { quits.append(code); };
+        return env;
+    }
+    QTemporaryDir dir;
+    QList<int> quits;
+    Client client;
+};
+
+ServerData *entry(const QString &address, int port, const QString &version = applicationVersion)
+{
+    return new ServerData(version, address, QStringLiteral("Den"), port, false, false, 1, 4, 10,
+                          QString(), nullptr);
+}
+
+} // namespace
+
+class TestJoining : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void passwordThroughThePrompt();
+    void hostNameIsLookedUp();
+    void versionMismatch();
+    void notFound_data();
+    void notFound();
+    void probeUnanswered();
+    void lateAnswerOfAnAbortedJoin();
+    void serverList();
+};
+
+void TestJoining::passwordThroughThePrompt()
+{
+    DedicatedProcess server;
+    const int port =
+        server.startOnFreePort("General\\UsePassword=true\nGeneral\\Password=open sesame\n");
+    QVERIFY(port);
+    RealClient real;
+    Client &client = real.client;
+    QSignalSpy base(&client, &Client::setGuiBaseState);
+    QSignalSpy top(&client, &Client::setGuiTopState);
+    QSignalSpy errors(&client, &Client::displayError);
+    const QString typed = "127.0.0.1:" + QString::number(port);
+
+    client.joinGame(false, typed, true, QString());
+    QCOMPARE(
+        guiStates(base).first(),
+        qMakePair(int(GuiUnchanged), "Connecting to " + typed + "...\n\nPress 'ESC' to abort."));
+    QCOMPARE(client.getLastIp(), typed);
+    QVERIFY(waitFor([&] { return top.count() == 1; }));
+    QCOMPARE(guiStates(top).first(), qMakePair(int(GuiPasswordMenu), QString()));
+    QCOMPARE(client.getStatus(), GamePlayer::NotConnected);
+
+    client.joinGame(false, "USEOLDONE", true, "Pwrong");
+    QVERIFY(waitFor([&] { return errors.count() == 1; }));
+    QCOMPARE(errors.at(0).at(0).toString(),
+             "The server '" + typed + "' did not accept your password.");
+
+    client.joinGame(false, "USEOLDONE", true, "Popen sesame");
+    QVERIFY(waitFor([&] { return client.getStatus() == GamePlayer::Connected; }));
+    QCOMPARE(client.getLastIp(), typed); // a re-join never changes it
+    QCOMPARE(QSettings(real.dir.filePath("settings.ini"), QSettings::IniFormat)
+                 .value("Cache/General/IP")
+                 .toString(),
+             typed);
+    QCOMPARE(errors.count(), 1);
+}
+
+void TestJoining::hostNameIsLookedUp()
+{
+    DedicatedProcess server;
+    const int port = server.startOnFreePort();
+    QVERIFY(port);
+    RealClient real;
+    real.client.joinGame(false, "localhost:" + QString::number(port), false, QString());
+    QVERIFY(waitFor([&] { return real.client.getStatus() == GamePlayer::Connected; }, 15000));
+}
+
+void TestJoining::versionMismatch()
+{
+    FakePeer peer;
+    peer.answer = [](const ConnectionMessage &message) {
+        return message.getType() == "CIN" ? FakePeer::serverInfo("Beta 0.10", false)
+                                          : ConnectionMessage();
+    };
+    RealClient real;
+    QSignalSpy errors(&real.client, &Client::displayError);
+    QSignalSpy last(&real.client, &Client::setGuiLastState);
+    QSignalSpy chat(&real.client, &Client::resetChat);
+    real.client.joinGame(false, "127.0.0.1:" + QString::number(peer.port()), false, QString());
+    QVERIFY(waitFor([&] { return errors.count() == 1; }));
+    QCOMPARE(errors.at(0),
+             (QList<QVariant>{"The server '127.0.0.1:" + QString::number(peer.port()) +
+                                  "' requires version 'Beta 0.10' of the game.",
+                              false}));
+    QCOMPARE(last.count(), 1);
+    QCOMPARE(chat.count(), 1);
+    QCOMPARE(real.client.getStatus(), GamePlayer::NotConnected);
+    QCOMPARE(peer.count("CIN"), 1);
+}
+
+void TestJoining::notFound_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("port x") << "10.0.0.1:x"
+                            << "10.0.0.1:0";
+    QTest::newRow("port 0") << "10.0.0.1:0"
+                            << "10.0.0.1:0";
+    QTest::newRow("port 70000") << "[::1]:70000"
+                                << "::1:70000";
+    QTest::newRow("empty") << ""
+                           << ":27403";
+    QTest::newRow("no such name") << "no-such-host.invalid:4000"
+                                  << "no-such-host.invalid:4000";
+}
+
+void TestJoining::notFound()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, shown);
+    FakeClient fake;
+    QSignalSpy errors(&fake.client, &Client::displayError);
+    QSignalSpy last(&fake.client, &Client::setGuiLastState);
+    fake.client.joinGame(false, address, false, QString());
+    QVERIFY(waitFor([&] { return errors.count() == 1; }, 20000));
+    QCOMPARE(errors.at(0),
+             (QList<QVariant>{"The server '" + shown + "' could not be found.", false}));
+    QCOMPARE(last.count(), 1);
+    QVERIFY(fake.fakes.master->calls.isEmpty());
+    QVERIFY(!ClientInspector::joinPending(fake.client));
+}
+
+void TestJoining::probeUnanswered()
+{
+    FakeClient fake;
+    QSignalSpy errors(&fake.client, &Client::displayError);
+    QSignalSpy chat(&fake.client, &Client::resetChat);
+    fake.client.joinGame(true, "[2001:db8::5]:4000", false, QString());
+    QCOMPARE(fake.fakes.master->take(), QStringList{"requestServerInfo 2001:db8::5 4000"});
+    Q_EMIT fake.fakes.master->errorOccured(-1, ConnectionInterface::TimedOut);
+    QCOMPARE(errors.at(0).at(0).toString(),
+             QStringLiteral("The server '2001:db8::5:4000' could not be found."));
+    QCOMPARE(chat.count(), 1);
+    // The next master error is the server list's.
+    QSignalSpy result(&fake.client, &Client::resultMasterserver);
+    Q_EMIT fake.fakes.master->errorOccured(-1, ConnectionInterface::TimedOut);
+    QCOMPARE(result.count(), 1);
+}
+
+void TestJoining::lateAnswerOfAnAbortedJoin()
+{
+    FakeClient fake;
+    QList<ServerData *> browser;
+    connect(&fake.client, &Client::newServer, this,
+            [&browser](ServerData *server) { browser.append(server); });
+    fake.client.joinGame(false, "10.0.0.1:4000", false, QString());
+    fake.client.abortAction();
+    QVERIFY(!ClientInspector::joinPending(fake.client));
+    fake.client.joinGame(false, "10.0.0.2:5000", false, QString());
+    QCOMPARE(fake.fakes.master->named("requestServerInfo").size(), 2);
+
+    // The first server answers late: an entry for the browser, not the join.
+    Q_EMIT fake.fakes.master->changedCNewServer(-1, entry("10.0.0.1", 4000));
+    QCOMPARE(browser.size(), 1);
+    QVERIFY(ClientInspector::joinPending(fake.client));
+    QVERIFY(fake.fakes.tcp->calls.isEmpty());
+
+    // The joined one answers: connect, with its maximum players.
+    Q_EMIT fake.fakes.master->changedCNewServer(-1, entry("10.0.0.2", 5000));
+    QCOMPARE(fake.fakes.tcp->take(), QStringList{"connectToServer 10.0.0.2 5000 1 -1  -1"});
+    QCOMPARE(browser.size(), 1);
+    qDeleteAll(browser);
+}
+
+void TestJoining::serverList()
+{
+    // No master server configured: the answer comes at once, nothing is sent.
+    FakeClient none;
+    QSignalSpy result(&none.client, &Client::resultMasterserver);
+    none.client.getServerlist();
+    QCOMPARE(result.count(), 1);
+    QCOMPARE(result.at(0).at(0).value<MasterserverResult>(), MasterserverResult::NoMasterserver);
+    QVERIFY(none.fakes.master->calls.isEmpty());
+
+    // A master server: the link is opened once, reopened after an error.
+    QTemporaryDir dir;
+    QFile ini(dir.filePath("masterserver.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Master]\nGeneral\\Address=10.9.8.7\nGeneral\\Port=4444\n");
+    ini.close();
+    FakeLinks fakes;
+    QList<int> quits;
+    Client client(fakes.environment(dir.path(), &quits));
+    QSignalSpy results(&client, &Client::resultMasterserver);
+    client.getServerlist();
+    client.getServerlist();
+    QCOMPARE(fakes.master->take(), (QStringList{"connectToMasterserver 10.9.8.7 4444",
+                                                "requestServerlist T", "requestServerlist T"}));
+    Q_EMIT fakes.master->masterserverResult(-1, MasterserverResult::ServersFound);
+    Q_EMIT fakes.master->errorOccured(-1, ConnectionInterface::TimedOut);
+    client.getServerlist();
+    QCOMPARE(fakes.master->take(),
+             (QStringList{"connectToMasterserver 10.9.8.7 4444", "requestServerlist T"}));
+    QCOMPARE(results.count(), 2);
+    QCOMPARE(results.at(0).at(0).value<MasterserverResult>(), MasterserverResult::ServersFound);
+    QCOMPARE(results.at(1).at(0).value<MasterserverResult>(), MasterserverResult::NoMasterserver);
+}
+
+QTEST_GUILESS_MAIN(TestJoining)
+#include "tst_joining.moc"
