@@ -25,6 +25,7 @@ public:
         client.connectToServer(address, port, serverId, password);
     }
     static ClientSession &session(Client &client) { return client.session; }
+    static HostJoin *hostJoin(Client &client) { return client.hostJoin; }
     static int pendingAction(const Client &client) { return client.pendingAction; }
     static bool joinPending(const Client &client) { return client.hostJoin->isJoinPending(); }
     static void setSingleplayer(Client &client, bool value) { client.session.singleplayer = value; }

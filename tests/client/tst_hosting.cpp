@@ -2,7 +2,9 @@
 // form's address texts.
 
 #include "ClientSupport.h"
+#include "FakePeer.h"
 
+#include "client/GameResult.h"
 #include "client/JoinAddress.h"
 #include "server/ServerTestSupport.h"
 
@@ -10,11 +12,31 @@ using namespace server_test;
 
 namespace {
 
+// Is a TCP socket listening on this port bound to 127.0.0.1 only?
+QString tcpListenAddress(int port)
+{
+    QFile file(QStringLiteral("/proc/net/tcp"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QString portHex = QStringLiteral("%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const QByteArray &raw : file.readAll().split('\n')) {
+        const QStringList fields = QString::fromLatin1(raw).simplified().split(' ');
+        if (fields.size() > 3 && fields.at(1).endsWith(':' + portHex) && fields.at(3) == "0A")
+            return fields.at(1).section(':', 0, 0);
+    }
+    return QString();
+}
+
 struct RealClient
 {
-    RealClient() : client(environment()) {}
-    ClientEnvironment environment()
+    RealClient(const QByteArray &masterIni = QByteArray()) : client(environment(masterIni)) {}
+    ClientEnvironment environment(const QByteArray &masterIni)
     {
+        if (!masterIni.isEmpty()) {
+            QFile file(dir.filePath("masterserver.ini"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(masterIni);
+        }
         ClientEnvironment env;
         env.directory = dir.path();
         env.quit = [this](int code) { quits.append(code); };
@@ -35,6 +57,12 @@ private Q_SLOTS:
     void joinAddress_data();
     void joinAddress();
     void hostJoinLeaveCycles();
+    void abortAndHostAgain();
+    void localGameListensOnLoopbackOnly();
+    void networkGameWithoutMaster();
+    void networkGameWithMaster();
+    void portTaken();
+    void wholeGameToGameOver();
 };
 
 void TestHosting::joinAddress_data()
@@ -101,6 +129,172 @@ void TestHosting::hostJoinLeaveCycles()
         QCOMPARE(client.getStatus(), GamePlayer::NotConnected);
     }
     QCOMPARE(errors.count(), 0);
+}
+
+void TestHosting::abortAndHostAgain()
+{
+    RealClient real;
+    Client &client = real.client;
+    const int port = freePort();
+    QSignalSpy last(&client, &Client::setGuiLastState);
+    // Given up while the server starts, then while connecting.
+    client.hostGame("Local", port, 1, true, false, false, false, QString());
+    client.abortAction();
+    QCOMPARE(last.count(), 1);
+    // Right after the connection attempt began (the Client's own handler runs first).
+    const auto aborter =
+        connect(ClientInspector::hostJoin(client), &HostJoin::connectRequested, this, [&] {
+            QCOMPARE(client.getStatus(), GamePlayer::Connecting);
+            client.abortAction();
+        });
+    client.hostGame("Local", port, 1, true, false, false, false, QString());
+    QVERIFY(waitFor([&] { return last.count() == 2; }));
+    disconnect(aborter);
+    QCOMPARE(client.getStatus(), GamePlayer::NotConnected);
+    QCOMPARE(last.count(), 2);
+    // The port was released: hosting on it again works.
+    QSignalSpy errors(&client, &Client::displayError);
+    client.hostGame("Local", port, 1, true, false, false, false, QString());
+    QVERIFY(waitFor([&] { return client.getStatus() == GamePlayer::Connected; }));
+    QCOMPARE(errors.count(), 0);
+}
+
+void TestHosting::localGameListensOnLoopbackOnly()
+{
+    RealClient real;
+    const int local = freePort();
+    real.client.hostGame("Local", local, 2, true, true, false, false, QString());
+    QVERIFY(waitFor([&] { return real.client.getStatus() == GamePlayer::Connected; }));
+    QCOMPARE(tcpListenAddress(local), QStringLiteral("0100007F"));
+    real.client.endGame();
+    QVERIFY(waitFor([&] { return real.client.getStatus() == GamePlayer::NotConnected; }));
+
+    // A network game listens on every address.
+    const int network = freePort();
+    real.client.hostGame("Open", network, 4, false, false, false, false, QString());
+    QVERIFY(waitFor([&] { return real.client.getStatus() == GamePlayer::Connected; }));
+    QVERIFY(tcpListenAddress(network).isEmpty()); // IPv6 any, in /proc/net/tcp6
+}
+
+void TestHosting::networkGameWithoutMaster()
+{
+    RealClient real;
+    Client &client = real.client;
+    QSignalSpy errors(&client, &Client::displayError);
+    QSignalSpy reset(&client, &Client::resetGui);
+    const int port = freePort();
+    client.hostGame("My Den", port, 3, false, false, true, true, "Psecret word");
+    QVERIFY(waitFor([&] { return client.getStatus() == GamePlayer::Connected; }));
+    QCOMPARE(errors.at(0),
+             (QList<QVariant>{"Starting server...\n\nThe masterserver could not be reached. Other "
+                              "players can only connect to you directly.",
+                              false}));
+    QCOMPARE(reset.at(0).at(1).toInt(), 3);     // maximum players
+    QCOMPARE(reset.at(0).at(3).toBool(), true); // the host link
+    // The hosting values are stored, the password without its marker.
+    const QSettings file(real.dir.filePath("settings.ini"), QSettings::IniFormat);
+    QCOMPARE(file.value("Server/General/Name").toString(), QStringLiteral("My Den"));
+    QCOMPARE(file.value("Server/General/Ranked").toBool(), true);
+    QCOMPARE(file.value("Server/General/UsePassword").toBool(), true);
+    QCOMPARE(file.value("Server/General/Password").toString(), QStringLiteral("secret word"));
+    QCOMPARE(file.value("Server/General/MaxPlayers").toInt(), 3);
+    QCOMPARE(file.value("Server/General/Port").toInt(), port);
+    QCOMPARE(client.getPassword(), QStringLiteral("secret word"));
+
+    // Another player needs the password.
+    TestClient guest;
+    QVERIFY(!guest.join(port, 1, "wrong"));
+    TestClient friendly;
+    QVERIFY(friendly.join(port, 1, "secret word"));
+}
+
+void TestHosting::networkGameWithMaster()
+{
+    FakePeer master;
+    master.answer = [](const ConnectionMessage &message) {
+        if (message.getType() == "CTS")
+            return ConnectionMessage("MTS", "T", -1);
+        if (message.getType() == "SON")
+            return ConnectionMessage("MON", "O", -1);
+        if (message.getType() == "SOF")
+            return ConnectionMessage("MOF", "O", -1);
+        return ConnectionMessage();
+    };
+    RealClient real("[Master]\nGeneral\\Address=127.0.0.1\nGeneral\\Port=" +
+                    QByteArray::number(master.port()) + "\n");
+    Client &client = real.client;
+    QSignalSpy errors(&client, &Client::displayError);
+    QSignalSpy base(&client, &Client::setGuiBaseState);
+    client.hostGame("Listed", freePort(), 4, false, false, false, false, QString());
+    QVERIFY(waitFor([&] { return client.getStatus() == GamePlayer::Connected; }));
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(guiStates(base).first(),
+             qMakePair(int(GuiUnchanged), QStringLiteral("Starting server...")));
+    QVERIFY(master.count("CTS") >= 1);
+    // The hosted server announces itself.
+    QVERIFY(waitFor([&] { return master.count("SON") >= 1; }));
+}
+
+void TestHosting::portTaken()
+{
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    RealClient real;
+    QSignalSpy errors(&real.client, &Client::displayError);
+    QSignalSpy last(&real.client, &Client::setGuiLastState);
+    real.client.hostGame("Local", holder.serverPort(), 1, true, false, false, false, QString());
+    QVERIFY(waitFor([&] { return errors.count() == 1; }));
+    QVERIFY(errors.at(0).at(0).toString().startsWith("The server could not be started on port " +
+                                                     QString::number(holder.serverPort())));
+    QCOMPARE(last.count(), 1);
+    QCOMPARE(real.client.getStatus(), GamePlayer::NotConnected);
+}
+
+void TestHosting::wholeGameToGameOver()
+{
+    RealClient real;
+    Client &client = real.client;
+    QSignalSpy base(&client, &Client::setGuiBaseState);
+    // What the GUI would take over.
+    QList<GameBlock *> blocks;
+    connect(&client, &Client::createdNewBlock, this, [&](GameBlock *b) { blocks.append(b); });
+    connect(&client, &Client::moveBlocks, this,
+            [](QList<GameMovement *> moves, QList<int>) { qDeleteAll(moves); });
+    connect(&client, &Client::mergeBlocks, this,
+            [](QList<GameMovement *> moves) { qDeleteAll(moves); });
+
+    client.hostGame("Local", freePort(), 1, true, false, false, false, QString());
+    QVERIFY(waitFor([&] { return client.getStatus() == GamePlayer::Connected; }));
+    client.setStart();
+    QVERIFY(waitFor([&] { return client.getStatus() == GamePlayer::Playing; }, 10000));
+
+    // Drop every block to the ground at once: the stack grows to the top.
+    QList<int> counters(10, 0);
+    QTimer presses;
+    connect(&presses, &QTimer::timeout, this, [&] {
+        ++counters[4];
+        client.inputKeys(counters);
+    });
+    presses.start(60);
+    QVERIFY(waitFor(
+        [&] {
+            const auto states = guiStates(base);
+            return !states.isEmpty() && states.last().second.startsWith("GAME OVER");
+        },
+        60000));
+    presses.stop();
+    QCOMPARE(client.getStatus(), GamePlayer::Connected);
+
+    QFile file(real.dir.filePath("highscore.dat"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 2); // one line and the end
+    std::unique_ptr<GameResult> result(GameResult::fromLine(QString::fromUtf8(lines.first())));
+    QVERIFY(result);
+    QVERIFY(result->isValid());
+    QCOMPARE(result->playersText(), QStringLiteral("Player1"));
+    QVERIFY(result->getScore() >= 0);
+    qDeleteAll(blocks);
 }
 
 QTEST_GUILESS_MAIN(TestHosting)
