@@ -12,6 +12,7 @@
 
 #include "model/GameBlock.h"
 #include "model/GameBox.h"
+#include "resources/ClientResources.h"
 #include "scene/BlockView.h"
 #include "scene/FramePainter.h"
 #include "scene/OverlayDrawers.h"
@@ -182,6 +183,7 @@ int main(int argc, char **argv)
     format.setSamples(samples);
     QSurfaceFormat::setDefaultFormat(format);
     QApplication app(argc, argv);
+    initClientResources();
     const QStringList args = app.arguments();
     const int seconds = args.size() > 1 ? std::max(1, args[1].toInt()) : 3;
     const int width = args.size() > 3 ? args[2].toInt() : 1280;

@@ -6,8 +6,11 @@
 #include "gui/WidgetRules.h"
 #include "menus/Overlay.h"
 #include "model/GameBlock.h"
+#include "model/GameMovement.h"
 #include "network/ServerData.h"
 #include "resources/ClientResources.h"
+#include "scene/FieldGeometry.h"
+#include "scene/FrameLayout.h"
 
 #include <QBitmap>
 #include <QImage>
@@ -100,6 +103,7 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     showIntro = options.showIntro;
     playSounds = options.playSounds;
     quality = options.quality;
+    scene.setQuality(quality);
     enableVSync = options.enableVSync;
     enableStatsSP = options.enableStatsSP;
     color1 = options.color1;
@@ -138,7 +142,6 @@ GLWidget::~GLWidget()
     if (QOpenGLContext *glContext = context())
         disconnect(glContext, nullptr, this, nullptr);
     qDeleteAll(servers);
-    qDeleteAll(blocks);
     qDeleteAll(playerSlots);
 }
 
@@ -161,6 +164,7 @@ void GLWidget::initializeGL()
     // new one); its names go with it.
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GLWidget::releaseGlNames,
             Qt::DirectConnection);
+    scene.initializeGL(enableVSync);
 }
 
 void GLWidget::releaseGlNames()
@@ -168,35 +172,29 @@ void GLWidget::releaseGlNames()
     if (!glInitialized)
         return;
     glInitialized = false;
-    makeCurrent();
-    QOpenGLFunctions *gl = context()->functions();
-    for (unsigned int *texture : {&boxTexture, &bumpTexture, &wallTexture, &normalisationCubeMap}) {
-        if (*texture)
-            gl->glDeleteTextures(1, texture);
-        *texture = 0;
-    }
-    if (vboSupported) {
-        gl->glDeleteBuffers(16, meshBuffers);
-        std::fill(std::begin(meshBuffers), std::end(meshBuffers), 0u);
-    } else {
-        for (unsigned int *list :
-             {&boxList, &innerWallList, &outerWallList, &floorList, &roomList}) {
-            if (*list)
-                glDeleteLists(*list, 1);
-            *list = 0;
-        }
-    }
-    doneCurrent();
+    scene.releaseGL();
+}
+
+void GLWidget::setQuality(int quality)
+{
+    this->quality = quality;
+    scene.setQuality(quality);
+}
+
+void GLWidget::setVSync(bool on)
+{
+    scene.setVSync(on);
 }
 
 void GLWidget::resizeGL(int w, int h)
 {
-    scale = overlayScale(w, h);
-    aspect = viewAspect(w, h);
-    scaleFonts();
-    menus->resize(w, h);
     clearHash();
     chatLineStarts.clear();
+    scale = overlayScale(w, h);
+    aspect = sceneAspect(w, h);
+    scaleFonts();
+    menus->resize(w, h);
+    glViewport(0, 0, w, h);
 }
 
 void GLWidget::scaleFonts()
@@ -220,27 +218,50 @@ void GLWidget::scaleFonts()
 
 void GLWidget::paintGL()
 {
-    QOpenGLFunctions *gl = context()->functions();
-    gl->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    paintOverlay(painter);
-    painter.end();
+    paintFrame(this, scene, *this, frameInputs());
     ++frames;
+}
+
+FrameInputs GLWidget::frameInputs() const
+{
+    FrameInputs in;
+    in.overlay.states = stack.guiStates;
+    in.overlay.errorShown = stack.errorShown;
+    in.overlay.bannersEmpty = stack.messages.isEmpty();
+    in.overlay.chatEmpty = chatMessages.isEmpty();
+    in.overlay.splitscreen = splitscreen;
+    in.overlay.showFPS = showFPS;
+    in.overlay.showPreview = showPreview;
+    in.overlay.tabHeld = tabHeld;
+    in.overlay.scale = scale;
+    in.overlay.score = score;
+    in.overlay.addedScore = addedScore;
+    in.overlay.playTimeMs = playTime.shownMs();
+    in.scene.aspect = aspect;
+    in.scene.blocks = &blockView;
+    in.scene.showPointers = showPointers;
+    for (int p = 0; p < 2; ++p) {
+        in.scene.cameraOffset[p] = cameraOffset[p];
+        // One colour for all blocks: the viewport's local player's, none
+        // before the player list names that player.
+        const GamePlayer *own = playerSlots.value(ownSlots[p]);
+        in.scene.overrideColor[p] = ignoreColors && own ? own->color : -1;
+    }
+    return in;
 }
 
 void GLWidget::paintOverlay(QPainter &painter)
 {
-    const GuiState top = stack.top();
-    if (top != GuiIntro && top != GuiLobby && top != GuiGame && stack.second() != GuiChat) {
-        painter.setFont(fontVersion);
-        painter.setPen(QColor(255, 255, 255, 255));
-        painter.drawText(QRect(5, 0, std::max(0, width() - 5), std::max(0, height() - 4)),
-                         Qt::AlignLeft | Qt::AlignBottom,
-                         applicationName + QLatin1Char(' ') + applicationVersion);
-    }
+    ::paintOverlay(painter, *this, frameInputs().overlay, height());
+}
+
+void GLWidget::drawVersionLine(QPainter &painter, int height)
+{
+    painter.setFont(fontVersion);
+    painter.setPen(QColor(255, 255, 255, 255));
+    painter.drawText(QRect(5, 0, std::max(0, width() - 5), std::max(0, height - 5)),
+                     Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
+                     applicationName + QLatin1Char(' ') + applicationVersion);
 }
 
 // --- GUI state stack ---------------------------------------------------------
@@ -320,22 +341,70 @@ void GLWidget::resetGui(bool resetPlayers, int mPlayers, bool splitscreen, bool 
     spectating = spec;
     connectionId = cId;
 
-    for (auto &position : trackedPosition)
-        position[0] = position[1] = 0;
     setRotation(false);
 
     addedScore = 0;
     score = -1;
-    unknownMoveCounts.clear();
     playTime.reset();
     std::fill(std::begin(keyCounters), std::end(keyCounters), 0);
     std::fill(std::begin(keyHeld), std::end(keyHeld), false);
 
-    qDeleteAll(blocks);
-    blocks.clear();
-    for (auto &column : fieldGrid)
-        std::fill(std::begin(column), std::end(column), nullptr);
-    std::fill(std::begin(rowFill), std::end(rowFill), 0);
+    // The blocks, the grid, the row counters, the unknown-move counts and
+    // the tracked positions.
+    blockView.reset();
+}
+
+// --- block view --------------------------------------------------------------
+
+void GLWidget::setFieldsizeX(int sizeX)
+{
+    if (!isValidFieldWidth(sizeX)) {
+        qWarning("Ignoring a field width of %d columns", sizeX);
+        return;
+    }
+    fieldsizeX = sizeX;
+    {
+        QMutexLocker lock(&blockMutex);
+        blockView.setFieldsizeX(sizeX);
+    }
+    scene.setFieldsizeX(sizeX);
+}
+
+void GLWidget::processNewBlock(GameBlock *block)
+{
+    QMutexLocker lock(&blockMutex);
+    blockView.addBlock(block);
+}
+
+void GLWidget::processMoveBlocks(QList<GameMovement *> movements, QList<int> activeBlockIds)
+{
+    bool packetLoss;
+    {
+        QMutexLocker lock(&blockMutex);
+        packetLoss = blockView.moveBlocks(movements, activeBlockIds);
+    }
+    if (packetLoss)
+        emit noticedPacketLoss();
+}
+
+void GLWidget::processMergeBlocks(QList<GameMovement *> movements)
+{
+    MergeOutcome outcome;
+    {
+        QMutexLocker lock(&blockMutex);
+        outcome = blockView.mergeBlocks(movements);
+    }
+    if (playSounds) {
+        // One land sound per landed block and one point sound per row;
+        // replays queue on their channel.
+        for (int i = 0; i < outcome.landedBlocks; ++i)
+            playSound(soundBuffers[SoundChannels::Land]);
+        for (int i = 0; i < outcome.clearedRows; ++i)
+            playSound(soundBuffers[SoundChannels::Point]);
+    }
+    // The points popup (outcome.points at outcome.popupRow) joins
+    // pointsPopups once the head-up display has its GamePoints.
+    addedScore += outcome.points;
 }
 
 void GLWidget::displayError(QString message, bool leaveGame)

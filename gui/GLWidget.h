@@ -11,6 +11,10 @@
 #include "model/GameConstants.h"
 #include "model/GamePlayer.h"
 #include "network/ConnectionInterface.h"
+#include "scene/BlockView.h"
+#include "scene/FramePainter.h"
+#include "scene/OverlayDrawers.h"
+#include "scene/SceneRenderer.h"
 
 #include <QColor>
 #include <QCursor>
@@ -30,6 +34,7 @@ class Client;
 class DisplayModes;
 class GameBlock;
 class GameChatMessage;
+class GameMovement;
 class GamePoints;
 class QPainter;
 class QSignalMapper;
@@ -66,14 +71,15 @@ struct GLWidgetServices
 //   reads the mode list for the resolution list.
 // - GL set-up, the frame and the field geometry: scene/, called from
 //   initializeGL, resizeGL and paintGL (the 3D part goes before the overlay).
-// - the room and the scene camera: scene/GameRoom*, held by value here.
+// - the room and the scene camera: scene/GameRoom* and scene/RoomDrawing,
+//   held and called by the scene renderer.
 // - the block view and the player list view: scene/, fed by the block and
 //   player slots.
 // - the overlay primitives and every screen and HUD panel: menus/, each a
 //   component with paint(QPainter &, QSize) and key and mouse handlers;
 //   paintOverlay() calls them in drawing order.
 // - keyboard, text editing, mouse and menu activation: gui/, next to this.
-class GLWidget : public QOpenGLWidget
+class GLWidget : public QOpenGLWidget, public OverlayDrawers
 {
     Q_OBJECT
 
@@ -110,20 +116,27 @@ public:
     // The highscore table reads the file again (the page is the screen's).
     void loadHighscore();
 
-    // Drawers of the menus (menus/ does the drawing).
-    void drawBackground(QPainter &painter);
-    void drawDivider(QPainter &painter);
-    void drawIntro(QPainter &painter);
-    void drawMainMenu(QPainter &painter);
-    void drawSplitscreenMenu(QPainter &painter);
-    void drawMultiplayerMenu(QPainter &painter);
-    void drawGameMenu(QPainter &painter);
-    void drawHighscore(QPainter &painter);
-    void drawCredits(QPainter &painter);
+    // Drawers of the menus, called by the frame in its order (menus/ does
+    // the drawing).
+    void drawBackground(QPainter &painter) override;
+    void drawDivider(QPainter &painter) override;
+    void drawIntro(QPainter &painter) override;
+    void drawMainMenu(QPainter &painter) override;
+    void drawSplitscreenMenu(QPainter &painter) override;
+    void drawMultiplayerMenu(QPainter &painter) override;
+    void drawGameMenu(QPainter &painter) override;
+    void drawHighscore(QPainter &painter) override;
+    void drawCredits(QPainter &painter) override;
 
     // Frees the GL names, with the context current; only after
     // initializeGL ran, and once.
     void releaseGlNames();
+
+    // Visual quality 0-2: stored and the field objects rebuilt (kept for the
+    // GL set-up when it has not run yet).
+    void setQuality(int quality);
+    // Swap interval where the window system offers it.
+    void setVSync(bool on);
 
 signals:
     void setResolution(uint width, uint height);
@@ -153,6 +166,13 @@ signals:
 
 public slots:
     void setRotation(bool rotate);
+    // A field width other than 12, 24, 36 or 48 is refused: it never reaches
+    // the block view or the geometry.
+    void setFieldsizeX(int sizeX);
+    // The block view: new, moved and merged blocks from the server.
+    void processNewBlock(GameBlock *block);
+    void processMoveBlocks(QList<GameMovement *> movements, QList<int> activeBlockIds);
+    void processMergeBlocks(QList<GameMovement *> movements);
     void resetGui(bool resetPlayers, int mPlayers, bool splitscreen, bool host, bool spec, int cId);
     void setBaseState(GuiState state, QString message);
     void setTopState(GuiState state, QString message);
@@ -185,6 +205,11 @@ protected:
 
     // The 2D overlay over the scene, in drawing order.
     void paintOverlay(QPainter &painter);
+    // What one frame draws from.
+    FrameInputs frameInputs() const;
+
+    // Drawers of the overlay (OverlayDrawers); the others draw nothing yet.
+    void drawVersionLine(QPainter &painter, int height) override;
 
 public:
     // The widget's working state. The screens, the scene and the tests read
@@ -243,21 +268,13 @@ public:
     QList<GameChatMessage *> chatMessages;
     QList<QStringList> credits;
 
-    // The block view.
-    int rowFill[gridRows] = {};
-    GameBlock *fieldGrid[gridColumns][gridRows] = {};
-    QHash<int, GameBlock *> blocks;
+    // The block view: the blocks by id, the occupancy grid, the row counters,
+    // the unknown-move counts and the tracked positions (scene/BlockView).
+    BlockView blockView;
 
-    // GL: what initializeGL found and made.
-    bool vboSupported = false;
-    bool swapControlSupported = false;
-    bool bumpSupported = false;
-    unsigned int meshBuffers[16] = {};
-    unsigned int boxList = 0;
-    unsigned int innerWallList = 0;
-    unsigned int outerWallList = 0;
-    unsigned int floorList = 0;
-    unsigned int roomList = 0;
+    // GL: the set-up, its flags, textures and field objects, the room and the
+    // drawing of the scene (scene/SceneRenderer).
+    SceneRenderer scene{this};
 
     int mPlayers = 4;
     bool host = false;
@@ -266,12 +283,10 @@ public:
     int frames = 0;
     int currentEntry = 0;
     int fieldsizeX = columnsPerPlayer;
-    int trackedPosition[2][2] = {};
     int cameraOffset[2] = {};
     bool rotating = false;
     float scale = 1.0f;
     float aspect = 4.0f / 3.0f;
-    QHash<int, int> unknownMoveCounts;
 
     // GUI state stack: `stack.guiStates`, `stack.messages`,
     // `stack.errorShown`, `stack.resetDeferred`.
@@ -367,12 +382,6 @@ public:
     int addedScore = 0;
     int score = -1;
     QMutex blockMutex;
-    QMutex geometryMutex;
-
-    unsigned int boxTexture = 0;
-    unsigned int bumpTexture = 0;
-    unsigned int normalisationCubeMap = 0;
-    unsigned int wallTexture = 0;
 
     // initializeGL has run and the names above may exist.
     bool glInitialized = false;

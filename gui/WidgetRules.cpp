@@ -54,15 +54,3 @@ ServerFilters decodeServerFilters(int word)
     }
     return f;
 }
-
-float overlayScale(int width, int height)
-{
-    return std::min(std::max(width, 0) / 640.0f, std::max(height, 0) / 480.0f);
-}
-
-float viewAspect(int width, int height)
-{
-    if (width <= 0 || height <= 0)
-        return 4.0f / 3.0f;
-    return float(width) / float(height);
-}

@@ -32,9 +32,4 @@ struct ServerFilters
 };
 ServerFilters decodeServerFilters(int word);
 
-// The overlay's scale (the 640x480 layout space fitted into the widget) and
-// the view's aspect ratio; a widget without area gives a usable value.
-float overlayScale(int width, int height);
-float viewAspect(int width, int height);
-
 #endif

@@ -75,9 +75,11 @@ void drawScreen(OverlayDrawers &d, QPainter &p, ScreenDrawer screen)
     }
 }
 
-void paintOverlay(QPainter &p, OverlayDrawers &d, const QVector<OverlayCall> &plan, int height)
+} // namespace
+
+void paintOverlay(QPainter &p, OverlayDrawers &d, const OverlayInputs &inputs, int height)
 {
-    for (const OverlayCall &call : plan) {
+    for (const OverlayCall &call : overlayPlan(inputs)) {
         switch (call.step) {
         case OverlayStep::InGameBanner: d.drawTextMessage(p, true); break;
         case OverlayStep::Divider: d.drawDivider(p); break;
@@ -96,8 +98,6 @@ void paintOverlay(QPainter &p, OverlayDrawers &d, const QVector<OverlayCall> &pl
         }
     }
 }
-
-} // namespace
 
 void OverlayDrawers::drawVersionLine(QPainter &painter, int height)
 {
@@ -177,7 +177,7 @@ void paintFrame(QOpenGLWidget *widget, SceneRenderer &scene, OverlayDrawers &dra
 
     QPainter painter(widget);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    paintOverlay(painter, drawers, overlayPlan(inputs.overlay), widget->height());
+    paintOverlay(painter, drawers, inputs.overlay, widget->height());
     painter.end();
     if (timing) {
         glFinish();

@@ -8,6 +8,7 @@
 
 class OverlayDrawers;
 class QOpenGLWidget;
+class QPainter;
 
 struct FrameInputs
 {
@@ -29,6 +30,11 @@ struct FrameTiming
 // the overlay's drawers in their order.
 void paintFrame(QOpenGLWidget *widget, SceneRenderer &scene, OverlayDrawers &drawers,
                 const FrameInputs &inputs, FrameTiming *timing = nullptr);
+
+// The overlay's drawers for the GUI state, in their order, with a painter
+// on anything (the widget in a frame, an image in a test).
+void paintOverlay(QPainter &painter, OverlayDrawers &drawers, const OverlayInputs &inputs,
+                  int height);
 
 // Puts back what the scene's GL state would break in the 2D painter: fill
 // mode, pixel unpack alignment, bound buffers and textures, the active

@@ -73,13 +73,13 @@ private slots:
         gl->glBindTexture(GL_TEXTURE_2D, names[1]);
         gl->glBindTexture(GL_TEXTURE_2D, 0);
         QVERIFY(gl->glIsTexture(names[0]) && gl->glIsTexture(names[1]));
-        widget->wallTexture = names[0];
-        widget->boxTexture = names[1];
+        widget->scene.wallTexture = names[0];
+        widget->scene.boxTexture = names[1];
         widget->doneCurrent();
 
         widget->releaseGlNames();
         QVERIFY(!widget->glInitialized);
-        QCOMPARE(widget->wallTexture, 0u);
+        QCOMPARE(widget->scene.wallTexture, 0u);
         widget->makeCurrent();
         QVERIFY(!gl->glIsTexture(names[0]));
         QVERIFY(!gl->glIsTexture(names[1]));

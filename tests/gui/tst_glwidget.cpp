@@ -6,6 +6,8 @@
 #include "GuiFakes.h"
 #include "gui/GLWidget.h"
 #include "model/GameBlock.h"
+#include "model/GameBox.h"
+#include "model/GameMovement.h"
 #include "model/GamePlayer.h"
 
 #include <QBitmap>
@@ -306,9 +308,17 @@ private slots:
         GLWidget &w = *rig.widget;
         auto *block = new GameBlock(1, 0, 0, 0, 0, 0, 12);
         QPointer<GameBlock> watch(block);
-        w.blocks.insert(1, block);
-        w.fieldGrid[3][4] = block;
-        w.rowFill[4] = 1;
+        auto *ground = new GameBlock(0, 0, 0, 12);
+        const int x[4] = {150, 150, 150, 150};
+        const int y[4] = {200, 200, 200, 200};
+        ground->boxes.append(new GameBox(2, x, y, 12));
+        w.processNewBlock(ground);
+        w.processNewBlock(block);
+        w.processMoveBlocks({new GameMovement(1, 250, 0, 0)}, {-1, 1});
+        w.processMoveBlocks({new GameMovement(7, 0, 0, 0)}, {-1, 1});
+        QCOMPARE(w.blockView.cell(3, 4), ground);
+        QCOMPARE(w.blockView.rowFill(4), 1);
+        QCOMPARE(w.blockView.trackedPosition(1), QPoint(250, 0));
         auto *player = new GamePlayer(2, "Bob", 1, false, 2);
         QPointer<GamePlayer> watchPlayer(player);
         w.playerSlots.insert(0, player);
@@ -317,8 +327,6 @@ private slots:
         w.score = 300;
         w.addedScore = 40;
         w.keyCounters[5] = 9;
-        w.unknownMoveCounts.insert(7, 3);
-        w.trackedPosition[1][0] = 250;
         w.setRotation(true);
         w.cameraOffset[0] = 77;
         w.startPlayTime();
@@ -331,17 +339,17 @@ private slots:
 
         QCOMPARE(rig.stack(), QString("20"));
         QVERIFY(watch.isNull());
-        QVERIFY(w.blocks.isEmpty());
-        QCOMPARE(w.fieldGrid[3][4], nullptr);
-        QCOMPARE(w.rowFill[4], 0);
+        QVERIFY(w.blockView.isEmpty());
+        QCOMPARE(w.blockView.cell(3, 4), nullptr);
+        QCOMPARE(w.blockView.rowFill(4), 0);
         QVERIFY(watchPlayer.isNull());
         QVERIFY(w.playersByKey.isEmpty());
         QCOMPARE(w.kickCount, 0);
         QCOMPARE(w.score, -1);
         QCOMPARE(w.addedScore, 0);
         QCOMPARE(w.keyCounters[5], 0);
-        QVERIFY(w.unknownMoveCounts.isEmpty());
-        QCOMPARE(w.trackedPosition[1][0], 0);
+        QCOMPARE(w.blockView.unknownMoveCount(7), 0);
+        QCOMPARE(w.blockView.trackedPosition(1), QPoint());
         QVERIFY(!w.rotating);
         QVERIFY(!w.cameraTimer.isActive());
         QCOMPARE(w.cameraOffset[0], 0);
@@ -558,9 +566,9 @@ private slots:
         // No initializeGL: nothing to free, and no GL is touched (there is
         // none on this platform).
         Rig rig;
-        rig.widget->wallTexture = 5;
+        rig.widget->scene.wallTexture = 5;
         rig.widget->releaseGlNames();
-        QCOMPARE(rig.widget->wallTexture, 5u);
+        QCOMPARE(rig.widget->scene.wallTexture, 5u);
         rig.widget.reset();
     }
 };

@@ -112,33 +112,6 @@ private slots:
         const ServerFilters f = decodeServerFilters(word);
         QCOMPARE((QList<int>{f.ranked, f.password, f.version, f.players}), filters);
     }
-
-    void scaleAndAspect_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
-        QTest::addColumn<float>("scale");
-        QTest::addColumn<float>("aspect");
-        QTest::newRow("640x480") << 640 << 480 << 1.0f << 4.0f / 3.0f;
-        QTest::newRow("1280x1024: height limits") << 1280 << 1024 << 2.0f << 1.25f;
-        QTest::newRow("1920x1080: height limits") << 1920 << 1080 << 2.25f << 16.0f / 9.0f;
-        QTest::newRow("narrow: width limits") << 320 << 1000 << 0.5f << 0.32f;
-        QTest::newRow("0x0") << 0 << 0 << 0.0f << 4.0f / 3.0f;
-        QTest::newRow("no height") << 800 << 0 << 0.0f << 4.0f / 3.0f;
-        QTest::newRow("no width") << 0 << 600 << 0.0f << 4.0f / 3.0f;
-    }
-
-    void scaleAndAspect()
-    {
-        QFETCH(int, width);
-        QFETCH(int, height);
-        QFETCH(float, scale);
-        QFETCH(float, aspect);
-        QCOMPARE(overlayScale(width, height), scale);
-        const float a = viewAspect(width, height);
-        QVERIFY(std::isfinite(a));
-        QCOMPARE(a, aspect);
-    }
 };
 
 QTEST_APPLESS_MAIN(TestWidgetRules)

@@ -6,6 +6,7 @@
 
 #include "model/GameBlock.h"
 #include "model/GameBox.h"
+#include "resources/ClientResources.h"
 #include "scene/BlockView.h"
 #include "scene/FramePainter.h"
 #include "scene/OverlayDrawers.h"
@@ -39,6 +40,7 @@ class SceneTestWidget : public QOpenGLWidget, public OverlayDrawers
 public:
     explicit SceneTestWidget(bool plainGl = false) : plainGl(plainGl)
     {
+        initClientResources();
         inputs.overlay.states = {GuiGame};
         inputs.overlay.score = 0;
         setAttribute(Qt::WA_DontShowOnScreen, false);

@@ -61,6 +61,8 @@ private slots:
         QTest::newRow("1920x1080") << 1920 << 1080 << 2.25f << 1.7777778f;
         QTest::newRow("square is clamped") << 1000 << 1000 << 1.5625f << 1.25f;
         QTest::newRow("very wide is clamped") << 3840 << 1080 << 2.25f << 1.7777778f;
+        QTest::newRow("narrow: width limits, aspect clamped") << 320 << 1000 << 0.5f << 1.25f;
+        QTest::newRow("zero width") << 0 << 600 << 0.0f << 1.25f;
         QTest::newRow("zero height") << 800 << 0 << 0.0f << 1.7777778f;
         QTest::newRow("empty widget") << 0 << 0 << 0.0f << 1.3333334f;
     }
