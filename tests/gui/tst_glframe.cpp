@@ -54,9 +54,9 @@ private slots:
         QTRY_VERIFY(widget->glInitialized);
         const QImage frame = widget->grabFramebuffer();
         QCOMPARE(frame.size(), QSize(640, 480));
-        // The version line, bottom left, and nothing but black elsewhere.
+        // The version line, bottom left, and the main menu above it.
         QVERIFY(litPixels(frame.copy(0, 440, 200, 40)) > 20);
-        QCOMPARE(litPixels(frame.copy(0, 0, 640, 400)), 0);
+        QVERIFY(litPixels(frame.copy(0, 0, 640, 400)) > 0);
         QVERIFY(widget->frames > 0);
     }
 

@@ -13,7 +13,7 @@
 namespace {
 
 // Pixels of a strong colour: the boxes, not the grey room.
-int colouredPixels(const QImage &image, const QRect &area)
+int colouredPixels(const QImage &image, const QRect &area, int spread = 100)
 {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -21,7 +21,7 @@ int colouredPixels(const QImage &image, const QRect &area)
             const QRgb p = image.pixel(x, y);
             const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
             const int low = std::min({qRed(p), qGreen(p), qBlue(p)});
-            count += high - low > 100 ? 1 : 0;
+            count += high - low > spread ? 1 : 0;
         }
     }
     return count;
@@ -83,8 +83,9 @@ private slots:
         QVERIFY(colouredPixels(game, stack) > 50);
         QCOMPARE(colouredPixels(game, QRect(0, 0, 200, 200)), 0);
 
-        // The in-game menu over the game: the scene is still drawn, and the
-        // version line lies over it at the bottom left.
+        // The in-game menu over the game: the scene is still drawn (darkened
+        // by the menu's background), and the version line lies over it at
+        // the bottom left.
         w.pushGuiState(GuiGameMenu, true);
         const QImage menu = w.grabFramebuffer();
         int whiteText = 0;
@@ -92,7 +93,8 @@ private slots:
             for (int x = 5; x < 120; ++x)
                 whiteText += qGray(menu.pixel(x, y)) > 230 ? 1 : 0;
         QVERIFY2(whiteText > 20, "the version line is missing over the scene");
-        QCOMPARE(menu.copy(stack), game.copy(stack));
+        QVERIFY(colouredPixels(menu, stack, 30) > 50);
+        QVERIFY(menu.copy(stack) != game.copy(stack));
     }
 };
 
