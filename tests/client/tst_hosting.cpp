@@ -6,6 +6,7 @@
 
 #include "client/GameResult.h"
 #include "client/JoinAddress.h"
+#include "client/ThreadServer.h"
 #include "server/ServerTestSupport.h"
 
 using namespace server_test;
@@ -26,6 +27,20 @@ QString tcpListenAddress(int port)
     }
     return QString();
 }
+
+// A server thread that does not answer the request to stop for a while.
+class StuckThread : public ThreadServer
+{
+public:
+    using ThreadServer::ThreadServer;
+
+protected:
+    void run() override
+    {
+        Q_EMIT serverStarted(true, QString());
+        QThread::msleep(3500);
+    }
+};
 
 struct RealClient
 {
@@ -63,6 +78,7 @@ private Q_SLOTS:
     void networkGameWithMaster();
     void portTaken();
     void wholeGameToGameOver();
+    void stoppingNeverHoldsTheGuiLong();
 };
 
 void TestHosting::joinAddress_data()
@@ -295,6 +311,27 @@ void TestHosting::wholeGameToGameOver()
     QCOMPARE(result->playersText(), QStringLiteral("Player1"));
     QVERIFY(result->getScore() >= 0);
     qDeleteAll(blocks);
+}
+
+void TestHosting::stoppingNeverHoldsTheGuiLong()
+{
+    ServerHost host;
+    QSignalSpy started(&host, &ServerHost::started);
+    host.start(new StuckThread("Stuck", 0, 1, true, false, 1, false, QString()));
+    QVERIFY(started.wait(5000));
+    QElapsedTimer clock;
+    clock.start();
+    host.stop();
+    QVERIFY(clock.elapsed() < ServerHost::stopWait + 500);
+    QVERIFY(!host.isHosting());
+
+    // The next server starts once the stuck one has ended.
+    host.start(new ThreadServer("Next", freePort(), 1, true, false, 2, false, QString()));
+    QVERIFY(started.wait(5000));
+    QCOMPARE(started.count(), 2);
+    QVERIFY(clock.elapsed() >= 3000);
+    QVERIFY(host.isListening());
+    host.stop();
 }
 
 QTEST_GUILESS_MAIN(TestHosting)
