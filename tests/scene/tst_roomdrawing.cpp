@@ -5,8 +5,11 @@
 // are missing.
 
 #include "PictureCompare.h"
+#include "scene/FieldGeometry.h"
+#include "scene/FieldMeshes.h"
 #include "scene/GameRoom.h"
 #include "scene/GlExtensions.h"
+#include "scene/GlSetup.h"
 #include "scene/RoomDrawing.h"
 
 #include <QImage>
@@ -24,24 +27,27 @@ namespace {
 constexpr int pictureWidth = 640;
 constexpr int pictureHeight = 480;
 
-bool extensionListed(const char *name)
+GLuint repeatingTexture(const QImage &image)
 {
-    const QByteArray list(reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS)));
-    return list.split(' ').contains(QByteArray(name));
-}
-
-GLuint upload(const QImage &image)
-{
-    const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixels.width(), pixels.height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixels.constBits());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLuint name = uploadTexture(image);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return name;
+}
+
+GLuint cubeMap()
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    createNormalisationCubeMap(32);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     return name;
 }
 
@@ -87,131 +93,6 @@ QImage bumpImage()
     }
     return image;
 }
-
-GLuint normalisationCubeMap(int size)
-{
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
-    std::vector<unsigned char> texels(std::size_t(size * size * 3));
-    const float half = 0.5f * float(size);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (int face = 0; face < 6; ++face) {
-        for (int j = 0; j < size; ++j) {
-            for (int i = 0; i < size; ++i) {
-                const float s = float(i) + 0.5f - half;
-                const float t = float(j) + 0.5f - half;
-                const QVector3D directions[6] = {{half, -t, -s}, {-half, -t, s}, {s, half, t},
-                                                 {s, -half, -t}, {s, -t, half},  {-s, -t, -half}};
-                const QVector3D n = directions[face].normalized();
-                unsigned char *texel = &texels[std::size_t((j * size + i) * 3)];
-                texel[0] = static_cast<unsigned char>(255.0f * (n.x() * 0.5f + 0.5f));
-                texel[1] = static_cast<unsigned char>(255.0f * (n.y() * 0.5f + 0.5f));
-                texel[2] = static_cast<unsigned char>(255.0f * (n.z() * 0.5f + 0.5f));
-            }
-        }
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, size, size, 0, GL_RGB,
-                     GL_UNSIGNED_BYTE, texels.data());
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-    return name;
-}
-
-// The plain room of five quads: floor and four walls, the wall texture 16
-// times across each, normals of length 0.025.
-struct PlainRoom
-{
-    QVector<float> vertices, normals, texCoords;
-    QVector<GLuint> indices;
-
-    PlainRoom()
-    {
-        struct Face
-        {
-            float n[3];
-            float v[4][5];
-        };
-        const Face faces[5] = {
-            {{0, 0.025f, 0},
-             {{-35, -0.5f, -35, 16, 16},
-              {-35, -0.5f, 35, 16, 0},
-              {35, -0.5f, 35, 0, 0},
-              {35, -0.5f, -35, 0, 16}}},
-            {{-0.025f, 0, 0},
-             {{35, 50, -35, 16, 16},
-              {35, -0.5f, -35, 16, 0},
-              {35, -0.5f, 35, 0, 0},
-              {35, 50, 35, 0, 16}}},
-            {{0.025f, 0, 0},
-             {{-35, 50, 35, 16, 16},
-              {-35, -0.5f, 35, 16, 0},
-              {-35, -0.5f, -35, 0, 0},
-              {-35, 50, -35, 0, 16}}},
-            {{0, 0, -0.025f},
-             {{35, 50, 35, 16, 16},
-              {35, -0.5f, 35, 16, 0},
-              {-35, -0.5f, 35, 0, 0},
-              {-35, 50, 35, 0, 16}}},
-            {{0, 0, 0.025f},
-             {{-35, 50, -35, 16, 16},
-              {-35, -0.5f, -35, 16, 0},
-              {35, -0.5f, -35, 0, 0},
-              {35, 50, -35, 0, 16}}},
-        };
-        for (const Face &face : faces) {
-            for (const auto &v : face.v) {
-                indices.append(GLuint(indices.size()));
-                vertices << v[0] << v[1] << v[2];
-                normals << face.n[0] << face.n[1] << face.n[2];
-                texCoords << v[3] << v[4];
-            }
-        }
-    }
-
-    GLuint compile() const
-    {
-        const GLuint list = glGenLists(1);
-        glNewList(list, GL_COMPILE);
-        glBegin(GL_QUADS);
-        for (int i = 0; i < indices.size(); ++i) {
-            glNormal3fv(&normals[3 * i]);
-            glTexCoord2fv(&texCoords[2 * i]);
-            glVertex3fv(&vertices[3 * i]);
-        }
-        glEnd();
-        glEndList();
-        return list;
-    }
-
-    void upload(GLuint buffers[4]) const
-    {
-        const GlExtensions &gl = glExtensions();
-        gl.genBuffers(4, buffers);
-        const struct
-        {
-            GLenum target;
-            GLuint name;
-            const void *data;
-            qsizetype bytes;
-        } uploads[4] = {
-            {GL_ARRAY_BUFFER_ARB, buffers[0], vertices.constData(), vertices.size() * 4},
-            {GL_ELEMENT_ARRAY_BUFFER_ARB, buffers[1], indices.constData(), indices.size() * 4},
-            {GL_ARRAY_BUFFER_ARB, buffers[2], normals.constData(), normals.size() * 4},
-            {GL_ARRAY_BUFFER_ARB, buffers[3], texCoords.constData(), texCoords.size() * 4},
-        };
-        for (const auto &u : uploads) {
-            gl.bindBuffer(u.target, u.name);
-            gl.bufferData(u.target, u.bytes, u.data, GL_STATIC_DRAW_ARB);
-            gl.bindBuffer(u.target, 0);
-        }
-    }
-};
 
 // The fixed state of a frame, as the widget sets it before the scene.
 void setFrameState()
@@ -297,8 +178,9 @@ class TestRoomDrawing : public QObject
     std::unique_ptr<GameRoom> room;
     GlExtensions entryPoints;
     RoomDrawInputs textures;
-    GLuint plainList = 0;
-    GLuint plainBuffers[4] = {};
+    // The field objects (with the plain room) once as lists, once as buffers.
+    FieldMeshes lists;
+    FieldMeshes buffers;
 
     QImage drawViewport(RoomDrawInputs inputs, const SceneViewInputs &viewInputs)
     {
@@ -310,6 +192,16 @@ class TestRoomDrawing : public QObject
         glFinish();
         target->release();
         return target->toImage();
+    }
+
+    // The textures and the relief, and the plain room in one of its forms.
+    RoomDrawInputs withPlainRoom(bool useBuffers) const
+    {
+        RoomDrawInputs inputs = textures;
+        inputs.vboSupported = useBuffers;
+        inputs.roomList = lists.roomList;
+        inputs.roomBuffers = &buffers.meshBuffers[FieldMeshes::RoomVertices];
+        return inputs;
     }
 
     static SceneViewInputs fullView(int trackedX)
@@ -335,47 +227,28 @@ private slots:
         surface.create();
         QVERIFY(context.makeCurrent(&surface));
 
-        // The four bump-mapping extensions and buffer objects are listed by
-        // Mesa; the entry points are taken only once the list names them.
+        // Mesa lists the four bump-mapping extensions and buffer objects.
         for (const char *name :
              {"GL_ARB_multitexture", "GL_ARB_texture_cube_map", "GL_ARB_texture_env_combine",
               "GL_ARB_texture_env_dot3", "GL_ARB_vertex_buffer_object"})
-            QVERIFY2(extensionListed(name), name);
-        GlExtensions &gl = glExtensions();
-        gl.activeTexture = reinterpret_cast<PFNGLACTIVETEXTUREARBPROC>(
-            context.getProcAddress("glActiveTextureARB"));
-        gl.clientActiveTexture = reinterpret_cast<PFNGLCLIENTACTIVETEXTUREARBPROC>(
-            context.getProcAddress("glClientActiveTextureARB"));
-        gl.multiTexCoord2f = reinterpret_cast<PFNGLMULTITEXCOORD2FARBPROC>(
-            context.getProcAddress("glMultiTexCoord2fARB"));
-        gl.multiTexCoord3f = reinterpret_cast<PFNGLMULTITEXCOORD3FARBPROC>(
-            context.getProcAddress("glMultiTexCoord3fARB"));
-        gl.bindBuffer =
-            reinterpret_cast<PFNGLBINDBUFFERARBPROC>(context.getProcAddress("glBindBufferARB"));
-        gl.genBuffers =
-            reinterpret_cast<PFNGLGENBUFFERSARBPROC>(context.getProcAddress("glGenBuffersARB"));
-        gl.deleteBuffers = reinterpret_cast<PFNGLDELETEBUFFERSARBPROC>(
-            context.getProcAddress("glDeleteBuffersARB"));
-        gl.bufferData =
-            reinterpret_cast<PFNGLBUFFERDATAARBPROC>(context.getProcAddress("glBufferDataARB"));
-        QVERIFY(gl.hasMultitexture() && gl.hasBuffers());
-        entryPoints = gl;
+            QVERIFY2(isExtensionSupported(name), name);
+        QVERIFY(loadMultitextureEntryPoints(&context));
+        QVERIFY(loadBufferEntryPoints(&context));
+        entryPoints = glExtensions();
 
         target = std::make_unique<QOpenGLFramebufferObject>(
             pictureWidth, pictureHeight, QOpenGLFramebufferObject::CombinedDepthStencil);
         QVERIFY(target->isValid());
 
         room = std::make_unique<GameRoom>();
-        textures.wallTexture = upload(wallImage());
-        textures.boxTexture = upload(boxImage());
-        textures.bumpTexture = upload(bumpImage());
-        textures.normalisationCubeMap = normalisationCubeMap(32);
+        textures.wallTexture = repeatingTexture(wallImage());
+        textures.boxTexture = repeatingTexture(boxImage());
+        textures.bumpTexture = repeatingTexture(bumpImage());
+        textures.normalisationCubeMap = cubeMap();
         textures.room = room.get();
-        const PlainRoom plain;
-        plainList = plain.compile();
-        plain.upload(plainBuffers);
-        textures.roomList = plainList;
-        textures.roomBuffers = plainBuffers;
+        const FieldGeometry geometry = buildFieldGeometry(12, 1);
+        lists.createDisplayLists(geometry);
+        buffers.createBuffers(geometry);
         QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
     }
 
@@ -389,8 +262,8 @@ private slots:
         const GLuint names[4] = {textures.wallTexture, textures.boxTexture, textures.bumpTexture,
                                  textures.normalisationCubeMap};
         glDeleteTextures(4, names);
-        glDeleteLists(plainList, 1);
-        glExtensions().deleteBuffers(4, plainBuffers);
+        lists.deleteDisplayLists();
+        buffers.deleteBuffers();
         context.doneCurrent();
     }
 
@@ -398,7 +271,7 @@ private slots:
     {
         QTest::addColumn<int>("quality");
         QTest::addColumn<bool>("bump");
-        QTest::addColumn<bool>("buffers");
+        QTest::addColumn<bool>("useBuffers");
         QTest::addColumn<int>("trackedX");
         QTest::addColumn<QString>("reference");
 
@@ -419,14 +292,13 @@ private slots:
     {
         QFETCH(int, quality);
         QFETCH(bool, bump);
-        QFETCH(bool, buffers);
+        QFETCH(bool, useBuffers);
         QFETCH(int, trackedX);
         QFETCH(QString, reference);
 
-        RoomDrawInputs inputs = textures;
+        RoomDrawInputs inputs = withPlainRoom(useBuffers);
         inputs.quality = quality;
         inputs.bumpSupported = bump;
-        inputs.vboSupported = buffers;
         const QImage picture = drawViewport(inputs, fullView(trackedX));
         QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
         target->bind();
@@ -488,9 +360,8 @@ private slots:
     {
         // Buffer objects announced but unusable: the display list is drawn.
         glExtensions().bindBuffer = nullptr;
-        RoomDrawInputs inputs = textures;
+        RoomDrawInputs inputs = withPlainRoom(true);
         inputs.quality = 1;
-        inputs.vboSupported = true;
         const QImage picture = drawViewport(inputs, fullView(0));
         QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
         const PictureCompare::Result result =
@@ -506,7 +377,7 @@ private slots:
         view.x = pictureWidth / 2;
         view.width = pictureWidth / 2;
         view.splitscreen = true;
-        RoomDrawInputs inputs = textures;
+        RoomDrawInputs inputs = withPlainRoom(false);
         inputs.quality = 1;
         const QImage picture = drawViewport(inputs, view);
         const QRgb clear = qRgb(127, 127, 127);
