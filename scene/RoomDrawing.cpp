@@ -23,15 +23,21 @@ QList<int> drawnSurfaces(const GameRoom &room, float column, int fieldsizeX)
     const unsigned visible = SceneCamera::visibleSurfaces(column, fieldsizeX);
     for (int s = 0; s < GameRoom::surfaceCount; ++s) {
         if ((visible & (1u << s)) && s < room.vertexArrays.size() && room.vertexArrays[s] &&
-            room.indexCounts[s] > 0)
+            room.indexCounts[s] >= 4)
             surfaces.append(s);
     }
     return surfaces;
 }
 
+// The surface level first, the base quad under the grooves (vertices 0-3)
+// last: the depth test then rejects the base wherever the tops cover it, which
+// saves a layer of texturing on the software renderer. The picture is the same.
 void drawSurface(const GameRoom &room, int surface)
 {
-    glDrawElements(GL_QUADS, room.indexCounts[surface], GL_UNSIGNED_INT, room.indexArrays[surface]);
+    const GLsizei count = room.indexCounts[surface];
+    const quint32 *indices = room.indexArrays[surface];
+    glDrawElements(GL_QUADS, count - 4, GL_UNSIGNED_INT, indices + 4);
+    glDrawElements(GL_QUADS, 4, GL_UNSIGNED_INT, indices);
 }
 
 // Pass 1 of the relief: the per-pixel diffuse term N.L, the normal from the
