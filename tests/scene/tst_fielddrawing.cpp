@@ -123,6 +123,25 @@ private slots:
         QVERIFY(widget.picture() != without);
     }
 
+    // A colour or rotation from a hostile server picks no table entry out of
+    // range: the box comes out colourless, turned as rotation modulo 4.
+    void hostileColourAndRotation()
+    {
+        QImage pictures[2];
+        const int colors[2] = {99, 6};
+        const int rotations[2] = {-3, 1};
+        for (int i = 0; i < 2; ++i) {
+            SceneTestWidget widget;
+            widget.markScore = false;
+            widget.view.addBlock(groundBlock(12, {}));
+            widget.view.addBlock(fieldBlock(1, colors[i], lineKind, 0, 500, rotations[i], 12));
+            widget.inputs.scene.showPointers = true;
+            QVERIFY(widget.showAt(320, 240));
+            pictures[i] = widget.picture();
+        }
+        QCOMPARE(pictures[0], pictures[1]);
+    }
+
     void oneColourPerViewport()
     {
         SceneTestWidget widget;

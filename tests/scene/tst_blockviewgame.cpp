@@ -1,0 +1,246 @@
+// The block view fed by a real game: a server in this process, a client of
+// the project's own links over loopback steering its blocks onto the lowest
+// columns until rows clear and then stacking them up to the game's end. The
+// view must hold the server's stack cell for cell and have cleared as many
+// rows as the server counts.
+
+#include "server/GameInspector.h"
+#include "server/ServerTestSupport.h"
+
+#include "model/GameBlock.h"
+#include "model/GameBox.h"
+#include "model/GameGrid.h"
+#include "model/GameMovement.h"
+#include "model/GamePlayer.h"
+#include "scene/BlockView.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QRandomGenerator>
+
+#include <limits>
+
+using namespace server_test;
+
+namespace {
+
+constexpr int hostServerId = 4711;
+
+QList<GameMovement *> copies(const QList<GameMovement *> &movements)
+{
+    QList<GameMovement *> result;
+    for (const GameMovement *m : movements)
+        result.append(new GameMovement(m->getBlockId(), m->getX(), m->getY(), m->getRotation()));
+    return result;
+}
+
+// The client's side of the game: the view, fed from the UDP link, and a
+// player that moves each new block over the lowest columns and drops it.
+class ViewedPlayer : public QObject
+{
+public:
+    explicit ViewedPlayer(TestClient &client) : client(client)
+    {
+        ConnectionInterface *udp = &client.udp;
+        connect(udp, &ConnectionInterface::changedCGameStart, this,
+                [this](int, int fieldsizeX, int countDown) {
+                    if (countDown == 0) {
+                        width = fieldsizeX;
+                        view.setFieldsizeX(fieldsizeX);
+                    }
+                });
+        connect(udp, &ConnectionInterface::changedCNewBlock, this,
+                [this](int id, int color, int kind, int x, int y, int rotation) {
+                    view.addBlock(new GameBlock(id, color, kind, x, y, rotation, width));
+                });
+        connect(udp, &ConnectionInterface::changedCMoveBlocks, this,
+                [this](QList<GameMovement *> movements, QList<int> active) {
+                    if (view.moveBlocks(copies(movements), active))
+                        ++resendsAsked;
+                    steer(active.value(0, -1));
+                });
+        connect(udp, &ConnectionInterface::changedCMergeBlocks, this,
+                [this](QList<GameMovement *> movements) {
+                    const MergeOutcome outcome = view.mergeBlocks(copies(movements));
+                    landed += outcome.landedBlocks;
+                    clearedRows += outcome.clearedRows;
+                    points += outcome.points;
+                });
+        connect(&client.tcp, &ConnectionInterface::changedCPause, this,
+                [this](int, int countDown) { paused = countDown == -1; });
+        connect(udp, &ConnectionInterface::changedCGameOver, this,
+                [this](int, int serverLines, QString) {
+                    lines = serverLines;
+                    over = true;
+                });
+    }
+
+    BlockView view;
+    int width = 12;
+    int landed = 0;
+    int clearedRows = 0;
+    int points = 0;
+    int resendsAsked = 0;
+    int lines = -1;
+    bool over = false;
+    bool paused = false;
+    // Blocks placed with care; then the player holds still until told to
+    // stack the rest up to the end.
+    int carefulBlocks = 40;
+    bool holding() const { return placed >= carefulBlocks && !stackUp; }
+    bool stackUp = false;
+
+private:
+    int columnHeight(int column) const
+    {
+        const GameBlock *ground = view.blocks().value(0);
+        for (int row = fieldRows - 1; row >= 0; --row) {
+            if (ground && view.cell(column, row) == ground)
+                return row + 1;
+        }
+        return 0;
+    }
+
+    // Holes left under the block dropped shift columns further, weighed
+    // heavily, plus the row it comes to rest on.
+    int placementCost(const GameBlock *block, int shift) const
+    {
+        QMap<int, int> lowest; // column -> lowest box row relative to the block
+        for (const GameBox *box : block->boxes) {
+            const int column = (GameGrid::toColumn(width, block->boxX(box)) + shift) % width;
+            const int row = block->boxY(box) / unitsPerCell;
+            lowest[column] = lowest.contains(column) ? std::min(lowest[column], row) : row;
+        }
+        int base = std::numeric_limits<int>::max();
+        for (int row : std::as_const(lowest))
+            base = std::min(base, row);
+        int rest = 0; // the row the block's lowest box comes to rest on
+        for (auto it = lowest.cbegin(); it != lowest.cend(); ++it)
+            rest = std::max(rest, columnHeight(it.key()) - (it.value() - base));
+        int holes = 0;
+        for (auto it = lowest.cbegin(); it != lowest.cend(); ++it)
+            holes += rest + (it.value() - base) - columnHeight(it.key());
+        return holes * 100 + rest;
+    }
+
+    void steer(int activeId)
+    {
+        if (holding())
+            return;
+        const GameBlock *block = view.blocks().value(activeId);
+        if (!block || block->boxes.isEmpty() || !BlockView::isOnField(block))
+            return;
+        if (activeId != planned) {
+            planned = activeId;
+            dropped = false;
+            waited = 0;
+            // The shift (in columns) at which the dropped block leaves the
+            // fewest holes under it and lies lowest.
+            shift = 0;
+            int best = 1 << 30;
+            for (int s = 0; s < width && placedCarefully(); ++s) {
+                const int cost = placementCost(block, s);
+                if (cost < best) {
+                    best = cost;
+                    shift = s;
+                }
+            }
+            if (shift > width / 2)
+                counters[GamePlayer::InputMoveLeft] += width - shift;
+            else
+                counters[GamePlayer::InputMoveRight] += shift;
+            targetColumn = (GameGrid::toColumn(width, block->boxX(block->boxes.first())) + shift) %
+                           width;
+            client.udp.sendInput(false, counters);
+            return;
+        }
+        if (dropped)
+            return;
+        const int column = GameGrid::toColumn(width, block->boxX(block->boxes.first()));
+        if (column == targetColumn || ++waited > 40) {
+            dropped = true;
+            ++counters[GamePlayer::InputDropToGround];
+            ++placed;
+            client.udp.sendInput(false, counters);
+        }
+    }
+
+    bool placedCarefully() const { return !stackUp; }
+
+    TestClient &client;
+    QList<int> counters = QList<int>(10, 0);
+    int planned = -1;
+    int shift = 0;
+    int targetColumn = 0;
+    int waited = 0;
+    int placed = 0;
+    bool dropped = false;
+};
+
+} // namespace
+
+class TestBlockViewGame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void viewHoldsTheServersStack()
+    {
+        ServerConfig config;
+        config.hosted = true;
+        QPointer<Server> server = new Server(QStringLiteral("hosted"), 0, 1, false, false,
+                                             hostServerId, false, QStringLiteral("P"), config);
+        QVERIFY(server->start());
+        QRandomGenerator random(20261214);
+        ServerInspector(*server).setRandom([&random] { return random.generate(); });
+
+        TestClient client;
+        ViewedPlayer player(client);
+        QVERIFY(client.join(server->getPort(), 1, QString(), hostServerId));
+        client.announce({QStringLiteral("p0"), QString()}, {-1, -1}, {GamePlayer::Ready, 0});
+        QVERIFY(waitFor([&] { return ServerInspector(*server).countdownActive(); }));
+        ServerInspector game(*server);
+        for (int i = 0; i < 3; ++i)
+            game.updateCountDown();
+
+        // Once the careful blocks have landed, hold the game and compare.
+        QVERIFY2(waitFor([&] { return player.landed >= player.carefulBlocks; }, 60000),
+                 "the careful blocks did not land");
+        client.tcp.sendPauseRequest(true);
+        QVERIFY(waitFor([&] { return player.paused; }));
+        QTest::qWait(200); // messages of the last ticks
+
+        // Cell for cell: the server's stack and the view's ground block.
+        const QStringList field = game.field(fieldRows);
+        const GameBlock *ground = player.view.blocks().value(0);
+        QVERIFY(ground);
+        for (int i = 0; i < field.size(); ++i) {
+            const int row = fieldRows - 1 - i;
+            QString viewRow;
+            for (int column = 0; column < player.width; ++column)
+                viewRow.append(player.view.cell(column, row) == ground ? QLatin1Char('#')
+                                                                        : QLatin1Char('.'));
+            QString serverRow = field[i];
+            for (QChar &c : serverRow)
+                c = c == QLatin1Char('#') ? c : QLatin1Char('.');
+            QCOMPARE(viewRow, serverRow);
+        }
+
+        // Resume and stack the rest up: at the end the server's count of
+        // cleared rows is the view's, and some were cleared.
+        client.tcp.sendPauseRequest(true);
+        QVERIFY(waitFor([&] { return game.countdownActive(); }));
+        for (int i = 0; i < 3; ++i)
+            game.updateCountDown();
+        player.stackUp = true;
+        QVERIFY2(waitFor([&] { return player.over; }, 60000), "the game did not end");
+        QCOMPARE(player.clearedRows, player.lines);
+        QVERIFY2(player.clearedRows > 0, "no row was cleared: the test lost its point");
+        QVERIFY(player.points >= 10 * player.clearedRows);
+        QCOMPARE(player.resendsAsked, 0);
+        delete server;
+    }
+};
+
+QTEST_MAIN(TestBlockViewGame)
+#include "tst_blockviewgame.moc"
