@@ -46,8 +46,8 @@ void fourPlayerGame(BlockView &view)
     }
     view.addBlock(ground);
     for (int player = 0; player < 4; ++player) {
-        view.addBlock(new GameBlock(1 + player, player, player + 1, player * 600, 700 + 150 * player,
-                                    player % 4, 48));
+        view.addBlock(new GameBlock(1 + player, player, player + 1, player * 600,
+                                    700 + 150 * player, player % 4, 48));
         const int parked = -500 * (player + 1);
         view.addBlock(new GameBlock(5 + player, player, player, parked, parked, 0, 48));
     }

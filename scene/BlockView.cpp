@@ -134,8 +134,7 @@ void BlockView::addBlock(GameBlock *block)
     }
 }
 
-bool BlockView::moveBlocks(const QList<GameMovement *> &movements,
-                           const QList<int> &activeBlockIds)
+bool BlockView::moveBlocks(const QList<GameMovement *> &movements, const QList<int> &activeBlockIds)
 {
     const bool hasActive0 = activeBlockIds.size() > 0;
     const bool hasActive1 = activeBlockIds.size() > 1;

@@ -74,9 +74,8 @@ void SceneRenderer::drawBlocks(int player, const SceneState &state)
     std::sort(ids.begin(), ids.end());
     for (int id : std::as_const(ids)) {
         GameBlock *block = state.blocks->blocks().value(id);
-        const int drop = block->id == 0 || !state.showPointers
-                             ? 0
-                             : state.blocks->landingDistance(block);
+        const int drop =
+            block->id == 0 || !state.showPointers ? 0 : state.blocks->landingDistance(block);
         block->draw(vboSupported, quality, state.overrideColor[p], drop,
                     b[FieldMeshes::BoxVertices], b[FieldMeshes::BoxIndices],
                     b[FieldMeshes::BoxNormals], meshes.boxList);
@@ -96,12 +95,10 @@ void SceneRenderer::drawWalls()
     if (vboSupported) {
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
-        drawFromBuffers(GL_QUAD_STRIP, meshes.wallVertexCount(),
-                        b[FieldMeshes::InnerWallVertices], b[FieldMeshes::InnerWallNormals],
-                        b[FieldMeshes::InnerWallIndices]);
-        drawFromBuffers(GL_QUAD_STRIP, meshes.wallVertexCount(),
-                        b[FieldMeshes::OuterWallVertices], b[FieldMeshes::OuterWallNormals],
-                        b[FieldMeshes::OuterWallIndices]);
+        drawFromBuffers(GL_QUAD_STRIP, meshes.wallVertexCount(), b[FieldMeshes::InnerWallVertices],
+                        b[FieldMeshes::InnerWallNormals], b[FieldMeshes::InnerWallIndices]);
+        drawFromBuffers(GL_QUAD_STRIP, meshes.wallVertexCount(), b[FieldMeshes::OuterWallVertices],
+                        b[FieldMeshes::OuterWallNormals], b[FieldMeshes::OuterWallIndices]);
         unbindBuffers();
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);

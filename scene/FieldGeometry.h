@@ -11,7 +11,12 @@
 // pointing away from the axis. Every normal is 0.025 long: the camera scales
 // by 0.025, which makes them unit normals in eye space (GL_NORMALIZE stays off).
 
-enum class Primitive { Quads, QuadStrip, Triangles };
+enum class Primitive
+{
+    Quads,
+    QuadStrip,
+    Triangles
+};
 
 // A run of vertices drawn as one primitive (one glBegin/glEnd in a list).
 struct MeshPart

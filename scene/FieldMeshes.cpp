@@ -85,13 +85,12 @@ void FieldMeshes::createBuffers(const FieldGeometry &geometry)
         return;
     wallVertices = geometry.innerWall.vertexCount();
     GLuint *b = meshBuffers;
-    upload(geometry.innerWall, &b[InnerWallVertices], &b[InnerWallIndices],
-           &b[InnerWallNormals], nullptr);
-    upload(geometry.outerWall, &b[OuterWallVertices], &b[OuterWallIndices],
-           &b[OuterWallNormals], nullptr);
+    upload(geometry.innerWall, &b[InnerWallVertices], &b[InnerWallIndices], &b[InnerWallNormals],
+           nullptr);
+    upload(geometry.outerWall, &b[OuterWallVertices], &b[OuterWallIndices], &b[OuterWallNormals],
+           nullptr);
     upload(geometry.floorPiece, &b[FloorVertices], &b[FloorIndices], &b[FloorNormals], nullptr);
-    upload(geometry.room, &b[RoomVertices], &b[RoomIndices], &b[RoomNormals],
-           &b[RoomTexCoords]);
+    upload(geometry.room, &b[RoomVertices], &b[RoomIndices], &b[RoomNormals], &b[RoomTexCoords]);
     upload(geometry.box, &b[BoxVertices], &b[BoxIndices], &b[BoxNormals], nullptr);
     gl.bindBuffer(GL_ARRAY_BUFFER_ARB, 0);
     gl.bindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);

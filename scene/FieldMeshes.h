@@ -13,7 +13,8 @@ class FieldMeshes
 {
 public:
     // Order of meshBuffers.
-    enum Buffer {
+    enum Buffer
+    {
         BoxVertices,
         BoxIndices,
         BoxNormals,

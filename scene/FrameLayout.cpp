@@ -160,7 +160,7 @@ QVector<OverlayCall> overlayPlan(const OverlayInputs &in)
         if (in.showFPS)
             plan.append(call(OverlayStep::Fps));
         plan.append(call(OverlayStep::PlayerList, ScreenDrawer::None,
-                     base == GuiLobby ? true : in.tabHeld));
+                         base == GuiLobby ? true : in.tabHeld));
         int y = hudMargin;
         if (in.showPreview == 2) {
             plan.append(call(OverlayStep::Preview, ScreenDrawer::None, true, hudMargin));
@@ -170,8 +170,8 @@ QVector<OverlayCall> overlayPlan(const OverlayInputs &in)
         }
         const QTime time = QTime(0, 0).addMSecs(in.playTimeMs);
         const int shown = in.score != -1 ? in.score
-                                         : in.addedScore + 3600 * time.hour() +
-                                               60 * time.minute() + time.second();
+                                         : in.addedScore + 3600 * time.hour() + 60 * time.minute() +
+                                               time.second();
         plan.append(call(OverlayStep::Score, ScreenDrawer::None, false, y, shown));
         plan.append(call(OverlayStep::Time, ScreenDrawer::None, false,
                          truncated(22.0f * in.scale + 5.0f + float(y)), 0, time));

@@ -34,7 +34,8 @@ QVector<Viewport> sceneViewports(int width, bool splitscreen);
 // while an error is shown.
 bool sceneShown(const QList<GuiState> &states, bool errorShown);
 
-enum class OverlayStep {
+enum class OverlayStep
+{
     InGameBanner,  // drawTextMessage(inGame true)
     Divider,       // drawDivider
     Points,        // drawPoints
@@ -51,7 +52,8 @@ enum class OverlayStep {
     VersionLine,   // application name and version at the bottom left
 };
 
-enum class ScreenDrawer {
+enum class ScreenDrawer
+{
     None,
     Intro,
     MainMenu,
@@ -78,8 +80,8 @@ struct OverlayCall
 
     bool operator==(const OverlayCall &other) const
     {
-        return step == other.step && screen == other.screen && flag == other.flag &&
-               y == other.y && value == other.value && time == other.time;
+        return step == other.step && screen == other.screen && flag == other.flag && y == other.y &&
+               value == other.value && time == other.time;
     }
 };
 

@@ -59,19 +59,44 @@ void endSceneState()
 void drawScreen(OverlayDrawers &d, QPainter &p, ScreenDrawer screen)
 {
     switch (screen) {
-    case ScreenDrawer::Intro: d.drawIntro(p); break;
-    case ScreenDrawer::MainMenu: d.drawMainMenu(p); break;
-    case ScreenDrawer::SplitscreenMenu: d.drawSplitscreenMenu(p); break;
-    case ScreenDrawer::MultiplayerMenu: d.drawMultiplayerMenu(p); break;
-    case ScreenDrawer::HostMenu: d.drawHostMenu(p); break;
-    case ScreenDrawer::Serverlist: d.drawServerlist(p); break;
-    case ScreenDrawer::JoinMenu: d.drawJoinMenu(p); break;
-    case ScreenDrawer::PasswordMenu: d.drawPasswordMenu(p); break;
-    case ScreenDrawer::GameMenu: d.drawGameMenu(p); break;
-    case ScreenDrawer::Highscore: d.drawHighscore(p); break;
-    case ScreenDrawer::Options: d.drawOptions(p); break;
-    case ScreenDrawer::Credits: d.drawCredits(p); break;
-    case ScreenDrawer::None: break;
+    case ScreenDrawer::Intro:
+        d.drawIntro(p);
+        break;
+    case ScreenDrawer::MainMenu:
+        d.drawMainMenu(p);
+        break;
+    case ScreenDrawer::SplitscreenMenu:
+        d.drawSplitscreenMenu(p);
+        break;
+    case ScreenDrawer::MultiplayerMenu:
+        d.drawMultiplayerMenu(p);
+        break;
+    case ScreenDrawer::HostMenu:
+        d.drawHostMenu(p);
+        break;
+    case ScreenDrawer::Serverlist:
+        d.drawServerlist(p);
+        break;
+    case ScreenDrawer::JoinMenu:
+        d.drawJoinMenu(p);
+        break;
+    case ScreenDrawer::PasswordMenu:
+        d.drawPasswordMenu(p);
+        break;
+    case ScreenDrawer::GameMenu:
+        d.drawGameMenu(p);
+        break;
+    case ScreenDrawer::Highscore:
+        d.drawHighscore(p);
+        break;
+    case ScreenDrawer::Options:
+        d.drawOptions(p);
+        break;
+    case ScreenDrawer::Credits:
+        d.drawCredits(p);
+        break;
+    case ScreenDrawer::None:
+        break;
     }
 }
 
@@ -81,20 +106,48 @@ void paintOverlay(QPainter &p, OverlayDrawers &d, const OverlayInputs &inputs, i
 {
     for (const OverlayCall &call : overlayPlan(inputs)) {
         switch (call.step) {
-        case OverlayStep::InGameBanner: d.drawTextMessage(p, true); break;
-        case OverlayStep::Divider: d.drawDivider(p); break;
-        case OverlayStep::Points: d.drawPoints(p); break;
-        case OverlayStep::Fps: d.drawFPS(p); break;
-        case OverlayStep::PlayerList: d.drawPlayerlist(p, call.flag); break;
-        case OverlayStep::Preview: d.drawPreview(p, call.y, call.flag); break;
-        case OverlayStep::Score: d.drawScore(p, call.y, call.value); break;
-        case OverlayStep::Time: d.drawTime(p, call.y, call.time); break;
-        case OverlayStep::Chat: d.drawChat(p); break;
-        case OverlayStep::Background: d.drawBackground(p); break;
-        case OverlayStep::Screen: drawScreen(d, p, call.screen); break;
-        case OverlayStep::MessageBanner: d.drawTextMessage(p, false); break;
-        case OverlayStep::ChatInput: d.drawChatInput(p); break;
-        case OverlayStep::VersionLine: d.drawVersionLine(p, height); break;
+        case OverlayStep::InGameBanner:
+            d.drawTextMessage(p, true);
+            break;
+        case OverlayStep::Divider:
+            d.drawDivider(p);
+            break;
+        case OverlayStep::Points:
+            d.drawPoints(p);
+            break;
+        case OverlayStep::Fps:
+            d.drawFPS(p);
+            break;
+        case OverlayStep::PlayerList:
+            d.drawPlayerlist(p, call.flag);
+            break;
+        case OverlayStep::Preview:
+            d.drawPreview(p, call.y, call.flag);
+            break;
+        case OverlayStep::Score:
+            d.drawScore(p, call.y, call.value);
+            break;
+        case OverlayStep::Time:
+            d.drawTime(p, call.y, call.time);
+            break;
+        case OverlayStep::Chat:
+            d.drawChat(p);
+            break;
+        case OverlayStep::Background:
+            d.drawBackground(p);
+            break;
+        case OverlayStep::Screen:
+            drawScreen(d, p, call.screen);
+            break;
+        case OverlayStep::MessageBanner:
+            d.drawTextMessage(p, false);
+            break;
+        case OverlayStep::ChatInput:
+            d.drawChatInput(p);
+            break;
+        case OverlayStep::VersionLine:
+            d.drawVersionLine(p, height);
+            break;
         }
     }
 }

@@ -19,8 +19,8 @@ struct SceneState
     float aspect = 4.0f / 3.0f; // projection aspect of the whole widget
     bool splitscreen = false;
     const BlockView *blocks = nullptr;
-    int cameraOffset[2] = {0, 0}; // extra camera turn per local player, 1/50 column
-    bool showPointers = false;    // the landing marker under falling blocks
+    int cameraOffset[2] = {0, 0};    // extra camera turn per local player, 1/50 column
+    bool showPointers = false;       // the landing marker under falling blocks
     int overrideColor[2] = {-1, -1}; // one colour for every block, per local player; -1 none
 };
 

@@ -13,7 +13,6 @@
 #include "scene/SceneCamera.h"
 #include "scene/SceneRenderer.h"
 
-#include <QDir>
 #include <QImage>
 #include <QMatrix4x4>
 #include <QOpenGLContext>
@@ -63,10 +62,7 @@ public:
         return QTest::qWaitForWindowExposed(this) && renderer.isInitialized();
     }
 
-    QImage picture()
-    {
-        return grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage picture() { return grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
 
     // Window position of a point of the field (column, row, distance out
     // from the box centre) seen by a viewport, as drawScene projects it.
@@ -141,54 +137,4 @@ inline GameBlock *groundBlock(int n, const QList<QPoint> &cells, int color = 6)
         ground->boxes.append(new GameBox(color, x, y, n));
     }
     return ground;
-}
-
-// Compares a picture with its reference under tests/scene/reference: each
-// channel within tolerance, at most a small share of pixels off. With
-// BRIKWERK_UPDATE_REFERENCES=1 the picture becomes the reference. On a
-// mismatch the picture and the difference are saved for a look.
-inline bool matchesReference(const QImage &picture, const QString &name, QString *why,
-                             int tolerance = 24, double share = 0.003)
-{
-    const QString path = QStringLiteral(BRIKWERK_SCENE_REFERENCES "/%1.png").arg(name);
-    if (qEnvironmentVariableIntValue("BRIKWERK_UPDATE_REFERENCES")) {
-        picture.save(path);
-        return true;
-    }
-    const QImage reference = QImage(path).convertToFormat(QImage::Format_RGB32);
-    if (reference.size() != picture.size()) {
-        *why = QStringLiteral("no reference picture %1 of size %2x%3")
-                   .arg(path)
-                   .arg(picture.width())
-                   .arg(picture.height());
-        return false;
-    }
-    QImage difference(picture.size(), QImage::Format_RGB32);
-    difference.fill(Qt::black);
-    qint64 off = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb a = picture.pixel(x, y);
-            const QRgb b = reference.pixel(x, y);
-            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                    std::abs(qBlue(a) - qBlue(b))});
-            if (d > tolerance) {
-                ++off;
-                difference.setPixel(x, y, qRgb(255, 255, 255));
-            }
-        }
-    }
-    const qint64 allowed = qint64(share * picture.width() * picture.height());
-    if (off <= allowed)
-        return true;
-    const QString dir = QDir::temp().filePath(QStringLiteral("brikwerk-scene-failures"));
-    QDir().mkpath(dir);
-    picture.save(dir + QStringLiteral("/%1.png").arg(name));
-    difference.save(dir + QStringLiteral("/%1-difference.png").arg(name));
-    *why = QStringLiteral("%1 pixels differ from %2 (at most %3); picture and difference in %4")
-               .arg(off)
-               .arg(path)
-               .arg(allowed)
-               .arg(dir);
-    return false;
 }

@@ -186,8 +186,8 @@ private slots:
     void clearingRows_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<QList<int>>("gapRows");  // full but for column 0
-        QTest::addColumn<int>("lineRow");         // the upright line fills column 0 from here
+        QTest::addColumn<QList<int>>("gapRows"); // full but for column 0
+        QTest::addColumn<int>("lineRow");        // the upright line fills column 0 from here
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("points");
         QTest::addColumn<int>("popupRow");
@@ -197,14 +197,13 @@ private slots:
         QTest::newRow("two rows, one popup at the lower")
             << 12 << QList<int>{3, 4} << 3 << 2 << 30 << 3 << QList<int>{0, 0, 0, 1, 1, 0};
         QTest::newRow("four rows on the widest field")
-            << 48 << QList<int>{0, 1, 2, 3} << 0 << 4 << 70 << 0
-            << QList<int>{0, 0, 0, 0, 0, 0};
-        QTest::newRow("rows with a gap between") << 24 << QList<int>{1, 3} << 1 << 2 << 30 << 1
-                                                 << QList<int>{0, 1, 1, 0, 0, 0};
-        QTest::newRow("no full row") << 12 << QList<int>{} << 0 << 0 << 0 << -1
-                                     << QList<int>{1, 1, 1, 1, 0, 0};
-        QTest::newRow("row 25 is above the field") << 12 << QList<int>{25} << 25 << 0 << 0 << -1
-                                                   << QList<int>{0, 0, 0, 0, 0, 0};
+            << 48 << QList<int>{0, 1, 2, 3} << 0 << 4 << 70 << 0 << QList<int>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("rows with a gap between")
+            << 24 << QList<int>{1, 3} << 1 << 2 << 30 << 1 << QList<int>{0, 1, 1, 0, 0, 0};
+        QTest::newRow("no full row")
+            << 12 << QList<int>{} << 0 << 0 << 0 << -1 << QList<int>{1, 1, 1, 1, 0, 0};
+        QTest::newRow("row 25 is above the field")
+            << 12 << QList<int>{25} << 25 << 0 << 0 << -1 << QList<int>{0, 0, 0, 0, 0, 0};
     }
     void clearingRows()
     {

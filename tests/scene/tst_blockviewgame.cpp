@@ -149,8 +149,8 @@ private:
                 counters[GamePlayer::InputMoveLeft] += width - shift;
             else
                 counters[GamePlayer::InputMoveRight] += shift;
-            targetColumn = (GameGrid::toColumn(width, block->boxX(block->boxes.first())) + shift) %
-                           width;
+            targetColumn =
+                (GameGrid::toColumn(width, block->boxX(block->boxes.first())) + shift) % width;
             client.udp.sendInput(false, counters);
             return;
         }
@@ -219,7 +219,7 @@ private slots:
             QString viewRow;
             for (int column = 0; column < player.width; ++column)
                 viewRow.append(player.view.cell(column, row) == ground ? QLatin1Char('#')
-                                                                        : QLatin1Char('.'));
+                                                                       : QLatin1Char('.'));
             QString serverRow = field[i];
             for (QChar &c : serverRow)
                 c = c == QLatin1Char('#') ? c : QLatin1Char('.');

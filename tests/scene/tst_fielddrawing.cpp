@@ -1,9 +1,11 @@
 // The blocks on the field under Xvfb: a box's colour at its projected
 // centre, parked blocks not drawn, one colour per viewport, display lists
 // and buffer objects giving the same picture, and whole fields against
-// reference pictures (made on this stack; after a deliberate change of the
-// picture, run once with BRIKWERK_UPDATE_REFERENCES=1 and look at them).
+// reference pictures in references/ (made on this stack; after a deliberate
+// change of the picture, run once with BRIKWERK_UPDATE_REFERENCES=1 and look
+// at them).
 
+#include "PictureCompare.h"
 #include "SceneTestWidget.h"
 
 #include <QApplication>
@@ -17,11 +19,16 @@ bool looksLike(QRgb pixel, int colorIndex)
 {
     const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
     switch (colorIndex) {
-    case 0: return r > 60 && r > 2 * g && r > 2 * b;
-    case 1: return b > 60 && b > r + 40 && b > g + 40;
-    case 2: return g > 60 && g > 2 * r && g > 2 * b;
-    case 3: return r > 60 && g > 60 && r > b + 40 && g > b + 40;
-    default: return false;
+    case 0:
+        return r > 60 && r > 2 * g && r > 2 * b;
+    case 1:
+        return b > 60 && b > r + 40 && b > g + 40;
+    case 2:
+        return g > 60 && g > 2 * r && g > 2 * b;
+    case 3:
+        return r > 60 && g > 60 && r > b + 40 && g > b + 40;
+    default:
+        return false;
     }
 }
 
@@ -49,12 +56,13 @@ void fourPlayerField(BlockView &view)
     for (int i = 0; i < ground->boxes.size(); i += 5)
         ground->boxes[i]->color = i % 6;
     view.addBlock(ground);
-    view.addBlock(fieldBlock(1, 0, 0, 100, 100, 0, 48));   // square resting on the stack
+    view.addBlock(fieldBlock(1, 0, 0, 100, 100, 0, 48));      // square resting on the stack
     view.addBlock(fieldBlock(2, 1, lineKind, 0, 900, 0, 48)); // line high above
-    view.addBlock(fieldBlock(3, 2, 1, 1100, 600, 1, 48)); // T on the far side
-    view.addBlock(fieldBlock(4, 3, 2, 2300, 700, 3, 48)); // L left of the camera
+    view.addBlock(fieldBlock(3, 2, 1, 1100, 600, 1, 48));     // T on the far side
+    view.addBlock(fieldBlock(4, 3, 2, 2300, 700, 3, 48));     // L left of the camera
     for (int slot = 0; slot < 4; ++slot)
-        view.addBlock(fieldBlock(5 + slot, slot, slot, -500 * (slot + 1), -500 * (slot + 1), 0, 48));
+        view.addBlock(
+            fieldBlock(5 + slot, slot, slot, -500 * (slot + 1), -500 * (slot + 1), 0, 48));
 }
 
 } // namespace
@@ -214,8 +222,9 @@ private slots:
         widget.inputs.scene.cameraOffset[1] = 24 * 50;
         fourPlayerField(widget.view);
         QVERIFY(widget.showAt(640, 480));
-        QString why;
-        QVERIFY2(matchesReference(widget.picture(), name, &why), qPrintable(why));
+        const PictureCompare::Result result =
+            PictureCompare::compare(widget.picture(), QStringLiteral(BRIKWERK_REFERENCE_DIR), name);
+        QVERIFY2(result.matches, qPrintable(result.message));
     }
 };
 

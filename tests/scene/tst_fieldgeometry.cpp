@@ -15,10 +15,7 @@ namespace {
 struct Point
 {
     float x, y, z;
-    bool operator<(const Point &o) const
-    {
-        return std::tie(x, y, z) < std::tie(o.x, o.y, o.z);
-    }
+    bool operator<(const Point &o) const { return std::tie(x, y, z) < std::tie(o.x, o.y, o.z); }
     bool operator==(const Point &o) const { return x == o.x && y == o.y && z == o.z; }
 };
 

@@ -10,16 +10,24 @@ namespace {
 QString describe(const QVector<OverlayCall> &plan)
 {
     static const char *const screens[] = {
-        "none",     "Intro",     "MainMenu",  "SplitscreenMenu", "MultiplayerMenu",
-        "HostMenu", "Serverlist", "JoinMenu", "PasswordMenu",    "GameMenu",
-        "Highscore", "Options",  "Credits"};
+        "none",      "Intro",      "MainMenu", "SplitscreenMenu", "MultiplayerMenu",
+        "HostMenu",  "Serverlist", "JoinMenu", "PasswordMenu",    "GameMenu",
+        "Highscore", "Options",    "Credits"};
     QStringList parts;
     for (const OverlayCall &call : plan) {
         switch (call.step) {
-        case OverlayStep::InGameBanner: parts << "banner"; break;
-        case OverlayStep::Divider: parts << "divider"; break;
-        case OverlayStep::Points: parts << "points"; break;
-        case OverlayStep::Fps: parts << "fps"; break;
+        case OverlayStep::InGameBanner:
+            parts << "banner";
+            break;
+        case OverlayStep::Divider:
+            parts << "divider";
+            break;
+        case OverlayStep::Points:
+            parts << "points";
+            break;
+        case OverlayStep::Fps:
+            parts << "fps";
+            break;
         case OverlayStep::PlayerList:
             parts << QStringLiteral("players(%1)").arg(call.flag ? "full" : "short");
             break;
@@ -32,12 +40,24 @@ QString describe(const QVector<OverlayCall> &plan)
         case OverlayStep::Time:
             parts << QStringLiteral("time(%1,%2)").arg(call.y).arg(call.time.toString("hh:mm:ss"));
             break;
-        case OverlayStep::Chat: parts << "chat"; break;
-        case OverlayStep::Background: parts << "background"; break;
-        case OverlayStep::Screen: parts << screens[int(call.screen)]; break;
-        case OverlayStep::MessageBanner: parts << "message"; break;
-        case OverlayStep::ChatInput: parts << "input"; break;
-        case OverlayStep::VersionLine: parts << "version"; break;
+        case OverlayStep::Chat:
+            parts << "chat";
+            break;
+        case OverlayStep::Background:
+            parts << "background";
+            break;
+        case OverlayStep::Screen:
+            parts << screens[int(call.screen)];
+            break;
+        case OverlayStep::MessageBanner:
+            parts << "message";
+            break;
+        case OverlayStep::ChatInput:
+            parts << "input";
+            break;
+        case OverlayStep::VersionLine:
+            parts << "version";
+            break;
         }
     }
     return parts.join(' ');
@@ -121,14 +141,13 @@ private slots:
 
         QTest::newRow("intro") << with({GuiIntro}) << "Intro";
         QTest::newRow("main menu") << with({GuiMainMenu}) << "background MainMenu version";
-        QTest::newRow("options name field") << with({GuiMainMenu, GuiOptions, GuiPlayerName1})
-                                            << "background Options version";
+        QTest::newRow("options name field")
+            << with({GuiMainMenu, GuiOptions, GuiPlayerName1}) << "background Options version";
         QTest::newRow("credits") << with({GuiMainMenu, GuiCredits}) << "Credits version";
 
         OverlayInputs game = with({GuiGame});
         game.score = 1234;
-        QTest::newRow("game") << game
-                              << "points players(short) score(5,1234) time(32,00:00:00)";
+        QTest::newRow("game") << game << "points players(short) score(5,1234) time(32,00:00:00)";
         game.tabHeld = true;
         game.showFPS = true;
         game.splitscreen = true;
@@ -165,7 +184,8 @@ private slots:
         OverlayInputs chatOverMenu = with({GuiGame, GuiGameMenu, GuiChat});
         QTest::newRow("chat input over the in-game menu")
             << chatOverMenu
-            << "points players(short) score(5,0) time(32,00:00:00) background GameMenu input version";
+            << "points players(short) score(5,0) time(32,00:00:00) background GameMenu input "
+               "version";
 
         OverlayInputs error = with({GuiGame, GuiMessage});
         error.errorShown = true;
@@ -176,9 +196,9 @@ private slots:
 
         OverlayInputs pausedMenu = with({GuiGame, GuiGameMenu});
         pausedMenu.chatEmpty = false;
-        QTest::newRow("in-game menu")
-            << pausedMenu
-            << "points players(short) score(5,0) time(32,00:00:00) chat background GameMenu version";
+        QTest::newRow("in-game menu") << pausedMenu
+                                      << "points players(short) score(5,0) time(32,00:00:00) chat "
+                                         "background GameMenu version";
         QTest::newRow("empty stack") << with({}) << "version";
     }
     void overlay()

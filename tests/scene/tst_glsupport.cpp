@@ -41,8 +41,8 @@ private slots:
             << QByteArray("GL_ARB_texture_cube_map_array GL_ARB_texture_cube_map")
             << QByteArray("GL_ARB_texture_cube_map") << true;
         QTest::newRow("trailing blank") << list << QByteArray("GL_ARB_multitexture ") << false;
-        QTest::newRow("two words") << list << QByteArray("GL_ARB_multisample GL_ARB_multitexture")
-                                   << false;
+        QTest::newRow("two words")
+            << list << QByteArray("GL_ARB_multisample GL_ARB_multitexture") << false;
         QTest::newRow("empty name") << list << QByteArray("") << false;
         QTest::newRow("empty list") << QByteArray("") << QByteArray("GL_ARB_multitexture") << false;
         QTest::newRow("list ends in a blank")
@@ -139,12 +139,24 @@ private slots:
                     QCOMPARE(lookedUpFace, f);
                     float sc = 0, tc = 0;
                     switch (f) {
-                    case 0: sc = -r[2], tc = -r[1]; break;
-                    case 1: sc = r[2], tc = -r[1]; break;
-                    case 2: sc = r[0], tc = r[2]; break;
-                    case 3: sc = r[0], tc = -r[2]; break;
-                    case 4: sc = r[0], tc = -r[1]; break;
-                    default: sc = -r[0], tc = -r[1]; break;
+                    case 0:
+                        sc = -r[2], tc = -r[1];
+                        break;
+                    case 1:
+                        sc = r[2], tc = -r[1];
+                        break;
+                    case 2:
+                        sc = r[0], tc = r[2];
+                        break;
+                    case 3:
+                        sc = r[0], tc = -r[2];
+                        break;
+                    case 4:
+                        sc = r[0], tc = -r[1];
+                        break;
+                    default:
+                        sc = -r[0], tc = -r[1];
+                        break;
                     }
                     const float ma = std::fabs(r[axis]);
                     const int s = int((sc / ma + 1.0f) / 2.0f * size);
