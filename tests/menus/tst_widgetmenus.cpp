@@ -129,6 +129,21 @@ private slots:
         QCOMPARE(w.stack.guiStates, states);
     }
 
+    // Back from a sub menu: the main menu starts on "Singleplayer" again,
+    // whichever entry opened the sub menu.
+    void backStartsOver()
+    {
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        w.currentEntry = 1;
+        w.menus->screens.mainMenu.activate(1, false);
+        QCOMPARE(w.currentEntry, 0);
+        w.currentEntry = 3;
+        QVERIFY(w.menus->screens.multiplayerMenu.keyPressed(Qt::Key_Return));
+        QCOMPARE(w.stack.guiStates, QList<GuiState>{GuiMainMenu});
+        QCOMPARE(w.currentEntry, 0);
+    }
+
     // The drawers paint into the widget's hit rectangles, in order; applying
     // a state empties them.
     void drawersRegister()
