@@ -11,7 +11,7 @@ namespace {
 // The monogram at rest, in a square of 4x4 boxes. The first letter fills
 // columns 0-1, rows 0-2; the second interlocks with it in columns 1-3.
 const QList<QPoint> firstLetter = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}};
-const QList<QPoint> secondLetter = {{1, 2}, {1, 3}, {2, 2}, {3, 1}, {3, 2}, {3, 3}};
+const QList<QPoint> secondLetter = {{1, 2}, {1, 3}, {2, 1}, {2, 2}, {3, 2}, {3, 3}};
 
 // A quarter turn counterclockwise about the centre of the 3x3 grid.
 QPoint turn(const QPoint &cell)

@@ -1,0 +1,138 @@
+// The menus as the game's window shows them, grabbed from a real GL window
+// under Xvfb and compared with reference pictures made on this stack: the
+// main menu, the highscore table, the intro with the name, and the in-game
+// menu over the running game's room and field.
+
+#include "scene/PictureCompare.h"
+
+#include "gui/GLWidget.h"
+#include "gui/GuiFakes.h"
+#include "gui/WidgetMenus.h"
+#include "model/GameBlock.h"
+#include "model/GameBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QOpenGLContext>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<GLWidget> makeWidget()
+{
+    GuiSettings settings;
+    settings.showIntro = false;
+    settings.quality = 1;
+    settings.showPreview = 0;
+    GLWidget::Services services;
+    services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
+    services.animate = false;
+    auto widget = std::make_unique<GLWidget>(nullptr, settings, 640, 480, services);
+    widget->resize(640, 480);
+    return widget;
+}
+
+QImage shownFrame(GLWidget &widget)
+{
+    widget.show();
+    if (!QTest::qWaitForWindowExposed(&widget))
+        return QImage();
+    return widget.grabFramebuffer();
+}
+
+void expectPicture(const QImage &picture, const QString &name)
+{
+    const PictureCompare::Result result =
+        PictureCompare::compare(picture, QStringLiteral(BRIKWERK_MENU_REFERENCES), name);
+    QVERIFY2(result.matches, qPrintable(result.message));
+}
+
+} // namespace
+
+class TestMenuPictures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QOpenGLContext probe;
+        QVERIFY2(probe.create(), "no OpenGL here: run the GUI tests under Xvfb (xcb platform)");
+        QVERIFY(dir.isValid());
+        QDir::setCurrent(dir.path());
+    }
+
+    void mainMenu()
+    {
+        auto widget = makeWidget();
+        expectPicture(shownFrame(*widget), QStringLiteral("main-menu"));
+        // The screen registered its seven entries on that frame.
+        QCOMPARE(widget->entryRects.size(), 7);
+    }
+
+    void highscoreTable()
+    {
+        QFile file(QStringLiteral("highscore.dat"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("2026-03-14T21:26:05 500 5 00:01:40 1 Ada Brikwerk Beta 0.92 "
+                   "8f43254e4d7de7e2d9a4c3653ec6ab09d258d97e\r\n"
+                   "2026-03-15T08:00:00 700 7 00:02:00 1 Bram Brikwerk Beta 0.92 "
+                   "4595ed64e24f80d63aa5e24f3eb5477fcd8ab2b5\r\n");
+        file.close();
+        auto widget = makeWidget();
+        widget->menus->screens.mainMenu.activate(3, false);
+        widget->currentEntry = 2;
+        expectPicture(shownFrame(*widget), QStringLiteral("highscore"));
+    }
+
+    void introWithTheName()
+    {
+        auto widget = makeWidget();
+        widget->setBaseState(GuiIntro, QString());
+        // The window's size decides where the letters start; show it first.
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        for (int tick = 0; tick < 381; ++tick)
+            widget->playVideo();
+        QCOMPARE(widget->introFrame, 380);
+        expectPicture(widget->grabFramebuffer(), QStringLiteral("intro"));
+    }
+
+    // The in-game menu darkens the room and the field of a running game. Only
+    // the middle is compared: the head-up display's panels go to the edges.
+    void gameMenuOverTheRoom()
+    {
+        auto widget = makeWidget();
+        GLWidget &w = *widget;
+        w.resetGui(true, 1, false, true, false, 0);
+        w.setFieldsizeX(12);
+        auto *ground = new GameBlock(0, 0, 0, 12);
+        for (int column = 0; column < 12; ++column) {
+            const int x[4] = {column * 50, column * 50, column * 50, column * 50};
+            const int y[4] = {0, 0, 0, 0};
+            ground->boxes.append(new GameBox(column % 6, x, y, 12));
+        }
+        w.processNewBlock(ground);
+        w.setBaseState(GuiGame, QString());
+        w.pushGuiState(GuiGameMenu, true);
+        const QImage frame = shownFrame(w);
+        expectPicture(frame.copy(200, 150, 240, 320), QStringLiteral("game-menu-over-the-room"));
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
+int main(int argc, char **argv)
+{
+    // The table's dates as a German system writes them, wherever this runs.
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    QApplication app(argc, argv);
+    TestMenuPictures test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_menupictures.moc"
