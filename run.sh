@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the game.
-#   ./run.sh              the game client
+#   ./run.sh              the game client (needs a graphical session)
 #   ./run.sh --server ... the dedicated server (arguments go to brikwerk-server)
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "${1:-}" != "--server" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: the game opens a window and needs a graphical session (DISPLAY is not set)." >&2
+    echo "The dedicated server runs without one: ./run.sh --server" >&2
+    exit 1
+fi
 scripts/setup.sh dev
 if [ "${1:-}" = "--server" ]; then
     shift
     exec build/brikwerk-server "$@"
-fi
-if [ ! -x build/brikwerk ]; then
-    echo "The game client is not built yet; only the dedicated server exists so far:"
-    echo "  ./run.sh --server"
-    exit 1
 fi
 exec build/brikwerk "$@"

@@ -33,8 +33,10 @@ public:
 
 std::unique_ptr<DisplayModes> DisplayModes::create()
 {
-    if (auto xrandr = XrandrDisplayModes::open())
-        return xrandr;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto xrandr = XrandrDisplayModes::open())
+            return xrandr;
+    }
     return std::make_unique<DesktopDisplayModes>();
 }
 

@@ -1,5 +1,6 @@
 #include "gui/GLWidget.h"
 
+#include "client/Client.h"
 #include "gui/DisplayModes.h"
 #include "gui/SoundChannels.h"
 #include "gui/WidgetMenus.h"
@@ -21,6 +22,11 @@
 #include <QSignalMapper>
 
 #include <algorithm>
+
+GLWidget::GLWidget(QWidget *parent, Client *client, uint resWidth, uint resHeight,
+                   const Services &services)
+    : GLWidget(parent, GuiSettings::from(*client), resWidth, resHeight, services)
+{}
 
 GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, uint resHeight,
                    const Services &services)

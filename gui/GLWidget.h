@@ -86,6 +86,9 @@ class GLWidget : public QOpenGLWidget, public OverlayDrawers
 public:
     using Services = GLWidgetServices;
 
+    // Reads the Client's settings getters, here only; keeps no pointer to it.
+    GLWidget(QWidget *parent, Client *client, uint resWidth, uint resHeight,
+             const Services &services = Services());
     GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, uint resHeight,
              const Services &services = Services());
     ~GLWidget() override;

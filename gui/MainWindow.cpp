@@ -1,5 +1,6 @@
 #include "gui/MainWindow.h"
 
+#include "client/Client.h"
 #include "gui/DisplayModes.h"
 #include "model/GameConstants.h"
 
@@ -17,6 +18,13 @@ QSize primaryScreenSize()
 }
 
 } // namespace
+
+MainWindow::MainWindow(Client *client, std::unique_ptr<DisplayModes> modes,
+                       const GLWidget::Services &services)
+    : MainWindow(GuiSettings::from(*client), std::move(modes), services)
+{
+    connectClient(client);
+}
 
 MainWindow::MainWindow(const GuiSettings &options, std::unique_ptr<DisplayModes> modes,
                        const GLWidget::Services &services)
@@ -46,6 +54,48 @@ MainWindow::MainWindow(const GuiSettings &options, std::unique_ptr<DisplayModes>
 
     connect(widget, &GLWidget::setResolution, this, &MainWindow::setResolution);
     connect(widget, &GLWidget::toggleFullscreen, this, &MainWindow::toggleFullscreen);
+}
+
+// Every exchange between the GUI and the Client after construction; the
+// widget's side of the block view, the player list view, the chat lines and
+// the server browser joins in as it is built.
+void MainWindow::connectClient(Client *client)
+{
+    GLWidget *w = widget;
+    connect(w, &GLWidget::menuMainHost, client, &Client::hostGame);
+    connect(w, &GLWidget::menuMainJoin, client, &Client::joinGame);
+    connect(w, &GLWidget::menuMainClose, client, &Client::endProgramm);
+    connect(w, &GLWidget::menuGameRestart, client, &Client::restartGame);
+    connect(w, &GLWidget::menuGameDisconnect, client, &Client::endGame);
+    connect(w, &GLWidget::menuGameClose, client, &Client::endProgramm);
+    connect(w, &GLWidget::setColors, client, &Client::setColors);
+    connect(w, &GLWidget::setOptions, client, &Client::setOptions);
+    connect(w, &GLWidget::setLastFilter, client, &Client::setLastFilter);
+    connect(w, &GLWidget::sendMessage, client, &Client::sendMessage);
+    connect(w, &GLWidget::setMenuOpen, client, &Client::setMenuOpen);
+    connect(w, &GLWidget::changedInput, client, &Client::inputKeys);
+    connect(w, &GLWidget::changedReady, client, &Client::setReady);
+    // Wired although the widget never asks for a start by itself.
+    connect(w, &GLWidget::changedStart, client, &Client::setStart);
+    connect(w, &GLWidget::changedKick, client, &Client::kickPlayer);
+    connect(w, &GLWidget::abortAction, client, &Client::abortAction);
+    connect(w, &GLWidget::noticedPacketLoss, client, &Client::processPacketLoss);
+    connect(client, &Client::setRotation, w, &GLWidget::setRotation);
+    connect(client, &Client::resetGui, w, &GLWidget::resetGui);
+    connect(client, &Client::startPlayTime, w, &GLWidget::startPlayTime);
+    connect(client, &Client::pausePlayTime, w, &GLWidget::pausePlayTime);
+    connect(client, &Client::stopPlayTime, w, &GLWidget::stopPlayTime);
+    connect(client, &Client::setScore, w, &GLWidget::setScore);
+    connect(client, &Client::setPlaytime, w, &GLWidget::setPlaytime);
+    connect(w, &GLWidget::getServerlist, client, &Client::getServerlist);
+    connect(client, &Client::resultMasterserver, w, &GLWidget::processMasterserverResult);
+    connect(client, &Client::displayMessage, w, &GLWidget::displayMessage);
+    connect(client, &Client::displayCountdown, w, &GLWidget::displayCountdown);
+    connect(client, &Client::displayError, w, &GLWidget::displayError);
+    connect(client, &Client::setGuiBaseState, w, &GLWidget::setBaseState);
+    connect(client, &Client::setGuiTopState, w, &GLWidget::setTopState);
+    connect(client, &Client::setGuiLastState, w, &GLWidget::setLastState);
+    connect(this, &MainWindow::windowGameClose, client, &Client::endProgramm);
 }
 
 MainWindow::~MainWindow()

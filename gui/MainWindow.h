@@ -1,6 +1,7 @@
 #ifndef BRIKWERK_GUI_MAINWINDOW_H
 #define BRIKWERK_GUI_MAINWINDOW_H
 
+#include "gui/DisplayModes.h"
 #include "gui/GLWidget.h"
 #include "gui/GuiSettings.h"
 
@@ -9,7 +10,6 @@
 #include <memory>
 
 class Client;
-class DisplayModes;
 
 // The game client's only window: it switches the display to the chosen
 // resolution and goes fullscreen before anything else is built, holds the GL
@@ -21,6 +21,12 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // The game's window for the Client: reads its settings getters once and
+    // connects the widget and the window to it.
+    explicit MainWindow(Client *client,
+                        std::unique_ptr<DisplayModes> displayModes = DisplayModes::create(),
+                        const GLWidget::Services &services = GLWidget::Services());
+    // Without a Client: settings given, nothing connected to a Client.
     MainWindow(const GuiSettings &options, std::unique_ptr<DisplayModes> displayModes,
                const GLWidget::Services &services = GLWidget::Services());
     ~MainWindow() override;
@@ -43,6 +49,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void connectClient(Client *client);
     void applyDisplayMode();
     void setFullscreen(bool on);
 

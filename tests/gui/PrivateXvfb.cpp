@@ -94,3 +94,69 @@ QSize PrivateXvfb::screenSize() const
     XRRFreeScreenConfigInfo(config);
     return result;
 }
+
+unsigned long PrivateXvfb::findWindow(const QByteArray &title) const
+{
+    DisplayConnection x(name);
+    if (!x.display)
+        return 0;
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    unsigned long found = 0;
+    if (!XQueryTree(x.display, DefaultRootWindow(x.display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char *windowName = nullptr;
+        XWindowAttributes attributes;
+        if (XFetchName(x.display, children[i], &windowName) && windowName) {
+            if (title == windowName && XGetWindowAttributes(x.display, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                found = children[i];
+            XFree(windowName);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+int PrivateXvfb::litPixels(unsigned long window) const
+{
+    DisplayConnection x(name);
+    XWindowAttributes attributes;
+    if (!x.display || !XGetWindowAttributes(x.display, window, &attributes) ||
+        attributes.map_state != IsViewable)
+        return 0;
+    XImage *image = XGetImage(x.display, window, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    int lit = 0;
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int xx = 0; xx < attributes.width; ++xx) {
+            const unsigned long p = XGetPixel(image, xx, y);
+            const int grey = int(((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff)) / 3;
+            if (grey > 64)
+                ++lit;
+        }
+    }
+    XDestroyImage(image);
+    return lit;
+}
+
+void PrivateXvfb::requestClose(unsigned long window) const
+{
+    DisplayConnection x(name);
+    if (!x.display)
+        return;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x.display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(x.display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x.display, window, False, NoEventMask, &event);
+    XSync(x.display, False);
+}

@@ -26,6 +26,12 @@ public:
     bool addMode(QSize size);
     // The screen's size now, as a fresh client sees it.
     QSize screenSize() const;
+    // A mapped top-level window with this title: its id, 0 when there is none.
+    unsigned long findWindow(const QByteArray &title) const;
+    // How many pixels of the window are lit (grey above 64), 0 when unmapped.
+    int litPixels(unsigned long window) const;
+    // Asks the window to close, as a window manager's close button does.
+    void requestClose(unsigned long window) const;
 
 private:
     QProcess server;

@@ -4,13 +4,16 @@
 // back when the window goes.
 
 #include "GuiFakes.h"
+#include "client/Client.h"
 #include "gui/MainWindow.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -160,6 +163,83 @@ private slots:
         rig.window->terminate();
         QCOMPARE(rig.modes->now, desktop);
         QCOMPARE(closing.size(), 1);
+    }
+
+    void connectedToTheClient()
+    {
+        QTemporaryDir dir;
+        {
+            QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+            settings.setValue("Client/General/ShowIntro", false);
+            settings.setValue("Client/Player1/Name", "Ann");
+            settings.setValue("Client/Video/ResWidth", 800);
+            settings.setValue("Client/Video/ResHeight", 600);
+            settings.setValue("Cache/General/Filter", 16);
+        }
+        QList<int> quits;
+        ClientEnvironment environment;
+        environment.directory = dir.path();
+        environment.quit = [&quits](int code) { quits.append(code); };
+        Client client(environment);
+        auto modes = std::make_unique<FakeDisplayModes>(Rig::defaultModes());
+        FakeDisplayModes *fake = modes.get();
+        GLWidget::Services services;
+        services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
+        services.animate = false;
+        MainWindow window(&client, std::move(modes), services);
+        GLWidget &w = *window.glWidget();
+
+        // The settings as the Client read them.
+        QCOMPARE(fake->now, (DisplayMode{800, 600, 32, 60}));
+        QCOMPARE(w.name1, QString("Ann"));
+        QCOMPARE(w.filterVersion, 1);
+        QCOMPARE(w.stack.guiStates, QList<GuiState>{GuiMainMenu});
+
+        // Client to widget.
+        emit client.setGuiBaseState(GuiLobby, "hint");
+        QCOMPARE(w.stack.guiStates, QList<GuiState>{GuiLobby});
+        emit client.setGuiTopState(GuiPasswordMenu, "pw");
+        QCOMPARE(w.stack.top(), GuiPasswordMenu);
+        emit client.setGuiLastState();
+        emit client.resetGui(true, 3, false, true, false, 2);
+        QCOMPARE(w.mPlayers, 3);
+        QVERIFY(w.host);
+        emit client.setRotation(true);
+        QVERIFY(w.rotating);
+        emit client.startPlayTime();
+        QVERIFY(w.playTime.playTimeRunning);
+        emit client.pausePlayTime(true);
+        QVERIFY(!w.playTime.playTimeRunning);
+        emit client.setPlaytime("00:00:07", true);
+        emit client.stopPlayTime();
+        QCOMPARE(w.playTime.shownMs(), 7000);
+        emit client.setScore(55, false);
+        QCOMPARE(w.score, 55);
+        emit client.displayCountdown("Starting in 3...");
+        QCOMPARE(w.countdownText, QString("Starting in 3..."));
+        emit client.resultMasterserver(MasterserverResult::ServersFound);
+        QVERIFY(w.waitingForMaster);
+        emit client.displayMessage("note");
+        QCOMPARE(w.stack.messages.last(), QString("note"));
+        emit client.displayError("lost", true);
+        QCOMPARE(w.stack.top(), GuiMessage);
+
+        // Widget and window to the Client.
+        emit w.setColors(2, 4);
+        QCOMPARE(client.getColor1(), 2);
+        QCOMPARE(client.getColor2(), 4);
+        emit w.setLastFilter(5);
+        QCOMPARE(client.getLastFilter(), 5);
+        emit w.setOptions("Bea", "Cid", true, 0, false, true, true, 1024, 768, 1, false, false,
+                          false, true);
+        QCOMPARE(client.getName1(), QString("Bea"));
+        QCOMPARE(client.getResWidth(), 1024u);
+        QCOMPARE(client.getQuality(), 1);
+        emit w.menuMainClose();
+        QCOMPARE(quits, QList<int>{0});
+        emit w.menuGameClose();
+        QVERIFY(!window.close());
+        QCOMPARE(quits, (QList<int>{0, 0, 0}));
     }
 
     void desktopModeBackWhenTheWindowGoes()

@@ -1,0 +1,83 @@
+#include "gui/ClientMain.h"
+
+#include "client/Client.h"
+#include "gui/MainWindow.h"
+#include "gui/TerminationSignals.h"
+#include "model/GameConstants.h"
+#include "resources/ClientResources.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QTime>
+#include <QTranslator>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Without a display Qt would abort with a message of its own; say it plainly.
+bool displayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+           !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+void setClientSurfaceFormat()
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setDepthBufferSize(24);
+    format.setSamples(4);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+int clientMain(int argc, char *argv[])
+{
+    if (!displayAvailable()) {
+        std::fprintf(stderr, "brikwerk: no display to open the game's window on (DISPLAY is "
+                             "not set). Start it from a graphical session.\n");
+        return 1;
+    }
+    setClientSurfaceFormat();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(authorName);
+    QCoreApplication::setOrganizationDomain(authorDomain);
+    QCoreApplication::setApplicationName(applicationName);
+    // Nothing that needs good randomness draws from this generator.
+    std::srand(unsigned(QTime(0, 0).secsTo(QTime::currentTime())));
+
+    QTranslator translator;
+    // A missing file leaves the texts untranslated.
+    (void)translator.load(QStringLiteral("brikwerk_") + QLocale::system().name().left(2));
+    QCoreApplication::installTranslator(&translator);
+    initClientResources();
+
+    // A GL widget without usable OpenGL would crash on its first show.
+    {
+        QOpenGLContext probe;
+        if (!probe.create()) {
+            std::fprintf(stderr, "brikwerk: OpenGL is not available on this display.\n");
+            return 1;
+        }
+    }
+
+    TerminationSignals termination;
+    // Lives until the process ends; it quits the event loop itself.
+    auto *client = new Client;
+    int result = 0;
+    {
+        MainWindow window(client);
+        QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
+                         &MainWindow::terminate);
+        window.show();
+        result = QApplication::exec();
+    }
+    return result;
+}

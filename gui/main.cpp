@@ -1,0 +1,6 @@
+#include "gui/ClientMain.h"
+
+int main(int argc, char *argv[])
+{
+    return clientMain(argc, argv);
+}

@@ -1,0 +1,131 @@
+// The brikwerk program itself, on an X server of the test's own: it opens
+// its window with its title and paints it, quits through the window's close
+// request, gives a changed display mode back on exit and on SIGTERM, and
+// says plainly when there is no display.
+
+#include "PrivateXvfb.h"
+
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+const QByteArray title = "Brikwerk Beta 0.92";
+
+class Program
+{
+public:
+    Program(const PrivateXvfb &xvfb, QSize resolution)
+    {
+        QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+        settings.setValue("Client/General/ShowIntro", false);
+        settings.setValue("Client/Video/ResWidth", resolution.width());
+        settings.setValue("Client/Video/ResHeight", resolution.height());
+        settings.sync();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", xvfb.displayName());
+        env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir.path());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(BRIKWERK_CLIENT_PATH, {});
+    }
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    // Ended by itself with exit code 0.
+    bool endsCleanly()
+    {
+        return process.waitForFinished(15000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+
+    QTemporaryDir dir;
+    QProcess process;
+};
+
+} // namespace
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(xvfb.isRunning());
+        QVERIFY(xvfb.addMode(QSize(800, 600)));
+    }
+
+    void opensPaintsAndClosesThroughTheWindow()
+    {
+        Program program(xvfb, QSize(0, 0));
+        QVERIFY(program.process.waitForStarted());
+        unsigned long window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, 15000);
+        // The main menu's version line, drawn over the cleared frame.
+        QTRY_VERIFY_WITH_TIMEOUT(xvfb.litPixels(window) > 20, 10000);
+        QCOMPARE(xvfb.screenSize(), QSize(1280, 1024));
+        xvfb.requestClose(window);
+        QVERIFY(program.endsCleanly());
+    }
+
+    void displayModeBackAfterClosing()
+    {
+        Program program(xvfb, QSize(800, 600));
+        unsigned long window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(xvfb.screenSize(), QSize(800, 600), 5000);
+        xvfb.requestClose(window);
+        QVERIFY(program.endsCleanly());
+        QCOMPARE(xvfb.screenSize(), QSize(1280, 1024));
+    }
+
+    void displayModeBackOnTerminate_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void displayModeBackOnTerminate()
+    {
+        QFETCH(int, signalNumber);
+        Program program(xvfb, QSize(800, 600));
+        QTRY_VERIFY_WITH_TIMEOUT(xvfb.findWindow(title) != 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(xvfb.screenSize(), QSize(800, 600), 5000);
+        ::kill(pid_t(program.process.processId()), signalNumber);
+        QVERIFY(program.endsCleanly());
+        QCOMPARE(xvfb.screenSize(), QSize(1280, 1024));
+    }
+
+    void saysSoWithoutADisplay()
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.start(BRIKWERK_CLIENT_PATH, {});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY(process.exitCode() != 0);
+        QVERIFY(process.readAllStandardError().contains("no display"));
+    }
+
+private:
+    PrivateXvfb xvfb;
+};
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "tst_program.moc"
