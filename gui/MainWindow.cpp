@@ -34,7 +34,12 @@ MainWindow::MainWindow(const GuiSettings &options, std::unique_ptr<DisplayModes>
     resWidth = options.resWidth ? options.resWidth : quint32(primaryScreenSize().width());
     resHeight = options.resHeight ? options.resHeight : quint32(primaryScreenSize().height());
 
-    setFullscreen(true);
+    // The display mode and the fullscreen state come first; the window is
+    // shown once it holds the GL widget, since showing it before would make
+    // Qt replace its native window for GL when the widget comes in.
+    fullscreen = true;
+    applyDisplayMode();
+    setWindowState(Qt::WindowFullScreen);
     savedPosition = QPoint(0, 0);
     savedSize = QSize(int(resWidth), int(resHeight));
     sizeChosen = true;

@@ -6,13 +6,25 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
 
+// Windows come and go while the test looks at them: an error about one that
+// has just gone is an answer, not a reason for Xlib to end the test.
+int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 struct DisplayConnection
 {
-    explicit DisplayConnection(const QByteArray &name) : display(XOpenDisplay(name.constData())) {}
+    explicit DisplayConnection(const QByteArray &name) : display(XOpenDisplay(name.constData()))
+    {
+        XSetErrorHandler(ignoreXError);
+    }
     ~DisplayConnection()
     {
         if (display)
@@ -30,6 +42,8 @@ PrivateXvfb::PrivateXvfb(QSize screen)
         return;
     // -displayfd: the server picks a free display and writes its number.
     server.setChildProcessModifier([pipe] {
+        // The server goes with the test, however the test ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::close(pipe[0]);
         ::dup2(pipe[1], 3);
     });

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -32,6 +33,8 @@ public:
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir.path());
         process.setProcessChannelMode(QProcess::ForwardedChannels);
+        // The game goes with the test, however the test ends.
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process.start(BRIKWERK_CLIENT_PATH, {});
     }
     ~Program()
@@ -74,6 +77,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, 15000);
         // The main menu's version line, drawn over the cleared frame.
         QTRY_VERIFY_WITH_TIMEOUT(xvfb.litPixels(window) > 20, 10000);
+        // One native window from the start: it shows with its GL widget
+        // inside, so Qt never has to replace it.
+        QCOMPARE(xvfb.findWindow(title), window);
         QCOMPARE(xvfb.screenSize(), QSize(1280, 1024));
         xvfb.requestClose(window);
         QVERIFY(program.endsCleanly());
