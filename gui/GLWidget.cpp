@@ -18,7 +18,6 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSignalMapper>
 
 #include <algorithm>
@@ -602,12 +601,8 @@ void GLWidget::clearText(QString *text)
 void GLWidget::drawBox(QPainter *painter, int x, int y, int width, int height, bool outline,
                        bool dark)
 {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(x, y, width, height), 5, 5, Qt::AbsoluteSize);
-    if (outline)
-        painter->strokePath(path, QPen(dark ? QColor(45, 45, 45) : QColor(255, 255, 255)));
-    else
-        painter->fillPath(path, QColor(0, 0, 0, 191));
+    OverlayPainter(*painter, size(), menus->overlayStyle())
+        .drawBox(x, y, width, height, outline, dark);
 }
 
 void GLWidget::findResolutions()

@@ -87,6 +87,7 @@ void MainWindow::connectClient(Client *client)
     connect(w, &GLWidget::noticedPacketLoss, client, &Client::processPacketLoss);
     connect(client, &Client::setRotation, w, &GLWidget::setRotation);
     connect(client, &Client::resetGui, w, &GLWidget::resetGui);
+    connect(client, &Client::changeFieldsizeX, w, &GLWidget::setFieldsizeX);
     connect(client, &Client::startPlayTime, w, &GLWidget::startPlayTime);
     connect(client, &Client::pausePlayTime, w, &GLWidget::pausePlayTime);
     connect(client, &Client::stopPlayTime, w, &GLWidget::stopPlayTime);
@@ -100,6 +101,9 @@ void MainWindow::connectClient(Client *client)
     connect(client, &Client::setGuiBaseState, w, &GLWidget::setBaseState);
     connect(client, &Client::setGuiTopState, w, &GLWidget::setTopState);
     connect(client, &Client::setGuiLastState, w, &GLWidget::setLastState);
+    connect(client, &Client::createdNewBlock, w, &GLWidget::processNewBlock);
+    connect(client, &Client::moveBlocks, w, &GLWidget::processMoveBlocks);
+    connect(client, &Client::mergeBlocks, w, &GLWidget::processMergeBlocks);
     connect(this, &MainWindow::windowGameClose, client, &Client::endProgramm);
 }
 

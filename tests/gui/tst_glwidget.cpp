@@ -542,6 +542,38 @@ private slots:
         }
     }
 
+    void drawBox_data()
+    {
+        QTest::addColumn<bool>("outline");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("edge");
+        QTest::addColumn<QColor>("inside");
+        // On white: the panel fill is black at alpha 191; outlines leave the
+        // inside alone.
+        QTest::newRow("panel") << false << false << QColor(64, 64, 64) << QColor(64, 64, 64);
+        QTest::newRow("outline") << true << false << QColor(255, 255, 255) << QColor(255, 255, 255);
+        QTest::newRow("dark outline")
+            << true << true << QColor(45, 45, 45) << QColor(255, 255, 255);
+    }
+
+    void drawBox()
+    {
+        QFETCH(bool, outline);
+        QFETCH(bool, dark);
+        QFETCH(QColor, edge);
+        QFETCH(QColor, inside);
+        Rig rig;
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            rig.widget->drawBox(&painter, 10, 10, 80, 60, outline, dark);
+        }
+        QCOMPARE(image.pixelColor(50, 10), edge);
+        QCOMPARE(image.pixelColor(50, 40), inside);
+        QCOMPARE(image.pixelColor(5, 5), QColor(Qt::white));
+    }
+
     void zeroSizeWidget()
     {
         Rig rig;

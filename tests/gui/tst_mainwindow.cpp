@@ -6,6 +6,8 @@
 #include "GuiFakes.h"
 #include "client/Client.h"
 #include "gui/MainWindow.h"
+#include "model/GameBlock.h"
+#include "model/GameMovement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -206,6 +208,12 @@ private slots:
         QVERIFY(w.host);
         emit client.setRotation(true);
         QVERIFY(w.rotating);
+        emit client.changeFieldsizeX(24);
+        QCOMPARE(w.blockView.fieldsizeX(), 24);
+        emit client.createdNewBlock(new GameBlock(1, 2, 0, 100, 500, 0, 24));
+        QCOMPARE(w.blockView.blocks().size(), 1);
+        emit client.moveBlocks({new GameMovement(1, 150, 450, 1)}, {1});
+        QCOMPARE(w.blockView.blocks().value(1)->x, 150);
         emit client.startPlayTime();
         QVERIFY(w.playTime.playTimeRunning);
         emit client.pausePlayTime(true);
