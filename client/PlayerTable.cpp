@@ -39,6 +39,11 @@ PlayerTable::Update PlayerTable::update(const QList<int> &ids, const QStringList
         if (id == ownId)
             result.ownStatus = entryStatus;
     }
+    for (int id = 0; id < clientIds; ++id) {
+        const bool gone = this->names[id][0].isEmpty() && this->names[id][1].isEmpty();
+        for (int local = 0; local < localPlayers; ++local)
+            departed[id][local] = gone ? old[id][local] : QString();
+    }
     return result;
 }
 
@@ -47,18 +52,25 @@ QStringList PlayerTable::remove(int id)
     QStringList removed;
     if (!isClientId(id))
         return removed;
-    for (QString &name : names[id]) {
+    const bool listed = !names[id][0].isEmpty() || !names[id][1].isEmpty();
+    for (int local = 0; local < localPlayers; ++local) {
+        QString name = std::exchange(names[id][local], QString());
+        QString gone = std::exchange(departed[id][local], QString());
+        if (!listed)
+            name = gone;
         if (!name.isEmpty())
-            removed.append(std::exchange(name, QString()));
+            removed.append(name);
     }
     return removed;
 }
 
 void PlayerTable::clear()
 {
-    for (auto &row : names) {
-        for (QString &name : row)
-            name.clear();
+    for (int id = 0; id < clientIds; ++id) {
+        for (int local = 0; local < localPlayers; ++local) {
+            names[id][local].clear();
+            departed[id][local].clear();
+        }
     }
 }
 

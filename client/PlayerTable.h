@@ -29,6 +29,8 @@ public:
     Update update(const QList<int> &ids, const QStringList &names, const QList<int> &status,
                   int ownId);
     // Empties both places of an id; gives the names they held (place 0 first).
+    // The server sends its new player list before it announces who left, so
+    // an id that the latest list emptied gives the names it held until then.
     QStringList remove(int id);
     void clear();
 
@@ -44,6 +46,8 @@ public:
 
 private:
     QString names[clientIds][localPlayers];
+    // The names that the latest list took from each id.
+    QString departed[clientIds][localPlayers];
     int statuses[clientIds][localPlayers] = {};
 };
 

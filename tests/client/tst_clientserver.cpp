@@ -90,6 +90,9 @@ void TestClientServer::lobbyCountdownAndLeave()
         QVERIFY(waitFor([&] { return removed.count() == 1; }));
         QCOMPARE(removed.at(0).at(0).toInt(), cid.clientId);
         QVERIFY(waitFor([&] { return !lists.last().at(1).toStringList().contains("Cid"); }));
+        // The server lists the players without Cid before it says who left.
+        QVERIFY(waitFor([&] { return chat.count() == 3; }));
+        QCOMPARE(chat.at(2), (QList<QVariant>{-4, "Cid has left the game."}));
     }
 
     // Everybody ready: the dedicated server counts down on its own.

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void helloSequence();
     void joinNotices();
     void splitscreenPlaces();
+    void leaveAfterTheNewList();
     void hostileLists_data();
     void hostileLists();
     void hostileIds();
@@ -120,6 +121,23 @@ void TestClientState::splitscreenPlaces()
     Q_EMIT fake.fakes.tcp->changedCPlayerDisconnect(0);
     QCOMPARE(firstStrings(chat, 1),
              (QStringList{"Ann has left the game.", "Bob has left the game."}));
+}
+
+void TestClientState::leaveAfterTheNewList()
+{
+    FakeClient fake;
+    fake.connect(1);
+    fake.list({{0, "Ann", 2}, {1, "Me", 2}, {2, "Bob", 2}, {-1, "", 0}});
+    QSignalSpy chat(&fake.client, &Client::displayChatMessage);
+    // The server's order: the list without Bob, then the notice that he left.
+    fake.list({{0, "Ann", 2}, {1, "Me", 2}, {-1, "", 0}, {-1, "", 0}});
+    Q_EMIT fake.fakes.tcp->changedCPlayerDisconnect(2);
+    QCOMPARE(firstStrings(chat, 1), (QStringList{"Bob has left the game."}));
+    // Only once, and a name the list keeps is not taken for a leaver.
+    Q_EMIT fake.fakes.tcp->changedCPlayerDisconnect(2);
+    fake.list({{0, "Ann", 2}, {1, "Me", 2}, {-1, "", 0}, {-1, "", 0}});
+    Q_EMIT fake.fakes.tcp->changedCPlayerDisconnect(2);
+    QCOMPARE(chat.count(), 1);
 }
 
 void TestClientState::hostileLists_data()
