@@ -194,7 +194,7 @@ protected:
 private:
     ConnectionInfo *newRecord(const QHostAddress &address, int port)
     {
-        ConnectionInfo *info = registerConnection(nextConnId++);
+        ConnectionInfo *info = registerConnection(allocateConnId());
         info->setAddress(normalizedAddress(address), port);
         return info;
     }

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <limits>
 
 ConnectionAbstract::ConnectionAbstract(const QString &serverName, int maxPlayers, bool singleplayer,
                                        bool ranked, int pingInterval, bool peerTimeouts,
@@ -36,6 +37,7 @@ ConnectionAbstract::~ConnectionAbstract()
 ConnectionInfo *ConnectionAbstract::registerConnection(int connId)
 {
     auto *info = new ConnectionInfo(connId, this);
+    info->setSerial(++lastSerial);
     pendingTable.insert(connId, info);
     connect(info, &ConnectionInfo::gotResend, this, &ConnectionAbstract::resendMessage);
     connect(info, &ConnectionInfo::gotTimeout, this, &ConnectionAbstract::processTimeout);
@@ -82,18 +84,31 @@ void ConnectionAbstract::establish(ConnectionInfo *info)
 
 void ConnectionAbstract::limitPendingPeers()
 {
-    QList<int> strangers;
-    for (auto it = pendingTable.cbegin(); it != pendingTable.cend(); ++it) {
-        if (!it.value()->isOutgoing())
-            strangers.append(it.key());
+    QList<ConnectionInfo *> strangers;
+    for (ConnectionInfo *info : std::as_const(pendingTable)) {
+        if (!info->isOutgoing())
+            strangers.append(info);
     }
     if (strangers.size() < maxPendingPeers)
         return;
-    // Ids only rise between two resets, so the lowest ids are the oldest.
-    std::sort(strangers.begin(), strangers.end());
+    // Oldest first (ids may have wrapped; serials do not).
+    std::sort(strangers.begin(), strangers.end(),
+              [](const ConnectionInfo *a, const ConnectionInfo *b) {
+                  return a->getSerial() < b->getSerial();
+              });
     const qsizetype excess = strangers.size() - maxPendingPeers + 1;
     for (qsizetype i = 0; i < excess; ++i)
-        closeConnection(strangers.at(i));
+        closeConnection(strangers.at(i)->getConnId());
+}
+
+int ConnectionAbstract::allocateConnId()
+{
+    for (;;) {
+        const int id = std::max(0, nextConnId);
+        nextConnId = id == std::numeric_limits<int>::max() ? 0 : id + 1;
+        if (!findConnection(id))
+            return id;
+    }
 }
 
 // --- sending ---
@@ -101,19 +116,24 @@ void ConnectionAbstract::limitPendingPeers()
 void ConnectionAbstract::sendContent(int connId, bool numbered, const QString &type,
                                      const QString &content)
 {
+    if (connId < 0)
+        return;
     ++sendDepth;
-    if (connId >= 0) {
-        transmitMessage(connId, numbered, type, content);
-    } else {
-        // A failed write may close a peer on the way: walk a copy of the ids.
-        const QList<int> ids = establishedTable.keys();
-        for (int id : ids) {
-            ConnectionInfo *info = establishedTable.value(id);
-            if (!info)
-                continue;
-            info->getPingClock().restart();
-            transmitMessage(id, numbered, type, content);
-        }
+    transmitMessage(connId, numbered, type, content);
+    --sendDepth;
+}
+
+void ConnectionAbstract::sendToAll(bool numbered, const QString &type, const QString &content)
+{
+    ++sendDepth;
+    // A failed write may close a peer on the way: walk a copy of the ids.
+    const QList<int> ids = establishedTable.keys();
+    for (int id : ids) {
+        ConnectionInfo *info = establishedTable.value(id);
+        if (!info)
+            continue;
+        info->getPingClock().restart();
+        transmitMessage(id, numbered, type, content);
     }
     --sendDepth;
 }
@@ -123,7 +143,7 @@ void ConnectionAbstract::sendToEstablished(bool numbered, const QString &type,
                                            std::initializer_list<int> states)
 {
     if (states.size() == 0) {
-        sendContent(-1, numbered, type, content);
+        sendToAll(numbered, type, content);
         return;
     }
     const QList<int> ids = establishedTable.keys();
@@ -385,6 +405,7 @@ void ConnectionAbstract::closeAllConnections()
     // Reset after closing: each close takes its peer's players off the count.
     nextConnId = 0;
     playerCount = 0;
+    hasHost = false;
     hostConnId = -1;
     ownPlayerCount = -1;
 }

@@ -114,7 +114,9 @@ public:
     int connIdOfClient(int clientId) const;
 
     int getPlayerCount() const { return playerCount; }
-    int getHostConnId() const { return hostConnId; }
+    // The connection whose hello carried this link's server id, if any.
+    bool hasHostLink() const { return hasHost; }
+    int getHostConnId() const { return hasHost ? hostConnId : -1; }
     int getNextConnId() const { return nextConnId; }
     int establishedCount() const { return establishedTable.size(); }
     int pendingCount() const { return pendingTable.size(); }
@@ -126,8 +128,11 @@ public:
     virtual void dropConnection(int connId) = 0;
     virtual void closeAllConnections();
     virtual void closeConnection(int connId);
+    // Sends to one peer; a negative id sends nothing.
     virtual void sendContent(int connId, bool numbered, const QString &type,
                              const QString &content);
+    // Sends to every established peer, restarting each one's ping clock.
+    void sendToAll(bool numbered, const QString &type, const QString &content);
     virtual void transmitMessage(int connId, bool numbered, const QString &type,
                                  const QString &content) = 0;
     virtual void retransmit(int connId, const ConnectionMessage &message) = 0;
@@ -189,6 +194,9 @@ protected:
     void emitSafely(std::function<void()> signal);
     // Drops the oldest stranger while the pending table is full.
     void limitPendingPeers();
+    // The next free connection id: 0 .. INT_MAX, never negative; after
+    // INT_MAX the count starts at 0 again and skips the ids still in use.
+    int allocateConnId();
     // Moves a record from the pending to the established table (state 2).
     void establish(ConnectionInfo *info);
 
@@ -210,10 +218,12 @@ protected:
     std::function<bool(int, const QHostAddress &)> clientIdCheck;
 
     int nextConnId = 0;
+    quint64 lastSerial = 0; // never reset
     QHash<int, ConnectionInfo *> establishedTable;
     QHash<int, ConnectionInfo *> pendingTable;
     QHash<int, ConnectionInfo *> probeTable;
     int playerCount = 0;
+    bool hasHost = false;
     int hostConnId = -1;
     // Children of the link, so that they follow it into another thread.
     QTimer pingTimer{this};

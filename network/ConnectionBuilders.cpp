@@ -27,36 +27,36 @@ QList<MC::Movement> movementsOf(const QList<GameBlock *> &blocks)
 void ConnectionAbstract::sendPlayers(bool numbered, const QStringList &names,
                                      const QList<int> &colors, const QList<int> &status)
 {
-    sendContent(-1, numbered, QStringLiteral("CPLR"), MC::writePlayers({names, colors, status}));
+    sendToAll(numbered, QStringLiteral("CPLR"), MC::writePlayers({names, colors, status}));
 }
 
 void ConnectionAbstract::sendPlayerlist(bool numbered, const QList<int> &clientIds,
                                         const QStringList &names, const QList<int> &colors,
                                         const QList<int> &status)
 {
-    sendContent(-1, numbered, QStringLiteral("SPLR"),
+    sendToAll(numbered, QStringLiteral("SPLR"),
                 MC::writePlayerlist({clientIds, names, colors, status}));
 }
 
 void ConnectionAbstract::sendChatMessage(bool numbered, int playerNr, const QString &message)
 {
-    sendContent(-1, numbered, QStringLiteral("CMSG"), MC::writeChat({playerNr, message}));
+    sendToAll(numbered, QStringLiteral("CMSG"), MC::writeChat({playerNr, message}));
 }
 
 void ConnectionAbstract::relayChatMessage(bool numbered, int playerId, const QString &message)
 {
-    sendContent(-1, numbered, QStringLiteral("SMSG"), MC::writeChat({playerId, message}));
+    sendToAll(numbered, QStringLiteral("SMSG"), MC::writeChat({playerId, message}));
 }
 
 void ConnectionAbstract::sendKickRequest(bool numbered, int clientId)
 {
-    sendContent(-1, numbered, QStringLiteral("CKCK"), MC::writeClientId(clientId));
+    sendToAll(numbered, QStringLiteral("CKCK"), MC::writeClientId(clientId));
 }
 
 void ConnectionAbstract::sendKickNotice(bool numbered, int clientId)
 {
     // The kicked client hears it too, before its connection closes.
-    sendContent(-1, numbered, QStringLiteral("SKCK"), MC::writeClientId(clientId));
+    sendToAll(numbered, QStringLiteral("SKCK"), MC::writeClientId(clientId));
     const int connId = connIdOfClient(clientId);
     if (connId >= 0)
         closeConnection(connId);

@@ -44,12 +44,12 @@ void ConnectionAbstract::sendPinglist(bool numbered, const QList<int> &clientIds
         fields.append(number(clientIds.at(i)));
         fields.append(number(pings.at(i)));
     }
-    sendContent(-1, numbered, QStringLiteral("SPNG"), fields.join(QLatin1Char(' ')));
+    sendToAll(numbered, QStringLiteral("SPNG"), fields.join(QLatin1Char(' ')));
 }
 
 void ConnectionAbstract::sendPingAnswer(bool numbered)
 {
-    sendContent(-1, numbered, QStringLiteral("CPNG"), QStringLiteral("P"));
+    sendToAll(numbered, QStringLiteral("CPNG"), QStringLiteral("P"));
 }
 
 void ConnectionAbstract::sendResendRequest(bool numbered, int connId, int number)
@@ -59,15 +59,15 @@ void ConnectionAbstract::sendResendRequest(bool numbered, int connId, int number
 
 void ConnectionAbstract::sendDisconnectRequest(bool numbered)
 {
-    sendContent(-1, numbered, QStringLiteral("CDSC"), QStringLiteral("D"));
+    sendToAll(numbered, QStringLiteral("CDSC"), QStringLiteral("D"));
 }
 
 void ConnectionAbstract::sendDisconnectNotice(bool numbered, int clientId)
 {
-    sendContent(-1, numbered, QStringLiteral("SDSC"), number(clientId));
+    sendToAll(numbered, QStringLiteral("SDSC"), number(clientId));
 }
 
 void ConnectionAbstract::sendShutdown(bool numbered, int clientId)
 {
-    sendContent(-1, numbered, QStringLiteral("SSHD"), number(clientId));
+    sendToAll(numbered, QStringLiteral("SSHD"), number(clientId));
 }

@@ -132,7 +132,7 @@ void ConnectionAbstract::processContent(int id, ConnectionMessage message)
 
     const int state = info->getState();
     const int clientId = info->getClientId();
-    const bool fromHost = id == hostConnId;
+    const bool fromHost = hasHost && id == hostConnId;
     const bool lobbyOrGame = isOneOf(state, {StateEstablished, StateInGame});
     const bool inGame = state == StateInGame;
 
@@ -385,9 +385,11 @@ void ConnectionAbstract::acceptHello(ConnectionInfo *info, const QStringList &fi
     info->setPlayerCount(hello->playerCount);
     playerCount += hello->playerCount;
     // A link without a server id of its own has no host.
-    if (serverId >= 0 && hello->serverId == serverId)
+    if (serverId >= 0 && hello->serverId == serverId) {
+        hasHost = true;
         hostConnId = id;
-    sendHelloAnswer(false, id, cid, id == hostConnId);
+    }
+    sendHelloAnswer(false, id, cid, hasHost && id == hostConnId);
 }
 
 void ConnectionAbstract::processHelloAnswer(ConnectionInfo *info, const QStringList &fields)
@@ -424,7 +426,7 @@ void ConnectionAbstract::processClientLeaving(ConnectionInfo *info)
 {
     const int id = info->getConnId();
     const int clientId = info->getClientId();
-    const bool hostLeaves = id == hostConnId;
+    const bool hostLeaves = hasHost && id == hostConnId;
     // Disconnecting before the signal: an owner that disconnects this client
     // in return finds it leaving already.
     info->setState(StateDisconnecting);

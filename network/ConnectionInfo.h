@@ -39,6 +39,11 @@ public:
 
     int getConnId() const { return connId; }
 
+    // Unique for the life of the link, in the order of registration: tells a
+    // record from a later one that was given the same connection id.
+    quint64 getSerial() const { return serial; }
+    void setSerial(quint64 value) { serial = value; }
+
     SocketAbstract *getSocket() const { return socket; }
     void setSocket(SocketAbstract *value) { socket = value; }
 
@@ -101,6 +106,7 @@ private Q_SLOTS:
 
 private:
     int connId;
+    quint64 serial = 0;
     SocketAbstract *socket = nullptr;
     QHostAddress address;
     int port = -1;

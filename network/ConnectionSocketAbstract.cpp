@@ -7,7 +7,7 @@
 
 ConnectionInfo *ConnectionSocketAbstract::attachSocket()
 {
-    const int connId = nextConnId++;
+    const int connId = allocateConnId();
     auto *socket = new SocketAbstract(connId, createSocket(), this);
     connect(socket, &SocketAbstract::gotConnection, this,
             &ConnectionSocketAbstract::processConnected);

@@ -76,7 +76,7 @@ int ConnectionUdp::findPeer(const QHostAddress &address, int port) const
 
 int ConnectionUdp::addPeer(const QHostAddress &address, int port)
 {
-    const int connId = nextConnId++;
+    const int connId = allocateConnId();
     ConnectionInfo *info = registerConnection(connId);
     info->setAddress(normalizedAddress(address), port);
     info->setState(StateNew);

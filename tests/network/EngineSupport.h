@@ -32,6 +32,8 @@ public:
     using ConnectionAbstract::serveResendRequest;
     using ConnectionAbstract::storeAndSend;
 
+    void setNextConnId(int value) { this->nextConnId = value; }
+
     struct Delivery
     {
         int connId;

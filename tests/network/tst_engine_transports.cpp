@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 
+#include <limits>
 #include <memory>
 
 using namespace engine_test;
@@ -86,7 +87,7 @@ private slots:
 
         ConnectionInfo *info = f.link.shape(1, StateEstablished, 0);
         f.link.sendContent(1, true, QStringLiteral("SSRT"), QStringLiteral("0 48 3"));
-        f.link.sendContent(-1, true, QStringLiteral("SMSG"), QStringLiteral("-1 hello there"));
+        f.link.sendToAll(true, QStringLiteral("SMSG"), QStringLiteral("-1 hello there"));
         const QList<ConnectionMessage> got = readStream(*second, 2);
         QCOMPARE(got.size(), 2);
         QCOMPARE(got.at(0),
@@ -240,7 +241,7 @@ private slots:
         link.shape(badId, StateInGame, 1);
         const int strangerId = link.addPeer(QHostAddress::LocalHostIPv6, good.port() + 1);
 
-        link.sendContent(-1, true, QStringLiteral("SBLC"), QStringLiteral("1 2 3 4 5 6"));
+        link.sendToAll(true, QStringLiteral("SBLC"), QStringLiteral("1 2 3 4 5 6"));
         link.sendContent(strangerId, false, QStringLiteral("SHI"), QStringLiteral("-1 F"));
         QVERIFY(!link.findConnection(badId));
         QVERIFY(!link.findConnection(strangerId));
@@ -272,7 +273,7 @@ private slots:
         Q_EMIT socket->errorOccurred(QAbstractSocket::ConnectionRefusedError);
         QCOMPARE(link.establishedCount(), 2);
         QCOMPARE(link.pendingCount(), 1);
-        link.sendContent(-1, false, QStringLiteral("SPNG"), QString());
+        link.sendToAll(false, QStringLiteral("SPNG"), QString());
         QVERIFY(a.next() && b.next());
 
         socket->close();
@@ -282,6 +283,37 @@ private slots:
         QCOMPARE(errors.first().at(1).value<Error>(), ConnectionInterface::ConnectionLost);
         QCOMPARE(link.establishedCount() + link.pendingCount(), 0);
         QCOMPARE(link.getNextConnId(), 0);
+    }
+
+    // Ids never turn negative, not even past INT_MAX, so no peer can pass
+    // for "every peer" or "no host"; an id still in use is passed over.
+    void connectionIdsStayNonNegative()
+    {
+        constexpr int top = std::numeric_limits<int>::max();
+        UdpLink link(boundSocket());
+        link.dispatcher = [](int, const ConnectionMessage &) {};
+        QUdpSocket *socket = link.findChild<QUdpSocket *>();
+        QVERIFY(socket);
+        std::vector<std::unique_ptr<Peer>> peers;
+        const auto newPeer = [&] {
+            peers.push_back(std::make_unique<Peer>());
+            const qsizetype before = link.delivered.size();
+            peers.back()->send(ConnectionMessage(QStringLiteral("CPNG"), QStringLiteral("P"), -1),
+                               socket->localPort());
+            return waitFor([&] { return link.delivered.size() > before; })
+                       ? link.delivered.last().connId
+                       : -2;
+        };
+
+        link.setNextConnId(top - 1);
+        QCOMPARE(newPeer(), top - 1);
+        QCOMPARE(newPeer(), top);
+        QCOMPARE(newPeer(), 0);
+        link.setNextConnId(0);
+        QCOMPARE(newPeer(), 1); // 0 is still in use
+        QCOMPARE(link.pendingCount(), 4);
+        QVERIFY(!link.hasHostLink());
+        QCOMPARE(link.getHostConnId(), -1);
     }
 
     // Strangers cannot grow the pending table without bound; the oldest go
