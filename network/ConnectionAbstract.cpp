@@ -282,11 +282,12 @@ void ConnectionAbstract::resendMessage(int connId)
             probeAddresses.remove(connId);
             probeNextServer();
         } else {
-            // The owner may delete the link in its slot.
+            // The owner may delete the link in its slot, or reset it.
             const QPointer<ConnectionAbstract> self(this);
+            const QPointer<ConnectionInfo> record(info);
             reportPeerError(info, ConnectionLost);
             if (self)
-                closeConnection(connId);
+                closeIfCurrent(record, connId);
         }
         return;
     }
@@ -305,7 +306,9 @@ void ConnectionAbstract::processTimeout(int connId)
         probeNextServer();
         return;
     }
-    const QPointer<ConnectionAbstract> self(this); // the owner may delete the link in its slot
+    // The owner may delete the link in its slot, or reset it.
+    const QPointer<ConnectionAbstract> self(this);
+    const QPointer<ConnectionInfo> record(info);
     switch (info->getState()) {
     case StateEstablished:
     case StateInGame:
@@ -321,7 +324,7 @@ void ConnectionAbstract::processTimeout(int connId)
         break;
     }
     if (self)
-        closeConnection(connId);
+        closeIfCurrent(record, connId);
 }
 
 void ConnectionAbstract::updatePings()
@@ -369,9 +372,35 @@ void ConnectionAbstract::disconnectClient(int clientId, bool immediately)
 void ConnectionAbstract::forceDisconnect()
 {
     const QPointer<ConnectionAbstract> self(this); // the owner may delete the link in its slot
+    const LinkMark before = mark();
     Q_EMIT connectionClosed(-1);
     if (self)
+        closeAllSince(before);
+}
+
+void ConnectionAbstract::closeIfCurrent(const QPointer<ConnectionInfo> &record, int connId)
+{
+    if (record && findConnection(connId) == record.data())
+        closeConnection(connId);
+}
+
+void ConnectionAbstract::closeAllSince(const LinkMark &before)
+{
+    if (resetCount != before.resets)
+        return; // the receiver closed everything itself
+    if (lastSerial == before.lastSerial) {
         closeAllConnections();
+        return;
+    }
+    QList<int> old;
+    for (const auto *table : {&establishedTable, &pendingTable, &probeTable}) {
+        for (const ConnectionInfo *info : *table) {
+            if (info->getSerial() <= before.lastSerial)
+                old.append(info->getConnId());
+        }
+    }
+    for (int id : std::as_const(old))
+        closeConnection(id);
 }
 
 void ConnectionAbstract::closeConnection(int connId)
@@ -392,6 +421,7 @@ void ConnectionAbstract::closeConnection(int connId)
 
 void ConnectionAbstract::closeAllConnections()
 {
+    ++resetCount;
     forcedDisconnectTimer.stop();
     const QList<int> established = establishedTable.keys();
     const QList<int> pending = pendingTable.keys();

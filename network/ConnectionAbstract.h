@@ -8,6 +8,7 @@
 #include <QAbstractSocket>
 #include <QHash>
 #include <QHostAddress>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -188,6 +189,22 @@ protected:
     void reportLostPeer(ConnectionInfo *info);
     // A peer that came to us and has no client id yet.
     static bool isStranger(const ConnectionInfo *info);
+
+    // A signal's receiver may reset the link and open new connections, which
+    // can get the ids of the old ones. What the link does after such a signal
+    // touches only the records that raised it.
+    struct LinkMark
+    {
+        quint64 lastSerial;
+        quint64 resets;
+    };
+    LinkMark mark() const { return {lastSerial, resetCount}; }
+    // Closes the record, if it is still filed under its id.
+    void closeIfCurrent(const QPointer<ConnectionInfo> &record, int connId);
+    // Closes every connection that was open at the mark: all of them (and
+    // resets the link) unless a receiver reset the link or opened new ones
+    // meanwhile; then only those that are left of the old ones.
+    void closeAllSince(const LinkMark &mark);
     // Raises a signal at once, or, when the failure was found inside one of
     // the owner's send calls, right after that call has returned: an owner
     // never hears of a lost peer from inside its own send.
@@ -219,6 +236,7 @@ protected:
 
     int nextConnId = 0;
     quint64 lastSerial = 0; // never reset
+    quint64 resetCount = 0;  // closeAllConnections calls
     QHash<int, ConnectionInfo *> establishedTable;
     QHash<int, ConnectionInfo *> pendingTable;
     QHash<int, ConnectionInfo *> probeTable;

@@ -286,9 +286,10 @@ void ConnectionAbstract::processContent(int id, ConnectionMessage message)
         if (lobbyOrGame || state == StateDisconnecting) {
             if (const auto hostId = MC::readClientId(content, false)) {
                 const QPointer<ConnectionAbstract> self(this);
+                const LinkMark before = mark();
                 Q_EMIT serverShutdown(*hostId);
                 if (self)
-                    closeAllConnections();
+                    closeAllSince(before);
             }
         }
         break;
@@ -302,9 +303,10 @@ void ConnectionAbstract::processContent(int id, ConnectionMessage message)
         if (lobbyOrGame) {
             if (const auto kicked = MC::readClientId(content, false)) {
                 const QPointer<ConnectionAbstract> self(this);
+                const LinkMark before = mark();
                 Q_EMIT changedCPlayerKick(*kicked);
                 if (self && *kicked == clientId)
-                    closeAllConnections();
+                    closeAllSince(before);
             }
         }
         break;
@@ -431,16 +433,18 @@ void ConnectionAbstract::processClientLeaving(ConnectionInfo *info)
     // in return finds it leaving already.
     info->setState(StateDisconnecting);
     const QPointer<ConnectionAbstract> self(this);
+    const QPointer<ConnectionInfo> record(info);
+    const LinkMark before = mark();
     Q_EMIT changedSPlayerDisconnect(clientId);
     if (!self)
         return;
     if (hostLeaves) {
         sendShutdown(false, clientId);
-        closeAllConnections();
+        closeAllSince(before);
         Q_EMIT serverShutdown(clientId);
     } else {
         sendDisconnectNotice(false, clientId);
-        closeConnection(id);
+        closeIfCurrent(record, id);
     }
 }
 
@@ -452,9 +456,10 @@ void ConnectionAbstract::processClientLeft(ConnectionInfo *info, const QStringLi
     if (*leftId == info->getClientId()) {
         // The server confirms this side's own leaving.
         const QPointer<ConnectionAbstract> self(this);
+        const LinkMark before = mark();
         Q_EMIT connectionClosed(*leftId);
         if (self)
-            closeAllConnections();
+            closeAllSince(before);
     } else {
         Q_EMIT changedCPlayerDisconnect(*leftId);
     }

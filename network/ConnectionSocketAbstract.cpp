@@ -113,8 +113,12 @@ void ConnectionSocketAbstract::processSocketError(int connId, QAbstractSocket::S
         probeNextServer();
         return;
     }
+    // The owner may delete the link in its slot, or reset it.
+    const QPointer<ConnectionAbstract> self(this);
+    const QPointer<ConnectionInfo> record(info);
     reportLostPeer(info);
-    closeConnection(connId);
+    if (self)
+        closeIfCurrent(record, connId);
 }
 
 QHostAddress ConnectionSocketAbstract::peerAddress(const ConnectionInfo *info) const

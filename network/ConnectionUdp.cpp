@@ -2,6 +2,7 @@
 
 #include "network/SocketAbstract.h"
 
+#include <QPointer>
 #include <QUdpSocket>
 
 ConnectionUdp::ConnectionUdp(const QString &serverName, int maxPlayers, bool singleplayer,
@@ -117,8 +118,11 @@ void ConnectionUdp::writeToPeer(ConnectionInfo *info, const ConnectionMessage &m
     // this peer is unreachable.
     if (findConnection(connId) != info)
         return;
+    const QPointer<ConnectionAbstract> self(this);
+    const QPointer<ConnectionInfo> record(info);
     reportLostPeer(info);
-    closeConnection(connId);
+    if (self)
+        closeIfCurrent(record, connId);
 }
 
 void ConnectionUdp::processMessage(int, QHostAddress address, int port, ConnectionMessage message)
@@ -145,8 +149,11 @@ void ConnectionUdp::processSocketError(int, QAbstractSocket::SocketError)
         if (state == QAbstractSocket::BoundState || state == QAbstractSocket::ConnectedState)
             return;
     }
+    const QPointer<ConnectionAbstract> self(this);
+    const LinkMark before = mark();
     emitSafely([this] { Q_EMIT errorOccured(-1, ConnectionLost); });
-    closeAllConnections();
+    if (self)
+        closeAllSince(before);
 }
 
 QHostAddress ConnectionUdp::peerAddress(const ConnectionInfo *info) const

@@ -153,6 +153,65 @@ private slots:
         QCOMPARE(f.link.establishedCount(), 0);
     }
 
+    // An owner that answers a failure by resetting the link and connecting
+    // again (the new record gets the old id) keeps its new connection: the
+    // link closes only the record that failed.
+    void reconnectFromTheErrorSignal_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("resends run out") << QStringLiteral("resends");
+        QTest::newRow("peer timed out") << QStringLiteral("timeout");
+        QTest::newRow("socket failed") << QStringLiteral("socket");
+    }
+
+    void reconnectFromTheErrorSignal()
+    {
+        QFETCH(QString, failure);
+        Peer server;
+        quint16 port = quint16(server.port());
+        std::unique_ptr<ConnectionSocketAbstract> link;
+        if (failure == QLatin1String("socket")) {
+            link = std::make_unique<TcpLink>(LinkRole::GameClient);
+            QTcpServer closed;
+            QVERIFY(closed.listen(loopback, 0));
+            port = closed.serverPort();
+        } else {
+            const int timeout = failure == QLatin1String("timeout") ? 300 : 10000;
+            link = std::make_unique<Open<ConnectionSocketUdp>>(
+                QString(), 4, false, false, 0, true, -1, false, QString(), timeout,
+                LinkRole::GameClient, nullptr);
+        }
+        if (failure == QLatin1String("timeout")) {
+            // Answers every hello once, then says nothing more.
+            QObject::connect(&server.socket, &QUdpSocket::readyRead, [&server] {
+                while (server.socket.hasPendingDatagrams()) {
+                    QByteArray datagram(int(server.socket.pendingDatagramSize()), Qt::Uninitialized);
+                    QHostAddress from;
+                    quint16 fromPort = 0;
+                    server.socket.readDatagram(datagram.data(), datagram.size(), &from, &fromPort);
+                    const auto message = FrameCodec::decodeDatagram(datagram);
+                    if (message && message->getType() == QLatin1String("CHI"))
+                        server.socket.writeDatagram(
+                            FrameCodec::encode(
+                                ConnectionMessage(QStringLiteral("SHI"), QStringLiteral("0 F"), -1)),
+                            from, fromPort);
+                }
+            });
+        }
+
+        int errors = 0;
+        QObject::connect(link.get(), &ConnectionInterface::errorOccured, [&] {
+            if (++errors > 1)
+                return;
+            link->disconnectClient(-1, true);
+            link->connectToServer(loopback, port, 1, -1, QString(), -1);
+        });
+        link->connectToServer(loopback, port, 1, -1, QString(), -1);
+        QVERIFY(waitFor([&] { return errors >= 1; }, 5000));
+        // The connection opened in the slot lives on until it fails by itself.
+        QVERIFY(waitFor([&] { return errors == 2; }, 5000));
+    }
+
     // A closed connection's socket never speaks for the record that gets its id next.
     void closedSocketDoesNotDeliverToReusedId()
     {
