@@ -62,6 +62,12 @@ int ConnectionAbstract::connIdOfClient(int clientId) const
     return -1;
 }
 
+quint64 ConnectionAbstract::serialOfClient(int clientId) const
+{
+    const ConnectionInfo *info = establishedTable.value(connIdOfClient(clientId));
+    return info ? info->getSerial() : 0;
+}
+
 bool ConnectionAbstract::hasClient(int clientId, const QHostAddress &address) const
 {
     const QHostAddress wanted = normalizedAddress(address);

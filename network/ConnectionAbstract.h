@@ -113,6 +113,8 @@ public:
     ConnectionInfo *registerConnection(int connId);
     ConnectionInfo *findConnection(int connId) const;
     int connIdOfClient(int clientId) const;
+    // The serial of the established peer that carries this client id; 0 if none.
+    quint64 serialOfClient(int clientId) const;
 
     int getPlayerCount() const { return playerCount; }
     // The connection whose hello carried this link's server id, if any.

@@ -133,6 +133,9 @@ qint64 SocketAbstract::writeData(const QHostAddress &, int, const QByteArray &fr
 {
     if (!socket || !socket->isWritable())
         return -1;
+    // Without a bound a peer that never reads would grow this queue for ever.
+    if (socket->bytesToWrite() + frame.size() > maxQueuedBytes)
+        return -1;
     return socket->write(frame);
 }
 

@@ -19,6 +19,10 @@ class SocketAbstract : public QObject
     Q_OBJECT
 
 public:
+    // Bytes that may wait in the send queue of a peer that does not read;
+    // a write beyond them fails, which drops the peer.
+    static constexpr qint64 maxQueuedBytes = 256 * 1024;
+
     SocketAbstract(int id, QAbstractSocket *socket, QObject *parent);
     ~SocketAbstract() override;
 
@@ -26,8 +30,9 @@ public:
     QAbstractSocket *getSocket() const { return socket; }
 
     // Writes one frame. Returns false (and emits gotError with
-    // UnknownSocketError) when the socket did not take the whole frame;
-    // after release() it writes nothing and returns false.
+    // UnknownSocketError) when the socket did not take the whole frame or
+    // the frame would queue more than maxQueuedBytes; after release() it
+    // writes nothing and returns false.
     virtual bool writeMessage(const QHostAddress &address, int port,
                               const ConnectionMessage &message);
 

@@ -15,7 +15,14 @@ constexpr int peerTimeout = 3000;
 Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer, bool ranked,
                int serverId, bool usePassword, const QString &password, const ServerConfig &config,
                QObject *parent)
-    : QTcpServer(parent), config(config), port(port), singleplayer(singleplayer), ranked(ranked)
+    : QTcpServer(parent), config(config),
+      playerGate(playerMessageBurst, playerMessageInterval, this,
+                 [this](int connId, quint64 connection, const PlayerMessageGate::Message &m) {
+                     // A message that waited acts only for the connection that sent it.
+                     if (tcpLink->serialOfClient(connId) == connection)
+                         updatePlayers(connId, m.names, m.colors, m.status);
+                 }),
+      port(port), singleplayer(singleplayer), ranked(ranked)
 {
     logFlushTimer.setSingleShot(true);
     connect(&logFlushTimer, &QTimer::timeout, this, &Server::flushLog);
@@ -27,7 +34,9 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
     tcpLink = new ConnectionSocketTcp(name, maxPlayers, singleplayer, ranked, tcpPingInterval,
                                       false, serverId, usePassword, password, peerTimeout,
                                       LinkRole::GameServer, this);
-    connect(tcpLink, &ConnectionInterface::changedSPlayers, this, &Server::updatePlayers);
+    // Each player message makes a player list for everybody: one connection
+    // may not have that done as often as it likes.
+    connect(tcpLink, &ConnectionInterface::changedSPlayers, this, &Server::offerPlayers);
     connect(tcpLink, &ConnectionInterface::changedSPlayerStart, this, &Server::processPlayerStart);
     connect(tcpLink, &ConnectionInterface::changedSPlayerRestart, this,
             &Server::processPlayerRestart);

@@ -3,6 +3,7 @@
 #include "model/GameBlock.h"
 #include "model/GamePlayer.h"
 #include "network/ConnectionInterface.h"
+#include "server/RateLimits.h"
 #include "server/ServerLog.h"
 
 #include <QElapsedTimer>
@@ -59,6 +60,10 @@ public:
     static constexpr int slotCount = 4;
     static constexpr int tickInterval = 20;
     static constexpr int countdownInterval = 1000;
+    // Player messages of one connection acted on: this many at once, then
+    // one per interval; the newest of those that come faster waits its turn.
+    static constexpr int playerMessageBurst = 4;
+    static constexpr int playerMessageInterval = 250;
 
     Server(const QString &name, int port, int maxPlayers, bool singleplayer, bool ranked,
            int serverId, bool usePassword, const QString &password,
@@ -114,6 +119,9 @@ private:
     bool isInGame(const GamePlayer *player) const;
     // Local players that the connection announced in its TCP hello (0-2).
     int announcedPlayers(int connId) const;
+    // A player message from the TCP link, through the rate gate.
+    void offerPlayers(int connId, const QStringList &names, const QList<int> &colors,
+                      const QList<int> &status);
 
     // Game flow (ServerGame.cpp)
     void startCountDown(bool resume, int connId);
@@ -160,6 +168,7 @@ private:
     void scheduleLogFlush();
 
     ServerConfig config;
+    PlayerMessageGate playerGate;
     ServerLog::RepeatFilter logFilter;
     QElapsedTimer logClock;
     // Every timer is a child of the server, so that the server can be moved

@@ -65,6 +65,14 @@ QList<int> Server::activeBlockIds() const
     return ids;
 }
 
+void Server::offerPlayers(int connId, const QStringList &names, const QList<int> &colors,
+                          const QList<int> &status)
+{
+    if (!validConnId(connId))
+        return;
+    playerGate.offer(connId, tcpLink->serialOfClient(connId), {names, colors, status});
+}
+
 void Server::updatePlayers(int connId, QStringList names, QList<int> colors, QList<int> statusInt)
 {
     if (!validConnId(connId))
@@ -213,6 +221,7 @@ void Server::processPlayerDisconnect(int connId)
         return;
     QMutexLocker locker(&mutex);
     log(tr("Players at #%2 disconnected.").arg(connId));
+    playerGate.forget(connId);
 
     QList<GamePlayer *> removed;
     QList<GameBlock *> movedBlocks;

@@ -5,4 +5,5 @@ set(BRIKWERK_SERVER_SOURCES
     server/ServerLoop.cpp
     server/ServerStats.cpp
     server/ServerLog.cpp
+    server/RateLimits.cpp
 )

@@ -177,6 +177,19 @@ void TestSocketAbstract::tcpWriteMessage()
     QTRY_VERIFY((received += pair.client->readAll()).size() >= FrameCodec::encode(message).size());
     QCOMPARE(received, FrameCodec::encode(message));
 
+    // A peer that does not read gets at most maxQueuedBytes queued: the
+    // write that would go beyond fails and is reported.
+    const ConnectionMessage big = msg("SPLR", QString(60000, QLatin1Char('x')), -1);
+    const qint64 frame = FrameCodec::encode(big).size();
+    qint64 queued = 0;
+    while (wrapped.writeMessage(QHostAddress(), -1, big)) {
+        queued += frame;
+        QVERIFY2(queued <= SocketAbstract::maxQueuedBytes, "the queue grew past its bound");
+    }
+    QVERIFY(queued > SocketAbstract::maxQueuedBytes - frame);
+    QCOMPARE(recorder.errors,
+             QList<QAbstractSocket::SocketError>{QAbstractSocket::UnknownSocketError});
+
     // A socket that is not connected takes nothing.
     SocketAbstract unconnected(4, new QTcpSocket, nullptr);
     Recorder failures;
@@ -203,10 +216,10 @@ void TestSocketAbstract::releaseLetsWrittenDataThrough()
     const QByteArray ping = FrameCodec::encode(msg("CPNG", QStringLiteral("P"), -1));
     pair.client->write(ping);
     pair.client->flush();
-    // Enough frames that much is still queued in the kernel when released.
+    // As much as the queue bound lets wait: all of it still queued when released.
     const ConnectionMessage refusal = msg("SHI", QString(60000, QLatin1Char('r')), -1);
     QByteArray expected;
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 4; ++i) {
         QVERIFY(wrapped->writeMessage(QHostAddress(), -1, refusal));
         expected += FrameCodec::encode(refusal);
     }

@@ -156,6 +156,110 @@ public:
     QList<int> errors;
 };
 
+// A peer that writes raw frames over TCP and UDP (what a hostile program
+// would send) and collects what comes back.
+class RawPeer
+{
+public:
+    explicit RawPeer(const QHostAddress &from = loopback) : from(from)
+    {
+        udp.bind(from, 0);
+    }
+
+    bool connectTcp(int port, const QHostAddress &to = loopback)
+    {
+        tcp.bind(from, 0);
+        tcp.connectToHost(to, quint16(port));
+        serverPort = port;
+        serverAddress = to;
+        return tcp.waitForConnected(3000);
+    }
+
+    void send(const QString &tag, const QString &content)
+    {
+        tcp.write(FrameCodec::encode(ConnectionMessage(tag, content, -1)));
+        tcp.flush();
+    }
+
+    void sendUdp(const QString &tag, const QString &content, int number = -1)
+    {
+        udp.writeDatagram(FrameCodec::encode(ConnectionMessage(tag, content, number)),
+                          serverAddress, quint16(serverPort));
+    }
+
+    // The content of the next TCP message with this tag, "(none)" after timeoutMs.
+    QString take(const QString &tag, int timeoutMs = 3000)
+    {
+        return take(tag, timeoutMs, false);
+    }
+    QString takeUdp(const QString &tag, int timeoutMs = 3000)
+    {
+        return take(tag, timeoutMs, true);
+    }
+
+    // Says hello on TCP; the answer's content.
+    QString hello(const QString &content)
+    {
+        send(QStringLiteral("CHI"), content);
+        return take(QStringLiteral("SHI"));
+    }
+
+    // True once the server has closed the TCP connection.
+    bool isClosedByServer(int timeoutMs = 3000)
+    {
+        return waitFor(
+            [this] {
+                poll();
+                return tcp.state() == QAbstractSocket::UnconnectedState;
+            },
+            timeoutMs);
+    }
+
+    QTcpSocket tcp;
+    QUdpSocket udp;
+    QList<ConnectionMessage> tcpMessages;
+    QList<ConnectionMessage> udpMessages;
+
+private:
+    QString take(const QString &tag, int timeoutMs, bool fromUdp)
+    {
+        QString found = QStringLiteral("(none)");
+        waitFor(
+            [&] {
+                poll();
+                QList<ConnectionMessage> &list = fromUdp ? udpMessages : tcpMessages;
+                for (qsizetype i = 0; i < list.size(); ++i) {
+                    if (list.at(i).getType() == tag) {
+                        found = list.takeAt(i).getData();
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    void poll()
+    {
+        reader.append(tcp.readAll());
+        ConnectionMessage message;
+        while (reader.next(message) == FrameCodec::StreamReader::GotMessage)
+            tcpMessages.append(message);
+        while (udp.hasPendingDatagrams()) {
+            QByteArray datagram(int(udp.pendingDatagramSize()), Qt::Uninitialized);
+            udp.readDatagram(datagram.data(), datagram.size());
+            if (const auto m = FrameCodec::decodeDatagram(datagram))
+                udpMessages.append(*m);
+        }
+    }
+
+    QHostAddress from;
+    QHostAddress serverAddress{loopback};
+    int serverPort = 0;
+    FrameCodec::StreamReader reader;
+};
+
 #ifdef BRIKWERK_SERVER_PATH
 // The dedicated server program in a scratch working directory.
 class DedicatedProcess
