@@ -24,6 +24,7 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
                  }),
       port(port), singleplayer(singleplayer), ranked(ranked)
 {
+    limitClock.start();
     logFlushTimer.setSingleShot(true);
     connect(&logFlushTimer, &QTimer::timeout, this, &Server::flushLog);
 

@@ -64,6 +64,12 @@ public:
     // one per interval; the newest of those that come faster waits its turn.
     static constexpr int playerMessageBurst = 4;
     static constexpr int playerMessageInterval = 250;
+    // Chat lines of one connection relayed: this many at once, then one per
+    // interval; the rest are dropped (a person types a few lines a second).
+    // It keeps the numbered messages to each client well inside the window
+    // that a resend request can reach back.
+    static constexpr int chatBurst = 3;
+    static constexpr int chatInterval = 500;
 
     Server(const QString &name, int port, int maxPlayers, bool singleplayer, bool ranked,
            int serverId, bool usePassword, const QString &password,
@@ -169,6 +175,8 @@ private:
 
     ServerConfig config;
     PlayerMessageGate playerGate;
+    ConnectionRateLimit chatLimit{chatBurst, chatInterval};
+    QElapsedTimer limitClock;
     ServerLog::RepeatFilter logFilter;
     QElapsedTimer logClock;
     // Every timer is a child of the server, so that the server can be moved

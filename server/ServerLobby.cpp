@@ -222,6 +222,7 @@ void Server::processPlayerDisconnect(int connId)
     QMutexLocker locker(&mutex);
     log(tr("Players at #%2 disconnected.").arg(connId));
     playerGate.forget(connId);
+    chatLimit.forget(connId);
 
     QList<GamePlayer *> removed;
     QList<GameBlock *> movedBlocks;
@@ -292,5 +293,14 @@ void Server::processMessage(int connId, int playerNr, QString message)
     const int slot = playerSlot(connId, playerNr);
     if (slot < 0)
         return;
-    udpLink->relayChatMessage(true, slot, message);
+    switch (chatLimit.check(connId, tcpLink->serialOfClient(connId), limitClock.elapsed())) {
+    case ConnectionRateLimit::Allowed:
+        udpLink->relayChatMessage(true, slot, message);
+        break;
+    case ConnectionRateLimit::FirstDropped:
+        log(tr("Chat from #%2 is coming too fast: lines are dropped.").arg(connId));
+        break;
+    case ConnectionRateLimit::Dropped:
+        break;
+    }
 }

@@ -2,8 +2,11 @@
 // late joiners' snapshots (see tests/support/LossSoak.h).
 //
 //   loss-soak [SEED=1] [LOSS=0.2] [DUPLICATES=0.05] [REORDER_MS=50] [GAMES_OR_SECONDS=5]
-//             [--server PROGRAM] [--players N] [--reorder-share S] [--checkpoint MS] [--quiet]
+//             [--server PROGRAM] [--players N] [--reorder-share S] [--checkpoint MS]
+//             [--latency MS] [--quiet]
 //
+// Every datagram is late by the base latency each way (default 50 ms), so
+// resend requests travel a real round trip.
 // GAMES_OR_SECONDS: a plain number is a number of games; with an "s" behind
 // it ("300s") games are played until that many seconds have passed. Shares
 // are fractions (0.2) or percentages ("20%"). Exit code 0 when every picture
@@ -36,7 +39,7 @@ int usage(const char *program)
                  "usage: %s [SEED=1] [LOSS=0.2] [DUPLICATES=0.05] [REORDER_MS=50] "
                  "[GAMES=5 | SECONDSs]\n"
                  "          [--server PROGRAM] [--players 1-3] [--reorder-share S] "
-                 "[--checkpoint MS] [--quiet]\n",
+                 "[--checkpoint MS] [--latency MS] [--quiet]\n",
                  program);
     return 2;
 }
@@ -64,6 +67,9 @@ int main(int argc, char **argv)
             ok = ok && config.players >= 1 && config.players <= 3;
         } else if (arg == QLatin1String("--reorder-share") && hasValue) {
             ok = readShare(args.at(++i), config.impairment.reorderShare);
+        } else if (arg == QLatin1String("--latency") && hasValue) {
+            config.impairment.latencyMs = args.at(++i).toInt(&ok);
+            ok = ok && config.impairment.latencyMs >= 0 && config.impairment.latencyMs <= 5000;
         } else if (arg == QLatin1String("--checkpoint") && hasValue) {
             config.checkpointMs = args.at(++i).toInt(&ok);
             ok = ok && config.checkpointMs >= 200;
@@ -104,10 +110,11 @@ int main(int argc, char **argv)
     if (!ok)
         return usage(argv[0]);
 
-    std::printf("loss soak: seed %u, loss %g%%, duplicates %g%%, %g%% held back by up to %d ms, "
-                "%d players, %s\n",
-                config.seed, config.impairment.loss * 100, config.impairment.duplicates * 100,
-                config.impairment.reorderShare * 100, config.impairment.reorderMs, config.players,
+    std::printf("loss soak: seed %u, latency %d ms each way, loss %g%%, duplicates %g%%, "
+                "%g%% held back by up to %d ms, %d players, %s\n",
+                config.seed, config.impairment.latencyMs, config.impairment.loss * 100,
+                config.impairment.duplicates * 100, config.impairment.reorderShare * 100,
+                config.impairment.reorderMs, config.players,
                 config.games > 0 ? qPrintable(QStringLiteral("%1 games").arg(config.games))
                                  : qPrintable(QStringLiteral("%1 s").arg(config.seconds)));
     std::fflush(stdout);

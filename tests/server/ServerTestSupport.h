@@ -67,7 +67,8 @@ public:
                 clientId = id;
                 host = authed;
                 tcpUp = true;
-                udp.connectToServer(loopback, port, playerCount, serverId, password, id);
+                udp.connectToServer(loopback, udpPort > 0 ? udpPort : port, playerCount,
+                                    serverId, password, id);
             });
         QObject::connect(&udp, &ConnectionInterface::connectionEstablished, this,
                          [this](int, bool) { udpUp = true; });
@@ -139,6 +140,7 @@ public:
     ConnectionSocketTcp tcp;
     ConnectionSocketUdp udp;
     int port = 0;
+    int udpPort = 0; // where the UDP link goes (a relay's port); 0: the server's
     int playerCount = 1;
     int serverId = -1;
     QString password;

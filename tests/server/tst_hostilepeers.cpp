@@ -2,6 +2,7 @@
 // what one connection can make the server do, and what it cannot take from
 // the others.
 
+#include "LossyRelay.h"
 #include "ServerTestSupport.h"
 
 #include "model/GamePlayer.h"
@@ -14,6 +15,7 @@ class TestHostilePeers : public QObject
 
 private Q_SLOTS:
     void playerMessageFloodIsThrottled();
+    void chatBurstCostsNoPlayer();
 };
 
 // A connection that sends player messages in bursts and never reads makes
@@ -60,6 +62,53 @@ void TestHostilePeers::playerMessageFloodIsThrottled()
     // The honest player is still there, and so is the flooder's seat.
     QVERIFY(honest.lists.last().names.contains(QStringLiteral("Ann")));
     QVERIFY(honest.errors.isEmpty());
+}
+
+// A burst of chat and one lost datagram: the listener asks for what it
+// missed over a real round trip and gets it; the chat beyond the limit is
+// dropped (the console says so once) instead of pushing the listener's
+// missing line out of reach, which removed the listener.
+void TestHostilePeers::chatBurstCostsNoPlayer()
+{
+    DedicatedProcess server;
+    const int port = server.startOnFreePort("General\\Ranked=false\n");
+    QVERIFY(port > 0);
+    RelayImpairment clean;
+    clean.loss = 0;
+    clean.duplicates = 0;
+    clean.reorderShare = 0;
+    LossyRelay relay(quint16(port), 1, clean);
+    bool lost = false;
+    relay.dropIf = [&lost](LossyRelay::Direction direction, const ConnectionMessage &m) {
+        if (lost || direction != LossyRelay::ToClient || m.getType() != QLatin1String("SMSG"))
+            return false;
+        return lost = true;
+    };
+    TestClient talker, listener;
+    listener.udpPort = relay.port();
+    QVERIFY(talker.join(port));
+    QVERIFY(listener.join(port));
+    talker.announce(QStringLiteral("Talker"), GamePlayer::Connected);
+    listener.announce(QStringLiteral("Listener"), GamePlayer::Connected);
+    QVERIFY(talker.waitForList([](const PlayerList &l) { return l.ids.count(-1) == 2; }));
+
+    for (int burst = 0; burst < 2; ++burst) {
+        for (int i = 0; i < 30; ++i)
+            talker.chat(0, QStringLiteral("line %1").arg(burst * 30 + i));
+        QTest::qWait(600);
+    }
+    QVERIFY(lost);
+    QVERIFY(waitFor([&] { return listener.chats.size() >= 4; }));
+    QTest::qWait(500);
+    QVERIFY2(listener.errors.isEmpty(), "the listener's link failed");
+    QVERIFY(talker.lists.last().names.contains(QStringLiteral("Listener")));
+    // The first three lines of the first burst and the first of the next, in order.
+    QCOMPARE(listener.chats.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(listener.chats.at(i).second, QStringLiteral("line %1").arg(i));
+    QCOMPARE(listener.chats.at(3).second, QStringLiteral("line 30"));
+    const QString notice = QStringLiteral("Chat from #0 is coming too fast: lines are dropped.");
+    QCOMPARE(server.lines().count(notice), 1);
 }
 
 QTEST_GUILESS_MAIN(TestHostilePeers)

@@ -1,5 +1,6 @@
 // Three players on the dedicated server program, each through its own relay
-// that loses, duplicates and reorders its datagrams, play a game to its end;
+// that delays every datagram by 50 ms each way (so resend requests travel a
+// real round trip) and loses, duplicates and reorders them, play a game to its end;
 // late joiners without loss take snapshots while it runs. Every player's
 // picture of the field must agree with the snapshots and, at the end, with
 // the others'. A second game follows on the same connections. The long

@@ -61,6 +61,10 @@ void LossyRelay::pump(QUdpSocket &socket, Direction direction)
             ++count.undecodable;
         }
 
+        if (dropIf && message && dropIf(direction, *message)) {
+            ++count.dropped;
+            continue;
+        }
         if (!impaired) {
             send(datagram, direction);
             continue;
@@ -97,6 +101,17 @@ void LossyRelay::pump(QUdpSocket &socket, Direction direction)
 }
 
 void LossyRelay::send(const QByteArray &datagram, Direction direction)
+{
+    if (impairment.latencyMs > 0) {
+        // Equal delays keep the order.
+        QTimer::singleShot(impairment.latencyMs, Qt::PreciseTimer, this,
+                           [this, datagram, direction] { forward(datagram, direction); });
+        return;
+    }
+    forward(datagram, direction);
+}
+
+void LossyRelay::forward(const QByteArray &datagram, Direction direction)
 {
     if (direction == ToServer)
         back.writeDatagram(datagram, loopback, serverPort);

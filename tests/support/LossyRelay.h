@@ -1,8 +1,8 @@
 #pragma once
 
-// A UDP relay between one client and a server on loopback that loses,
-// duplicates and delays datagrams, each decision drawn from a seeded
-// generator, and counts what goes through it.
+// A UDP relay between one client and a server on loopback with a base
+// latency each way that loses, duplicates and delays datagrams, each
+// decision drawn from a seeded generator, and counts what goes through it.
 
 #include "network/ConnectionMessage.h"
 
@@ -16,6 +16,7 @@
 
 struct RelayImpairment
 {
+    int latencyMs = 50;         // every datagram, each way, impaired or not
     double loss = 0.20;         // share of datagrams dropped
     double duplicates = 0.05;   // share of the rest sent twice
     int reorderMs = 50;         // a held-back datagram is late by 1 .. reorderMs ms
@@ -57,10 +58,13 @@ public:
 
     // Told of every frame the relay drops (dropped true) or holds back.
     std::function<void(Direction, const ConnectionMessage &, bool dropped)> onImpaired;
+    // Drops what it says yes to, impaired or not (and counts it as dropped).
+    std::function<bool(Direction, const ConnectionMessage &)> dropIf;
 
 private:
     void pump(QUdpSocket &socket, Direction direction);
     void send(const QByteArray &datagram, Direction direction);
+    void forward(const QByteArray &datagram, Direction direction);
 
     QUdpSocket front; // faces the client
     QUdpSocket back;  // faces the server
