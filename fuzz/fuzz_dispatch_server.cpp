@@ -31,7 +31,7 @@ public:
                                    settings.usePassword, linkPassword, LinkRole::GameServer);
         FuzzFakeLink *tcp = stream;
         datagram->setClientIdCheck([tcp](int clientId, const QHostAddress &address) {
-            return tcp->hasClient(clientId, address);
+            return tcp->playersOfClient(clientId, address);
         });
         stream->setHostHelloFirst(settings.hostHelloFirst);
         datagram->setHostHelloFirst(settings.hostHelloFirst);

@@ -68,14 +68,14 @@ quint64 ConnectionAbstract::serialOfClient(int clientId) const
     return info ? info->getSerial() : 0;
 }
 
-bool ConnectionAbstract::hasClient(int clientId, const QHostAddress &address) const
+int ConnectionAbstract::playersOfClient(int clientId, const QHostAddress &address) const
 {
     const QHostAddress wanted = normalizedAddress(address);
     for (const ConnectionInfo *info : establishedTable) {
         if (info->getClientId() == clientId && normalizedAddress(peerAddress(info)) == wanted)
-            return true;
+            return info->getPlayerCount();
     }
-    return false;
+    return -1;
 }
 
 void ConnectionAbstract::establish(ConnectionInfo *info)

@@ -63,16 +63,18 @@ public:
 
     // On a server's UDP link: a hello that names its own client id is honoured
     // only when this check confirms that the id belongs to a connection the
-    // server established (on TCP) from the same IP address. Without a check no
-    // such claim is honoured.
-    void setClientIdCheck(std::function<bool(int clientId, const QHostAddress &address)> check)
+    // server established (on TCP) from the same IP address. The check gives
+    // that connection's player count, which the UDP peer then counts with
+    // (whatever its own hello says), or -1 when there is no such connection.
+    // Without a check no such claim is honoured.
+    void setClientIdCheck(std::function<int(int clientId, const QHostAddress &address)> check)
     {
         clientIdCheck = std::move(check);
     }
 
-    // True when an established peer carries this client id and comes from
-    // this IP address.
-    bool hasClient(int clientId, const QHostAddress &address) const;
+    // The player count of the established peer that carries this client id
+    // and comes from this IP address; -1 when there is none.
+    int playersOfClient(int clientId, const QHostAddress &address) const;
 
     // The suffix that signs server information and the master messages.
     void setSigningSuffix(const QString &suffix) { signingSuffix = suffix; }
@@ -234,7 +236,7 @@ protected:
 
     LinkRole role;
     bool hostHelloFirst = false;
-    std::function<bool(int, const QHostAddress &)> clientIdCheck;
+    std::function<int(int, const QHostAddress &)> clientIdCheck;
 
     int nextConnId = 0;
     quint64 lastSerial = 0; // never reset

@@ -349,19 +349,23 @@ void ConnectionAbstract::acceptHello(ConnectionInfo *info, const QStringList &fi
         refuse(MC::answerWrongPassword);
         return;
     }
-    if (qint64(hello->playerCount) + playerCount > maxPlayers) {
+    // The server's datagram link: every peer speaks for a player connection
+    // that the stream link established from the same address, under that
+    // connection's id, with its player count, and only once. Anything else
+    // could act as another player (now or once a player gets that id) or
+    // hold seats it never took.
+    const bool claimed = clientIdCheck && qobject_cast<const ConnectionUdp *>(this);
+    const int claim = hello->clientId;
+    const int claimedCount = claimed && claim >= 0 ? clientIdCheck(claim, peerAddress(info)) : -1;
+    const int count = claimedCount >= 0 ? claimedCount : hello->playerCount;
+    if (qint64(count) + playerCount > maxPlayers) {
         refuse(MC::answerServerFull);
         return;
     }
 
     int cid = -1;
-    if (clientIdCheck && qobject_cast<const ConnectionUdp *>(this)) {
-        // The server's datagram link: every peer speaks for a player connection
-        // that the stream link established from the same address, under that
-        // connection's id and only once. Anything else could act as another
-        // player, now or once a player gets that id.
-        const int claim = hello->clientId;
-        if (claim < 0 || !clientIdCheck(claim, peerAddress(info)) || connIdOfClient(claim) >= 0) {
+    if (claimed) {
+        if (claimedCount < 0 || connIdOfClient(claim) >= 0) {
             refuse(MC::answerWrongServer);
             return;
         }
@@ -384,8 +388,8 @@ void ConnectionAbstract::acceptHello(ConnectionInfo *info, const QStringList &fi
         info->getTimeoutTimer()->start(timeout);
     else
         info->getTimeoutTimer()->stop();
-    info->setPlayerCount(hello->playerCount);
-    playerCount += hello->playerCount;
+    info->setPlayerCount(count);
+    playerCount += count;
     // A link without a server id of its own has no host.
     if (serverId >= 0 && hello->serverId == serverId) {
         hasHost = true;

@@ -55,10 +55,11 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
     connect(udpLink, &ConnectionInterface::changedSPlayerInput, this, &Server::processPlayerInput);
 
     // A UDP hello names the client id its TCP hello got; only a connection
-    // established on TCP from the same IP address may be claimed that way.
+    // established on TCP from the same IP address may be claimed that way,
+    // and it counts with the players that its TCP hello announced.
     ConnectionSocketTcp *tcp = tcpLink;
     udpLink->setClientIdCheck([tcp](int clientId, const QHostAddress &address) {
-        return tcp->hasClient(clientId, address);
+        return tcp->playersOfClient(clientId, address);
     });
 
     if (config.hosted) {

@@ -408,7 +408,7 @@ private slots:
                               QString(), 3000, socket, LinkRole::GameServer, nullptr));
         ConnectionSocketTcp *tcpLink = tcp.get();
         udp->setClientIdCheck([tcpLink](int clientId, const QHostAddress &address) {
-            return tcpLink->hasClient(clientId, address);
+            return tcpLink->playersOfClient(clientId, address);
         });
         QSignalSpy input(udp.get(), &ConnectionInterface::changedSPlayerInput);
         QSignalSpy chat(udp.get(), &ConnectionInterface::changedSMessage);

@@ -16,6 +16,7 @@ class TestHostilePeers : public QObject
 private Q_SLOTS:
     void playerMessageFloodIsThrottled();
     void chatBurstCostsNoPlayer();
+    void datagramHelloTakesTheStreamCount();
 };
 
 // A connection that sends player messages in bursts and never reads makes
@@ -109,6 +110,29 @@ void TestHostilePeers::chatBurstCostsNoPlayer()
     QCOMPARE(listener.chats.at(3).second, QStringLiteral("line 30"));
     const QString notice = QStringLiteral("Chat from #0 is coming too fast: lines are dropped.");
     QCOMPARE(server.lines().count(notice), 1);
+}
+
+// A client that says one player on TCP and two on UDP takes one seat: the
+// UDP link counts what the TCP hello of that client established.
+void TestHostilePeers::datagramHelloTakesTheStreamCount()
+{
+    DedicatedProcess server;
+    const int port = server.startOnFreePort("General\\Ranked=false\nGeneral\\MaxPlayers=2\n");
+    QVERIFY(port > 0);
+    RawPeer greedy;
+    QVERIFY(greedy.connectTcp(port));
+    QCOMPARE(greedy.hello(QStringLiteral("-1 1 -1 P")), QStringLiteral("0 F"));
+    greedy.sendUdp(QStringLiteral("CHI"), QStringLiteral("0 2 -1 P"));
+    QCOMPARE(greedy.takeUdp(QStringLiteral("SHI")), QStringLiteral("0 F"));
+
+    TestClient other;
+    QVERIFY2(other.join(port), "the second seat was taken");
+    QVERIFY(other.errors.isEmpty());
+    RawPeer probe;
+    QVERIFY(probe.connectTcp(port));
+    probe.sendUdp(QStringLiteral("CIN"), QStringLiteral("I"));
+    const QStringList info = probe.takeUdp(QStringLiteral("SIN")).split(QLatin1Char(' '));
+    QCOMPARE(info.mid(3, 2), (QStringList{QStringLiteral("2"), QStringLiteral("2")}));
 }
 
 QTEST_GUILESS_MAIN(TestHostilePeers)
