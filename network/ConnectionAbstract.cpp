@@ -62,6 +62,14 @@ int ConnectionAbstract::connIdOfClient(int clientId) const
     return -1;
 }
 
+void ConnectionAbstract::datagramHelloArrived(int clientId)
+{
+    if (ConnectionInfo *info = establishedTable.value(connIdOfClient(clientId))) {
+        if (!peerTimeouts)
+            info->getTimeoutTimer()->stop();
+    }
+}
+
 quint64 ConnectionAbstract::serialOfClient(int clientId) const
 {
     const ConnectionInfo *info = establishedTable.value(connIdOfClient(clientId));

@@ -76,6 +76,18 @@ public:
     // and comes from this IP address; -1 when there is none.
     int playersOfClient(int clientId, const QHostAddress &address) const;
 
+    // On a server's TCP link: a peer whose hello was accepted must say hello
+    // on the UDP link too within the registration time, or it times out
+    // (TimedOut) and is closed; until then its seats are held for nothing.
+    void setAwaitDatagramHello(bool value) { awaitDatagramHello = value; }
+    // The UDP hello of this client has been accepted: its deadline ends.
+    void datagramHelloArrived(int clientId);
+    // On a server's UDP link: told the client id of each accepted claim.
+    void setClaimAccepted(std::function<void(int clientId)> hook)
+    {
+        claimAccepted = std::move(hook);
+    }
+
     // The suffix that signs server information and the master messages.
     void setSigningSuffix(const QString &suffix) { signingSuffix = suffix; }
 
@@ -237,6 +249,8 @@ protected:
     LinkRole role;
     bool hostHelloFirst = false;
     std::function<int(int, const QHostAddress &)> clientIdCheck;
+    std::function<void(int)> claimAccepted;
+    bool awaitDatagramHello = false;
 
     int nextConnId = 0;
     quint64 lastSerial = 0; // never reset

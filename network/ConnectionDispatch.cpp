@@ -386,6 +386,8 @@ void ConnectionAbstract::acceptHello(ConnectionInfo *info, const QStringList &fi
     info->setClientId(cid);
     if (peerTimeouts)
         info->getTimeoutTimer()->start(timeout);
+    else if (awaitDatagramHello)
+        info->getTimeoutTimer()->start(registrationTimeout);
     else
         info->getTimeoutTimer()->stop();
     info->setPlayerCount(count);
@@ -396,6 +398,8 @@ void ConnectionAbstract::acceptHello(ConnectionInfo *info, const QStringList &fi
         hostConnId = id;
     }
     sendHelloAnswer(false, id, cid, hasHost && id == hostConnId);
+    if (claimed && claimAccepted)
+        claimAccepted(cid);
 }
 
 void ConnectionAbstract::processHelloAnswer(ConnectionInfo *info, const QStringList &fields)

@@ -61,6 +61,9 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
     udpLink->setClientIdCheck([tcp](int clientId, const QHostAddress &address) {
         return tcp->playersOfClient(clientId, address);
     });
+    // A TCP hello holds seats: without its UDP hello in time it is dropped.
+    tcpLink->setAwaitDatagramHello(true);
+    udpLink->setClaimAccepted([tcp](int clientId) { tcp->datagramHelloArrived(clientId); });
 
     if (config.hosted) {
         tcpLink->setHostHelloFirst(true);
@@ -130,6 +133,9 @@ Server::~Server()
 bool Server::start(const QHostAddress &address)
 {
     startError.clear();
+    // TCP and UDP on the same address: the dual-stack any address by default
+    // (IPv6 and IPv4 alike; both fall back to IPv4 on a system without
+    // IPv6), so a player reaches both links the same way.
     if (!listen(address, quint16(port))) {
         startError = errorString();
         return false;
@@ -137,9 +143,7 @@ bool Server::start(const QHostAddress &address)
     // Port 0 asks for any free port; UDP then takes the same number.
     port = serverPort();
     // Exclusive: a second server must fail here, not share the port.
-    const QHostAddress udpAddress =
-        address == QHostAddress::Any ? QHostAddress(QHostAddress::AnyIPv4) : address;
-    if (!udpSocket->bind(udpAddress, quint16(port), QAbstractSocket::DontShareAddress)) {
+    if (!udpSocket->bind(address, quint16(port), QAbstractSocket::DontShareAddress)) {
         startError = udpSocket->errorString();
         close();
         return false;

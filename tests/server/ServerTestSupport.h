@@ -67,7 +67,7 @@ public:
                 clientId = id;
                 host = authed;
                 tcpUp = true;
-                udp.connectToServer(loopback, udpPort > 0 ? udpPort : port, playerCount,
+                udp.connectToServer(serverAddress, udpPort > 0 ? udpPort : port, playerCount,
                                     serverId, password, id);
             });
         QObject::connect(&udp, &ConnectionInterface::connectionEstablished, this,
@@ -108,7 +108,7 @@ public:
         playerCount = players;
         serverId = ownServerId;
         password = QLatin1Char('P') + typedPassword;
-        tcp.connectToServer(loopback, port, playerCount, serverId, password, -1);
+        tcp.connectToServer(serverAddress, port, playerCount, serverId, password, -1);
         return waitFor([this] { return (tcpUp && udpUp) || !errors.isEmpty(); }) && tcpUp && udpUp;
     }
 
@@ -140,6 +140,7 @@ public:
     ConnectionSocketTcp tcp;
     ConnectionSocketUdp udp;
     int port = 0;
+    QHostAddress serverAddress = loopback;
     int udpPort = 0; // where the UDP link goes (a relay's port); 0: the server's
     int playerCount = 1;
     int serverId = -1;

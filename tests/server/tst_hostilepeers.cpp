@@ -17,6 +17,8 @@ private Q_SLOTS:
     void playerMessageFloodIsThrottled();
     void chatBurstCostsNoPlayer();
     void datagramHelloTakesTheStreamCount();
+    void streamHelloWithoutDatagramHelloIsDropped();
+    void ipv6PlayerJoinsBothLinks();
 };
 
 // A connection that sends player messages in bursts and never reads makes
@@ -133,6 +135,51 @@ void TestHostilePeers::datagramHelloTakesTheStreamCount()
     probe.sendUdp(QStringLiteral("CIN"), QStringLiteral("I"));
     const QStringList info = probe.takeUdp(QStringLiteral("SIN")).split(QLatin1Char(' '));
     QCOMPARE(info.mid(3, 2), (QStringList{QStringLiteral("2"), QStringLiteral("2")}));
+}
+
+// A TCP hello holds seats; one whose UDP hello never follows is dropped
+// after the registration time and its seats are free again.
+void TestHostilePeers::streamHelloWithoutDatagramHelloIsDropped()
+{
+    DedicatedProcess server;
+    const int port = server.startOnFreePort("General\\Ranked=false\nGeneral\\MaxPlayers=2\n");
+    QVERIFY(port > 0);
+    RawPeer squatter;
+    QVERIFY(squatter.connectTcp(port));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(squatter.hello(QStringLiteral("-1 2 -1 P")), QStringLiteral("0 F"));
+    {
+        TestClient early;
+        QVERIFY(!early.join(port));
+        QCOMPARE(early.errors.value(0), int(ConnectionInterface::ServerFull));
+    }
+    QVERIFY(squatter.isClosedByServer(ConnectionAbstract::registrationTimeout + 3000));
+    QVERIFY(clock.elapsed() >= ConnectionAbstract::registrationTimeout - 500);
+    QVERIFY(server.waitForLine(QStringLiteral("ConnectionError (Client) '6' at #0.")));
+    TestClient late;
+    QVERIFY(late.join(port));
+}
+
+// TCP and UDP of the game port take the same address family: a player who
+// comes over IPv6 gets both links, not only the TCP one.
+void TestHostilePeers::ipv6PlayerJoinsBothLinks()
+{
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress::LocalHostIPv6, 0))
+        QSKIP("no IPv6 loopback here");
+    DedicatedProcess server;
+    const int port = server.startOnFreePort("General\\Ranked=false\n");
+    QVERIFY(port > 0);
+    TestClient six, four;
+    six.serverAddress = QHostAddress::LocalHostIPv6;
+    QVERIFY(six.join(port));
+    QVERIFY(four.join(port));
+    six.announce(QStringLiteral("Six"), GamePlayer::Connected);
+    QVERIFY(four.waitForList([](const PlayerList &l) { return l.names.contains("Six"); }));
+    six.chat(0, QStringLiteral("over IPv6"));
+    QVERIFY(waitFor([&] { return !four.chats.isEmpty(); }));
+    QCOMPARE(four.chats.first().second, QStringLiteral("over IPv6"));
 }
 
 QTEST_GUILESS_MAIN(TestHostilePeers)

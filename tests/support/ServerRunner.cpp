@@ -36,7 +36,7 @@ int freePort()
         if (!tcp.listen(QHostAddress::Any, 0))
             continue;
         QUdpSocket udp;
-        if (udp.bind(QHostAddress::AnyIPv4, tcp.serverPort(), QAbstractSocket::DontShareAddress))
+        if (udp.bind(QHostAddress::Any, tcp.serverPort(), QAbstractSocket::DontShareAddress))
             return tcp.serverPort();
     }
     return 0;
