@@ -255,8 +255,19 @@ void ConnectionAbstract::reportPeerError(ConnectionInfo *info, ConnectionError e
         closeConnection(info->getConnId());
         return;
     }
-    const int clientId = info->getClientId();
-    emitSafely([this, clientId, error] { Q_EMIT errorOccured(clientId, error); });
+    emitPeerError(info->getClientId(), info->getSerial(), error);
+}
+
+void ConnectionAbstract::emitPeerError(int clientId, quint64 serial, ConnectionError error)
+{
+    emitSafely([this, clientId, serial, error] {
+        const quint64 outer = reportingSerial;
+        reportingSerial = serial;
+        const QPointer<ConnectionAbstract> self(this);
+        Q_EMIT errorOccured(clientId, error);
+        if (self)
+            reportingSerial = outer;
+    });
 }
 
 void ConnectionAbstract::reportLostPeer(ConnectionInfo *info)
@@ -270,10 +281,10 @@ void ConnectionAbstract::reportLostPeer(ConnectionInfo *info)
         break;
     case StateNone:
     case StateNew:
-        emitSafely([this, clientId] { Q_EMIT errorOccured(clientId, NotFound); });
+        emitPeerError(clientId, info->getSerial(), NotFound);
         break;
     default:
-        emitSafely([this, clientId] { Q_EMIT errorOccured(clientId, ConnectionLost); });
+        emitPeerError(clientId, info->getSerial(), ConnectionLost);
         break;
     }
 }

@@ -82,6 +82,20 @@ public:
     void setAwaitDatagramHello(bool value) { awaitDatagramHello = value; }
     // The UDP hello of this client has been accepted: its deadline ends.
     void datagramHelloArrived(int clientId);
+    // On a server's TCP link: a new hello is not given a client id that the
+    // owner still holds for a connection that has gone (its players, its
+    // datagram peer or an error not yet handled): that id would otherwise
+    // speak for what is left of the old connection.
+    void setClientIdReserved(std::function<bool(int clientId)> reserved)
+    {
+        clientIdReserved = std::move(reserved);
+    }
+    // During an errorOccured emission for one peer: the serial of the record
+    // that failed (0 for the link's own failures), so that a receiver that
+    // handles the error later can tell whether that client id now belongs to
+    // another connection.
+    quint64 reportedSerial() const { return reportingSerial; }
+
     // On a server's UDP link: told the client id of each accepted claim.
     void setClaimAccepted(std::function<void(int clientId)> hook)
     {
@@ -199,6 +213,9 @@ protected:
     // id yet is a stranger: its failures stay inside the link. -1 is kept for
     // the link's own failures and the connections this side opened.
     void reportPeerError(ConnectionInfo *info, ConnectionError error);
+    // Emits errorOccured for a peer (at once or deferred, see emitSafely)
+    // with reportedSerial() telling which record failed.
+    void emitPeerError(int clientId, quint64 serial, ConnectionError error);
     // Reports a peer whose transport failed, by its state: connectionClosed
     // in state 4, NotFound before the hello answer, ConnectionLost after it.
     // A stranger's failure stays inside the link. The caller closes.
@@ -250,6 +267,8 @@ protected:
     bool hostHelloFirst = false;
     std::function<int(int, const QHostAddress &)> clientIdCheck;
     std::function<void(int)> claimAccepted;
+    std::function<bool(int)> clientIdReserved;
+    quint64 reportingSerial = 0;
     bool awaitDatagramHello = false;
 
     int nextConnId = 0;

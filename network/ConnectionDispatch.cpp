@@ -371,10 +371,12 @@ void ConnectionAbstract::acceptHello(ConnectionInfo *info, const QStringList &fi
         }
         cid = claim;
     } else {
-        // The lowest id that no established peer holds.
+        // The lowest id that no established peer holds (nor the owner, for
+        // what is left of a connection that has gone).
         const int idCount = std::min(maxPlayers, MC::clientIdCount);
         for (int candidate = 0; candidate < idCount && cid < 0; ++candidate) {
-            if (connIdOfClient(candidate) < 0)
+            if (connIdOfClient(candidate) < 0 &&
+                !(clientIdReserved && clientIdReserved(candidate)))
                 cid = candidate;
         }
         if (cid < 0) {

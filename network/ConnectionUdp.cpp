@@ -151,7 +151,7 @@ void ConnectionUdp::processSocketError(int, QAbstractSocket::SocketError)
     }
     const QPointer<ConnectionAbstract> self(this);
     const LinkMark before = mark();
-    emitSafely([this] { Q_EMIT errorOccured(-1, ConnectionLost); });
+    emitPeerError(-1, 0, ConnectionLost);
     if (self)
         closeAllSince(before);
 }

@@ -81,13 +81,18 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
         masterLink->setSigningSuffix(config.signingSuffix);
     }
 
-    // Queued: a failed write inside a main-loop tick or a snapshot may report
-    // its error at once, while the tick still holds the mutex that the
-    // disconnect takes.
-    connect(tcpLink, &ConnectionInterface::errorOccured, this, &Server::processConnectionError,
-            Qt::QueuedConnection);
-    connect(udpLink, &ConnectionInterface::errorOccured, this, &Server::processConnectionError,
-            Qt::QueuedConnection);
+    // Handled queued: a failed write inside a main-loop tick or a snapshot
+    // may report its error at once, while the tick still holds the mutex
+    // that the disconnect takes. Until then the client id stays held, and
+    // the error is dropped if that id comes to name another connection.
+    for (ConnectionAbstract *link : {static_cast<ConnectionAbstract *>(tcpLink),
+                                     static_cast<ConnectionAbstract *>(udpLink)}) {
+        connect(link, &ConnectionInterface::errorOccured, this,
+                [this, link](int connId, ConnectionInterface::ConnectionError error) {
+                    queueLinkError(link, connId, error);
+                });
+    }
+    tcpLink->setClientIdReserved([this](int connId) { return isClientIdHeld(connId); });
     connect(masterLink, &ConnectionInterface::errorOccured, this,
             &Server::processMasterConnectionError);
     connect(tcpLink, &ConnectionInterface::serverShutdown, this, &Server::processShutdown);
@@ -206,6 +211,40 @@ void Server::processMasterConnectionError(int connId, ConnectionInterface::Conne
     log(tr("ConnectionError (Master) '%2' at #%3.")
             .arg(QString::number(int(error)), QString::number(connId)));
     masterRegistered = false;
+}
+
+void Server::queueLinkError(ConnectionAbstract *link, int connId,
+                            ConnectionInterface::ConnectionError error)
+{
+    const quint64 serial = link->reportedSerial();
+    if (connId >= 0)
+        ++pendingLinkErrors[connId];
+    QMetaObject::invokeMethod(
+        this, [=] { handleLinkError(link, connId, serial, error); }, Qt::QueuedConnection);
+}
+
+void Server::handleLinkError(ConnectionAbstract *link, int connId, quint64 serial,
+                             ConnectionInterface::ConnectionError error)
+{
+    if (connId >= 0 && --pendingLinkErrors[connId] <= 0)
+        pendingLinkErrors.remove(connId);
+    // Compare the connection, not the client id: a newer connection that got
+    // the id meanwhile is not the one that failed.
+    const quint64 now = connId >= 0 ? link->serialOfClient(connId) : 0;
+    if (serial != 0 && now != 0 && now != serial)
+        return;
+    processConnectionError(connId, error);
+}
+
+bool Server::isClientIdHeld(int connId) const
+{
+    if (pendingLinkErrors.contains(connId) || udpLink->connIdOfClient(connId) >= 0)
+        return true;
+    for (const GamePlayer *player : players) {
+        if (player && player->connId == connId)
+            return true;
+    }
+    return false;
 }
 
 void Server::processConnectionError(int connId, ConnectionInterface::ConnectionError error)

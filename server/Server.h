@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <array>
 
+class ConnectionAbstract;
 class ConnectionSocketTcp;
 class ConnectionSocketUdp;
 class ConnectionUdp;
@@ -125,6 +126,16 @@ private:
     bool isInGame(const GamePlayer *player) const;
     // Local players that the connection announced in its TCP hello (0-2).
     int announcedPlayers(int connId) const;
+    // An error of a player link, raised by the record with this serial:
+    // handled (queued) unless that client id has since been given to
+    // another connection.
+    void queueLinkError(ConnectionAbstract *link, int connId,
+                        ConnectionInterface::ConnectionError error);
+    void handleLinkError(ConnectionAbstract *link, int connId, quint64 serial,
+                         ConnectionInterface::ConnectionError error);
+    // A client id that a new TCP hello must not get yet: its old
+    // connection's players, datagram peer or error are still here.
+    bool isClientIdHeld(int connId) const;
     // A player message from the TCP link, through the rate gate.
     void offerPlayers(int connId, const QStringList &names, const QList<int> &colors,
                       const QList<int> &status);
@@ -176,6 +187,8 @@ private:
     ServerConfig config;
     PlayerMessageGate playerGate;
     ConnectionRateLimit chatLimit{chatBurst, chatInterval};
+    // Link errors raised but not yet handled, per client id.
+    QHash<int, int> pendingLinkErrors;
     QElapsedTimer limitClock;
     ServerLog::RepeatFilter logFilter;
     QElapsedTimer logClock;

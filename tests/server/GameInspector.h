@@ -170,6 +170,13 @@ public:
     static QString formatPlayTime(qint64 millis) { return Server::formatPlayTime(millis); }
 
     ConnectionUdp *udpLink() const { return s.udpLink; }
+    ConnectionSocketTcp *tcpLink() const { return s.tcpLink; }
+    // What the queued handling of a player link's error does with it.
+    void handleLinkError(ConnectionAbstract *link, int connId, quint64 serial,
+                         ConnectionInterface::ConnectionError error)
+    {
+        s.handleLinkError(link, connId, serial, error);
+    }
     void setAllReady()
     {
         for (GamePlayer *player : s.players) {

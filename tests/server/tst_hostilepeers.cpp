@@ -3,9 +3,13 @@
 // the others.
 
 #include "LossyRelay.h"
+#include "GameInspector.h"
 #include "ServerTestSupport.h"
 
 #include "model/GamePlayer.h"
+#include "network/ConnectionSocketAbstract.h"
+
+#include <QThread>
 
 using namespace server_test;
 
@@ -19,6 +23,7 @@ private Q_SLOTS:
     void datagramHelloTakesTheStreamCount();
     void streamHelloWithoutDatagramHelloIsDropped();
     void ipv6PlayerJoinsBothLinks();
+    void newcomerIsNotTakenForAFailedPlayer();
 };
 
 // A connection that sends player messages in bursts and never reads makes
@@ -180,6 +185,60 @@ void TestHostilePeers::ipv6PlayerJoinsBothLinks()
     six.chat(0, QStringLiteral("over IPv6"));
     QVERIFY(waitFor([&] { return !four.chats.isEmpty(); }));
     QCOMPARE(four.chats.first().second, QStringLiteral("over IPv6"));
+}
+
+// A player's connection fails while a newcomer says hello, both handled in
+// one turn of the event loop; the error reaches the server queued. The
+// newcomer must neither get the failed player's client id (and with it the
+// seat) nor be removed when the error of the old connection is handled.
+void TestHostilePeers::newcomerIsNotTakenForAFailedPlayer()
+{
+    Server server(QStringLiteral("in process"), 0, 4, false, false, -1, false,
+                  QStringLiteral("P"));
+    QVERIFY(server.start());
+    const int port = server.getPort();
+    TestClient watcher;
+    QVERIFY(watcher.join(port));
+    watcher.announce(QStringLiteral("Watcher"), GamePlayer::Connected);
+
+    RawPeer failing;
+    QVERIFY(failing.connectTcp(port));
+    QCOMPARE(failing.hello(QStringLiteral("-1 1 -1 P")), QStringLiteral("1 F"));
+    failing.sendUdp(QStringLiteral("CHI"), QStringLiteral("1 1 -1 P"));
+    QCOMPARE(failing.takeUdp(QStringLiteral("SHI")), QStringLiteral("1 F"));
+    failing.send(QStringLiteral("CPLR"), QStringLiteral("Old -1 0  -1 0"));
+    QVERIFY(watcher.waitForList([](const PlayerList &l) { return l.names.contains("Old"); }));
+    ServerInspector inspector(server);
+    const quint64 failedConnection = inspector.tcpLink()->serialOfClient(1);
+    QVERIFY(failedConnection != 0);
+
+    RawPeer newcomer;
+    QVERIFY(newcomer.connectTcp(port));
+    QTest::qWait(50); // accepted: a stranger waiting for its hello
+    failing.tcp.abort();
+    newcomer.send(QStringLiteral("CHI"), QStringLiteral("-1 1 -1 P"));
+    QThread::msleep(50); // both arrive before the server looks again
+    const QString answer = newcomer.take(QStringLiteral("SHI"));
+    QVERIFY2(answer != QLatin1String("1 F"), "the newcomer got the failed player's id");
+    QVERIFY(answer.endsWith(QLatin1String(" F")));
+    const int id = answer.section(QLatin1Char(' '), 0, 0).toInt();
+    QVERIFY(id >= 0);
+
+    QVERIFY(watcher.waitForList([](const PlayerList &l) { return !l.names.contains("Old"); }));
+    newcomer.sendUdp(QStringLiteral("CHI"), QStringLiteral("%1 1 -1 P").arg(id));
+    QCOMPARE(newcomer.takeUdp(QStringLiteral("SHI")), QStringLiteral("%1 F").arg(id));
+    newcomer.send(QStringLiteral("CPLR"), QStringLiteral("New -1 0  -1 0"));
+    QVERIFY(watcher.waitForList([](const PlayerList &l) { return l.names.contains("New"); }));
+    QVERIFY2(!newcomer.isClosedByServer(300), "the newcomer was removed");
+    QVERIFY(!newcomer.tcpMessages.contains(
+        ConnectionMessage(QStringLiteral("SDSC"), QString::number(id), -1)));
+
+    // Had the id been given again, the old connection's error would reach the
+    // server for that id: it is told apart by the connection it came from.
+    inspector.handleLinkError(inspector.tcpLink(), id, failedConnection,
+                              ConnectionInterface::ConnectionLost);
+    QVERIFY2(!newcomer.isClosedByServer(300), "a stale error removed the newcomer");
+    QVERIFY(watcher.lists.last().names.contains(QStringLiteral("New")));
 }
 
 QTEST_GUILESS_MAIN(TestHostilePeers)
