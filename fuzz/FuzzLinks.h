@@ -134,7 +134,7 @@ public:
     // A peer that connected to us.
     int addIncoming(const QHostAddress &address, int port)
     {
-        limitPendingPeers();
+        limitPendingPeers(address);
         ConnectionInfo *info = newRecord(address, port);
         info->setState(StateNew);
         info->getTimeoutTimer()->start(registrationTimeout);

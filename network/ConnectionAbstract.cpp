@@ -96,23 +96,46 @@ void ConnectionAbstract::establish(ConnectionInfo *info)
     info->setState(StateEstablished);
 }
 
-void ConnectionAbstract::limitPendingPeers()
+bool ConnectionAbstract::isSilent(const ConnectionInfo *info)
+{
+    if (info->hasSpoken())
+        return false;
+    const SocketAbstract *socket = info->getSocket();
+    return !socket || socket->bytesReceived() == 0;
+}
+
+void ConnectionAbstract::limitPendingPeers(const QHostAddress &address, int except)
 {
     QList<ConnectionInfo *> strangers;
     for (ConnectionInfo *info : std::as_const(pendingTable)) {
-        if (!info->isOutgoing())
+        if (!info->isOutgoing() && info->getConnId() != except)
             strangers.append(info);
     }
-    if (strangers.size() < maxPendingPeers)
-        return;
     // Oldest first (ids may have wrapped; serials do not).
     std::sort(strangers.begin(), strangers.end(),
               [](const ConnectionInfo *a, const ConnectionInfo *b) {
                   return a->getSerial() < b->getSerial();
               });
-    const qsizetype excess = strangers.size() - maxPendingPeers + 1;
-    for (qsizetype i = 0; i < excess; ++i)
-        closeConnection(strangers.at(i)->getConnId());
+    // The oldest silent one, else the oldest.
+    const auto evict = [this](QList<ConnectionInfo *> &from) {
+        auto victim = std::find_if(from.begin(), from.end(), &ConnectionAbstract::isSilent);
+        if (victim == from.end())
+            victim = from.begin();
+        ConnectionInfo *info = *victim;
+        from.erase(victim);
+        closeConnection(info->getConnId());
+        return info;
+    };
+    const QString source = sourceKey(address);
+    QList<ConnectionInfo *> sameSource;
+    for (ConnectionInfo *info : std::as_const(strangers)) {
+        if (sourceKey(peerAddress(info)) == source)
+            sameSource.append(info);
+    }
+    while (sameSource.size() >= maxPendingPerSource)
+        strangers.removeOne(evict(sameSource));
+    while (strangers.size() >= maxPendingPeers)
+        evict(strangers);
 }
 
 int ConnectionAbstract::allocateConnId()

@@ -41,8 +41,11 @@ class ConnectionAbstract : public ConnectionInterface
 
 public:
     // Strangers that never say hello: at most this many pending records of
-    // peers that came to us; the oldest go first.
+    // peers that came to us, and at most maxPendingPerSource of one source
+    // (an IPv4 address or an IPv6 /64); those that have sent nothing go
+    // first, the oldest first.
     static constexpr int maxPendingPeers = 64;
+    static constexpr int maxPendingPerSource = 16;
     // Pending records also get this long to say hello.
     static constexpr int registrationTimeout = 10000;
     static constexpr int resendInterval = 250;
@@ -242,8 +245,13 @@ protected:
     // the owner's send calls, right after that call has returned: an owner
     // never hears of a lost peer from inside its own send.
     void emitSafely(std::function<void()> signal);
-    // Drops the oldest stranger while the pending table is full.
-    void limitPendingPeers();
+    // Makes room for a new stranger from this address (the record `except`
+    // excluded): drops strangers of its source beyond the share of one
+    // source, then strangers beyond the table's bound; silent ones first,
+    // oldest first.
+    void limitPendingPeers(const QHostAddress &address, int except = -1);
+    // A stranger that has sent nothing at all, not even part of a frame.
+    static bool isSilent(const ConnectionInfo *info);
     // The next free connection id: 0 .. INT_MAX, never negative; after
     // INT_MAX the count starts at 0 again and skips the ids still in use.
     int allocateConnId();

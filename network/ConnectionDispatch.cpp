@@ -106,6 +106,8 @@ void ConnectionAbstract::processContent(int id, ConnectionMessage message)
 {
     // A tag that this side never receives is dropped before it can count,
     // refresh or change anything: a player cannot speak as a server.
+    if (ConnectionInfo *peer = pendingTable.value(id))
+        peer->markSpoken();
     const MessageTag tag = Tags::fromText(message.getType());
     if (!roleReceives(tag))
         return;

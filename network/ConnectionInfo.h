@@ -63,6 +63,10 @@ public:
     bool isOutgoing() const { return outgoing; }
     void setOutgoing(bool value) { outgoing = value; }
 
+    // True once a message from the peer has reached the dispatcher.
+    bool hasSpoken() const { return spoken; }
+    void markSpoken() { spoken = true; }
+
     // True for a link opened to probe one game server: it is no master link.
     bool isServerProbe() const { return serverProbe; }
     void setServerProbe(bool value) { serverProbe = value; }
@@ -112,6 +116,7 @@ private:
     int port = -1;
     int state = StateNone;
     bool outgoing = false;
+    bool spoken = false;
     bool serverProbe = false;
     QTimer timeoutTimer{this}; // children: they follow the record to its thread
     int resendCount = 0;

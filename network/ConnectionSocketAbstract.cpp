@@ -20,7 +20,6 @@ ConnectionInfo *ConnectionSocketAbstract::attachSocket()
 
 int ConnectionSocketAbstract::acceptConnection(qintptr socketDescriptor)
 {
-    limitPendingPeers();
     ConnectionInfo *info = attachSocket();
     const int connId = info->getConnId();
     info->setState(StateNew);
@@ -32,6 +31,7 @@ int ConnectionSocketAbstract::acceptConnection(qintptr socketDescriptor)
         return -1;
     }
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    limitPendingPeers(socket->peerAddress(), connId);
     return connId;
 }
 

@@ -131,7 +131,7 @@ void ConnectionUdp::processMessage(int, QHostAddress address, int port, Connecti
         return;
     int connId = findPeer(address, port);
     if (connId < 0) {
-        limitPendingPeers();
+        limitPendingPeers(address);
         connId = addPeer(address, port);
     }
     processContent(connId, message);

@@ -1,5 +1,7 @@
 #include "network/MasterProtocol.h"
 
+#include "network/SocketAbstract.h"
+
 #include <QCryptographicHash>
 #include <QSet>
 
@@ -189,13 +191,7 @@ bool ServerInfoLimiter::allowAt(qint64 nowMs, const QHostAddress &from, qint64 r
 
 QString ServerInfoLimiter::sourceKey(const QHostAddress &address)
 {
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    if (isIpv4)
-        return QHostAddress(ipv4).toString();
-    const Q_IPV6ADDR ipv6 = address.toIPv6Address();
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(ipv6.c), 8).toHex()) +
-           QStringLiteral("/64");
+    return ::sourceKey(address);
 }
 
 void ServerInfoLimiter::expire(std::deque<qint64> &times, qint64 nowMs)

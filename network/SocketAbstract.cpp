@@ -141,7 +141,9 @@ qint64 SocketAbstract::writeData(const QHostAddress &, int, const QByteArray &fr
 
 void SocketAbstract::readStream()
 {
-    reader.append(socket->readAll());
+    const QByteArray bytes = socket->readAll();
+    received += bytes.size();
+    reader.append(bytes);
     const QPointer<SocketAbstract> guard(this);
     const QHostAddress noAddress;
     ConnectionMessage message;
@@ -179,6 +181,7 @@ void SocketAbstract::readDatagrams(QUdpSocket *udp)
             return;
         if (read < 0)
             return; // the socket reports its error itself
+        received += read;
         datagram.resize(read);
         const std::optional<ConnectionMessage> message = FrameCodec::decodeDatagram(datagram);
         if (!message)
@@ -205,6 +208,17 @@ qint64 SocketDatagram::writeData(const QHostAddress &address, int port, const QB
     if (!socket || port <= 0 || port > 65535)
         return -1;
     return static_cast<QUdpSocket *>(socket.data())->writeDatagram(frame, address, quint16(port));
+}
+
+QString sourceKey(const QHostAddress &address)
+{
+    bool isIpv4 = false;
+    const quint32 ipv4 = normalizedAddress(address).toIPv4Address(&isIpv4);
+    if (isIpv4)
+        return QHostAddress(ipv4).toString();
+    const Q_IPV6ADDR ipv6 = address.toIPv6Address();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(ipv6.c), 8).toHex()) +
+           QStringLiteral("/64");
 }
 
 QHostAddress normalizedAddress(const QHostAddress &address)

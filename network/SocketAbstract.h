@@ -28,6 +28,8 @@ public:
 
     int getId() const { return id; }
     QAbstractSocket *getSocket() const { return socket; }
+    // Bytes read from the socket so far (complete frames or not).
+    qint64 bytesReceived() const { return received; }
 
     // Writes one frame. Returns false (and emits gotError with
     // UnknownSocketError) when the socket did not take the whole frame or
@@ -64,6 +66,7 @@ protected:
     QPointer<QAbstractSocket> socket;
     FrameCodec::StreamReader reader;
     bool released = false;
+    qint64 received = 0;
 
 private:
     void readStream();
@@ -92,3 +95,7 @@ protected:
 
 // One "address:port" key per peer: IPv4-mapped IPv6 addresses become IPv4.
 QHostAddress normalizedAddress(const QHostAddress &address);
+
+// One key per sending machine, as far as an address tells: an IPv4 address,
+// or the /64 network of an IPv6 address (one host usually holds a whole /64).
+QString sourceKey(const QHostAddress &address);

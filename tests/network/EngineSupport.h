@@ -106,7 +106,7 @@ inline QUdpSocket *boundSocket(QObject *parent = nullptr)
 class Peer
 {
 public:
-    Peer() { socket.bind(loopback, 0); }
+    explicit Peer(const QHostAddress &from = loopback) { socket.bind(from, 0); }
 
     int port() const { return socket.localPort(); }
 

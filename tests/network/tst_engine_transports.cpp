@@ -4,6 +4,8 @@
 
 #include "EngineSupport.h"
 
+#include "network/SocketAbstract.h"
+
 #include <QSignalSpy>
 #include <QTcpSocket>
 
@@ -375,11 +377,69 @@ private slots:
         QCOMPARE(link.getHostConnId(), -1);
     }
 
-    // Strangers cannot grow the pending table without bound; the oldest go
-    // first and records this side opened are never counted.
+    // A flood of connections that say nothing does not push out a stranger
+    // about to say hello: one source holds no more than its share, and those
+    // that have sent nothing at all go first.
+    void helloOutlivesAConnectionFlood_data()
+    {
+        QTest::addColumn<int>("sources");
+        QTest::newRow("flood from another address") << 1;
+        QTest::newRow("flood from eight addresses") << 8;
+    }
+
+    void helloOutlivesAConnectionFlood()
+    {
+        QFETCH(int, sources);
+        TcpFixture f;
+        auto honest = f.connectClient();
+        QVERIFY(honest);
+        const QByteArray hello =
+            FrameCodec::encode(ConnectionMessage(QStringLiteral("CHI"), QStringLiteral("-1 1 -1 "), -1));
+        int sent = 0;
+        if (sources > 1) {
+            // Part of the hello is in; the rest is still on its way.
+            sent = 4;
+            honest->write(hello.left(sent));
+            honest->flush();
+            QVERIFY(waitFor([&] {
+                const ConnectionInfo *info = f.link.findConnection(f.accepted.first());
+                return info && info->getSocket()->bytesReceived() == sent;
+            }));
+        }
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        for (int i = 0; i < 100; ++i) {
+            flood.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket &socket = *flood.back();
+            if (!socket.bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % sources)), 0))
+                QSKIP("cannot bind that loopback address");
+            const qsizetype before = f.accepted.size();
+            socket.connectToHost(loopback, f.listener.serverPort());
+            QVERIFY(socket.waitForConnected(2000));
+            QVERIFY(waitFor([&] { return f.accepted.size() > before; }));
+        }
+        QVERIFY(f.link.pendingCount() <= ConnectionAbstract::maxPendingPeers);
+        honest->write(hello.mid(sent));
+        honest->flush();
+        const QList<ConnectionMessage> answer = readStream(*honest, 1);
+        QCOMPARE(answer.size(), 1);
+        QCOMPARE(answer.first(), ConnectionMessage(QStringLiteral("SHI"), QStringLiteral("0 F"), -1));
+    }
+
+    // Strangers cannot grow the pending table without bound: one source
+    // holds at most its share, all of them at most the table's bound; the
+    // oldest go first, and records this side opened are never counted.
+    void pendingTableIsBounded_data()
+    {
+        QTest::addColumn<int>("sources");
+        QTest::newRow("one source") << 1;
+        QTest::newRow("eight sources") << 8;
+    }
+
     void pendingTableIsBounded()
     {
-        const int flood = ConnectionAbstract::maxPendingPeers + 10;
+        QFETCH(int, sources);
+        const int perSource = ConnectionAbstract::maxPendingPerSource + 4;
+        const int flood = sources * perSource;
         UdpLink link(boundSocket());
         link.dispatcher = [](int, const ConnectionMessage &) {};
         QSignalSpy errors(&link, &ConnectionInterface::errorOccured);
@@ -391,18 +451,30 @@ private slots:
         QVERIFY(socket);
         std::vector<std::unique_ptr<Peer>> peers;
         for (int i = 0; i < flood; ++i) {
-            peers.push_back(std::make_unique<Peer>());
+            const QHostAddress from(QStringLiteral("127.0.0.%1").arg(1 + i / perSource));
+            peers.push_back(std::make_unique<Peer>(from));
+            if (peers.back()->socket.state() != QAbstractSocket::BoundState)
+                QSKIP("cannot bind that loopback address");
             peers.back()->send(ConnectionMessage(QStringLiteral("CPNG"), QStringLiteral("P"), -1),
                                socket->localPort());
             // In order of arrival, so "oldest" is well defined.
             QVERIFY(waitFor([&] { return link.delivered.size() == i + 1; }));
         }
-        QCOMPARE(link.pendingCount(), ConnectionAbstract::maxPendingPeers + 1);
+        const int kept = std::min(ConnectionAbstract::maxPendingPeers,
+                                  sources * ConnectionAbstract::maxPendingPerSource);
+        QCOMPARE(link.pendingCount(), kept + 1);
+        // Of each source its newest; of all, the newest.
+        QList<int> keptPerSource(sources, 0);
         for (int i = 0; i < flood; ++i) {
-            const bool kept = link.findPeer(loopback, peers.at(i)->port()) >= 0;
-            QVERIFY2(kept == (i >= flood - ConnectionAbstract::maxPendingPeers),
+            const QHostAddress from(QStringLiteral("127.0.0.%1").arg(1 + i / perSource));
+            if (link.findPeer(from, peers.at(i)->port()) < 0)
+                continue;
+            ++keptPerSource[i / perSource];
+            QVERIFY2(i % perSource >= perSource - ConnectionAbstract::maxPendingPerSource,
                      QByteArray::number(i));
         }
+        for (int count : std::as_const(keptPerSource))
+            QVERIFY(count <= ConnectionAbstract::maxPendingPerSource);
         QVERIFY(link.findConnection(ownId));
         QVERIFY(errors.isEmpty());
     }
