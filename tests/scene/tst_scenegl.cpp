@@ -4,7 +4,9 @@
 
 #include "SceneTestWidget.h"
 
+#include "scene/CubeMapTexels.h"
 #include "scene/GlExtensions.h"
+#include "scene/GlSetup.h"
 
 #include <QApplication>
 #include <QOpenGLContext>
@@ -105,6 +107,37 @@ private slots:
             QCOMPARE(r.getFieldsizeX(), 24);
         }
         QCOMPARE(r.meshes.wallVertexCount(), 50);
+    }
+
+    // The cube map in GL holds the texels as computed: the centre of +Z
+    // reads back as the packed direction through it.
+    void cubeMapUpload()
+    {
+        SceneTestWidget widget;
+        QVERIFY(widget.showAt(320, 240));
+        widget.makeCurrent();
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+        QVERIFY(!createNormalisationCubeMap(0));
+        QVERIFY(!createNormalisationCubeMap(-32));
+        QVERIFY(createNormalisationCubeMap(32));
+        QVector<unsigned char> face(32 * 32 * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_Z, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+        unsigned char expected[3];
+        float v[3] = {-0.5f, 0.5f, 16.0f};
+        packNormal(expected, 0, v);
+        const int texel = (15 * 32 + 15) * 4;
+        QCOMPARE(face[texel], expected[0]);
+        QCOMPARE(face[texel + 1], expected[1]);
+        QCOMPARE(face[texel + 2], expected[2]);
+        GLint unpack = 0;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+        QCOMPARE(unpack, 4); // left as the painter needs it
+        glDeleteTextures(1, &name);
+        QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
+        widget.doneCurrent();
     }
 
     void releaseWithoutShowTouchesNothing()
