@@ -1,9 +1,13 @@
 // Frames per second of the game's frame at a window size, for each visual
 // quality and each storage of the field objects (buffer objects, display
-// lists), with the empty field and with a four-player game, and the share of
-// a frame spent in the scene and in the 2D overlay.
+// lists), with the empty field and with a four-player game, and the time of
+// a frame spent in the scene and in the 2D overlay (medians of single frames
+// waited for; the rest of a frame is Qt's composition and the buffer swap).
 //
-//   scene-fps [SECONDS per case, default 3] [WIDTH HEIGHT, default 1280 1024]
+//   scene-fps [SECONDS per case, default 5] [WIDTH HEIGHT, default 1280 1024]
+//
+// Each case runs in windows of one second; on a shared machine the best
+// window is the closest to what the renderer can do, the median what it did.
 //
 // BRIKWERK_SAMPLES=N asks for N samples per pixel instead of the game's 4.
 //
@@ -25,7 +29,7 @@
 #include <QSurfaceFormat>
 #include <QTextStream>
 
-#include <cstdio>
+#include <algorithm>
 
 namespace {
 
@@ -129,10 +133,17 @@ private:
 
 struct Result
 {
-    double fps = 0;
+    double bestFps = 0;
+    double medianFps = 0;
     double sceneMs = 0;
     double overlayMs = 0;
 };
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
+}
 
 Result measure(bool plain, int quality, bool game, int seconds, int width, int height)
 {
@@ -148,26 +159,31 @@ Result measure(bool plain, int quality, bool game, int seconds, int width, int h
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
     Result result;
-    widget.frames = 0;
-    clock.restart();
-    while (clock.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    result.fps = widget.frames * 1000.0 / double(clock.elapsed());
+    QList<double> windows;
+    for (int w = 0; w < seconds; ++w) {
+        widget.frames = 0;
+        clock.restart();
+        while (clock.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        windows.append(widget.frames * 1000.0 / double(clock.elapsed()));
+    }
+    result.bestFps = *std::max_element(windows.cbegin(), windows.cend());
+    result.medianFps = median(windows);
 
     // The split between scene and overlay, measured on frames of their own
     // since measuring waits for the pipeline.
     FrameTiming timing;
     widget.timing = &timing;
-    const int timedFrames = 20;
-    qint64 scene = 0;
-    qint64 overlay = 0;
+    const int timedFrames = 21;
+    QList<double> scene;
+    QList<double> overlay;
     for (int i = 0; i < timedFrames; ++i) {
         widget.grabFramebuffer();
-        scene += timing.sceneNs;
-        overlay += timing.overlayNs;
+        scene.append(timing.sceneNs / 1e6);
+        overlay.append(timing.overlayNs / 1e6);
     }
-    result.sceneMs = scene / 1e6 / timedFrames;
-    result.overlayMs = overlay / 1e6 / timedFrames;
+    result.sceneMs = median(scene);
+    result.overlayMs = median(overlay);
     return result;
 }
 
@@ -185,7 +201,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     initClientResources();
     const QStringList args = app.arguments();
-    const int seconds = args.size() > 1 ? std::max(1, args[1].toInt()) : 3;
+    const int seconds = args.size() > 1 ? std::max(1, args[1].toInt()) : 5;
     const int width = args.size() > 3 ? args[2].toInt() : 1280;
     const int height = args.size() > 3 ? args[3].toInt() : 1024;
 
@@ -195,11 +211,12 @@ int main(int argc, char **argv)
                .arg(height)
                .arg(samples)
                .arg(seconds);
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                .arg(QStringLiteral("field"), -12)
                .arg(QStringLiteral("objects"), -14)
                .arg(QStringLiteral("quality"), -8)
-               .arg(QStringLiteral("fps"), 8)
+               .arg(QStringLiteral("best fps"), 9)
+               .arg(QStringLiteral("median fps"), 11)
                .arg(QStringLiteral("scene ms"), 9)
                .arg(QStringLiteral("overlay ms"), 11);
     out.flush();
@@ -207,11 +224,12 @@ int main(int argc, char **argv)
         for (bool plain : {false, true}) {
             for (int quality = 0; quality <= 2; ++quality) {
                 const Result r = measure(plain, quality, game, seconds, width, height);
-                out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                            .arg(game ? QStringLiteral("4 players") : QStringLiteral("empty"), -12)
                            .arg(plain ? QStringLiteral("lists") : QStringLiteral("buffers"), -14)
                            .arg(quality, -8)
-                           .arg(r.fps, 8, 'f', 1)
+                           .arg(r.bestFps, 9, 'f', 1)
+                           .arg(r.medianFps, 11, 'f', 1)
                            .arg(r.sceneMs, 9, 'f', 2)
                            .arg(r.overlayMs, 11, 'f', 2);
                 out.flush();
