@@ -204,21 +204,17 @@ void GLWidget::resizeGL(int w, int h)
 
 void GLWidget::scaleFonts()
 {
-    const struct
-    {
-        QFont *font;
-        int base;
-    } scaled[] = {
-        {&fontFPS, 15},           {&fontMenuLarge, 30},
-        {&fontMenu, 18},          {&fontTitle, 30},
-        {&fontBanner, 18},        {&fontTiny, 7},
-        {&fontChat, 10},          {&fontHud, 15},
-        {&fontTable, 10},         {&fontTableUnderline, 10},
-        {&fontTableOverline, 10},
-    };
-    // A widget without area still gets fonts Qt can lay out.
-    for (const auto &f : scaled)
-        f.font->setPixelSize(std::max(1, int(f.base * scale)));
+    // In declared order; the version line's and the intro's fonts keep their
+    // size (their scaled size is 0).
+    QFont *fonts[] = {&fontFPS,    &fontMenuLarge, &fontMenu,           &fontTitle,
+                      &fontBanner, &fontTiny,      &fontChat,           &fontVersion,
+                      &fontHud,    &fontTable,     &fontTableUnderline, &fontTableOverline,
+                      &fontIntro};
+    for (int i = 0; i < int(std::size(fonts)); ++i) {
+        const int size = scaledFontPixelSize(i + 1, scale);
+        if (size > 0)
+            fonts[i]->setPixelSize(size);
+    }
 }
 
 void GLWidget::paintGL()
