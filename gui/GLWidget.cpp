@@ -2,7 +2,10 @@
 
 #include "client/Client.h"
 #include "gui/DisplayModes.h"
+#include "gui/KeyboardInput.h"
+#include "gui/MouseInput.h"
 #include "gui/SoundChannels.h"
+#include "gui/TextInput.h"
 #include "gui/WidgetMenus.h"
 #include "gui/WidgetRules.h"
 #include "menus/Overlay.h"
@@ -51,6 +54,7 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
         connect(repeatTimers[i], &QTimer::timeout, keyMapper, qOverload<>(&QSignalMapper::map));
         keyMapper->setMapping(repeatTimers[i], i);
     }
+    connect(keyMapper, &QSignalMapper::mappedInt, this, &GLWidget::repeatKey);
     unlockTimer = new QTimer(this);
     unlockTimer->setSingleShot(true);
     unlockTimer->setInterval(500);
@@ -98,36 +102,16 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
 
     setAutoFillBackground(false);
     menus = std::make_unique<WidgetMenus>(*this);
+    keyboard = std::make_unique<KeyboardInput>(*this);
+    textInput = std::make_unique<TextInput>(*this);
+    mouse = std::make_unique<MouseInput>(*this);
     buildCredits();
 
-    invertControls = options.invertControls;
-    showPreview = options.showPreview;
-    showPointers = options.showPointers;
-    showFPS = options.showFPS;
-    ignoreColors = options.ignoreColors;
-    showIntro = options.showIntro;
-    playSounds = options.playSounds;
-    quality = options.quality;
+    // The values the menus show and change: options, forms, server filters.
+    menus->takeSettings(options);
     scene.setQuality(quality);
-    enableVSync = options.enableVSync;
-    enableStatsSP = options.enableStatsSP;
     color1 = options.color1;
     color2 = options.color2;
-    name1 = options.name1;
-    name2 = options.name2;
-    joinAddress = options.lastIp;
-    formServerName = options.serverName;
-    formRanked = options.ranked;
-    formUsePassword = options.usePassword;
-    formPassword = options.password;
-    formMaxPlayers = options.maxPlayers;
-    formPort = QString::number(options.port);
-
-    const ServerFilters filters = decodeServerFilters(options.lastFilter);
-    filterRanked = filters.ranked;
-    filterPassword = filters.password;
-    filterVersion = filters.version;
-    filterPlayers = filters.players;
 
     if (showIntro) {
         setBaseState(GuiIntro, QString());
@@ -537,51 +521,32 @@ void GLWidget::unlockKeys()
 
 void GLWidget::saveHostForm()
 {
-    savedFormServerName = formServerName;
-    savedFormRanked = formRanked;
-    savedFormUsePassword = formUsePassword;
-    savedFormPassword = formPassword;
-    savedFormMaxPlayers = formMaxPlayers;
-    savedFormPort = formPort;
-    // Split-screen needs two places.
-    formMaxPlayers = std::max(formMaxPlayers, stack.second() == GuiSplitscreenMenu ? 2 : 1);
+    menus->saveHostForm();
 }
 
 void GLWidget::restoreHostForm()
 {
-    formServerName = savedFormServerName;
-    formRanked = savedFormRanked;
-    formUsePassword = savedFormUsePassword;
-    formPassword = savedFormPassword;
-    formMaxPlayers = savedFormMaxPlayers;
-    formPort = savedFormPort;
+    menus->restoreHostForm();
 }
 
 void GLWidget::saveJoinAddress()
 {
-    savedJoinAddress = joinAddress;
+    menus->saveJoinAddress();
 }
 
 void GLWidget::restoreJoinAddress()
 {
-    joinAddress = savedJoinAddress;
+    menus->restoreJoinAddress();
 }
 
 void GLWidget::saveOptions()
 {
-    savedInvertControls = invertControls;
-    savedShowPreview = showPreview;
-    savedShowPointers = showPointers;
-    savedShowFPS = showFPS;
-    savedIgnoreColors = ignoreColors;
-    savedShowIntro = showIntro;
-    savedPlaySounds = playSounds;
-    savedResolutionText = resolutionText;
-    savedQuality = quality;
-    savedEnableVSync = enableVSync;
-    savedEnableStatsSP = enableStatsSP;
-    savedName1 = name1;
-    savedName2 = name2;
+    menus->saveOptions();
+}
+
+void GLWidget::restoreOptions()
+{
+    menus->restoreOptions();
 }
 
 void GLWidget::clearHash()
@@ -669,4 +634,51 @@ void GLWidget::drawHighscore(QPainter &painter)
 void GLWidget::drawCredits(QPainter &painter)
 {
     menus->screens.credits.paint(painter, size());
+}
+
+// --- input -------------------------------------------------------------------
+
+void GLWidget::keyPressEvent(QKeyEvent *event)
+{
+    keyboard->keyPress(event);
+}
+
+void GLWidget::keyReleaseEvent(QKeyEvent *event)
+{
+    keyboard->keyRelease(event);
+}
+
+void GLWidget::repeatKey(int i)
+{
+    keyboard->repeatKey(i);
+}
+
+void GLWidget::emitInput()
+{
+    emit changedInput(QList<int>(std::begin(keyCounters), std::end(keyCounters)));
+}
+
+bool GLWidget::focusNextPrevChild(bool)
+{
+    return false;
+}
+
+void GLWidget::openChatInput(int key)
+{
+    textInput->openChatInput(key);
+}
+
+void GLWidget::mousePressEvent(QMouseEvent *event)
+{
+    mouse->mousePress(event);
+}
+
+void GLWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    mouse->mouseMove(event);
+}
+
+void GLWidget::activateMenuEntry(int entry, bool backwards)
+{
+    mouse->activateMenuEntry(entry, backwards);
 }

@@ -7,6 +7,7 @@
 #include "gui/GuiStateStack.h"
 #include "gui/PlayTimeClock.h"
 #include "gui/SoundSink.h"
+#include "gui/TextEdit.h"
 #include "menus/EntryRects.h"
 #include "model/GameConstants.h"
 #include "model/GamePlayer.h"
@@ -36,10 +37,13 @@ class GameBlock;
 class GameChatMessage;
 class GameMovement;
 class GamePoints;
+class KeyboardInput;
+class MouseInput;
 class QPainter;
 class QSignalMapper;
 class ServerData;
 class SoundChannels;
+class TextInput;
 class WidgetMenus;
 
 // What the widget gets from outside besides the Client's settings; the
@@ -78,7 +82,12 @@ struct GLWidgetServices
 // - the overlay primitives and every screen and HUD panel: menus/, each a
 //   component with paint(QPainter &, QSize) and key and mouse handlers;
 //   paintOverlay() calls them in drawing order.
-// - keyboard, text editing, mouse and menu activation: gui/, next to this.
+// - keyboard and game keys: gui/KeyboardInput (`keyboard`), their arithmetic
+//   gui/GameKeys; screenshots gui/Screenshot.
+// - text editing: the one edit record gui/TextEdit (`edit`) and the fields
+//   and chat input on it, gui/TextInput (`textInput`).
+// - mouse and menu activation: gui/MouseInput (`mouse`); what an entry does
+//   is its screen's (menus/).
 class GLWidget : public QOpenGLWidget, public OverlayDrawers
 {
     Q_OBJECT
@@ -109,6 +118,16 @@ public:
     void saveJoinAddress();
     void restoreJoinAddress();
     void saveOptions();
+    // Puts the options back as saveOptions found them, quality and vertical
+    // sync applied again.
+    void restoreOptions();
+
+    // Input: what choosing an entry of the top state does (the keys and the
+    // mouse end here), the chat input over the lobby and the game, and the
+    // ten press counters to the Client.
+    void activateMenuEntry(int entry, bool backwards);
+    void openChatInput(int key);
+    void emitInput();
 
     // Helpers the screens share.
     void clearHash();
@@ -200,11 +219,19 @@ public slots:
     void unlockKeys();
     // One tick of the intro, or of the credits' scroll.
     void playVideo();
+    // The repeat of a held game key (its counter).
+    void repeatKey(int i);
 
 protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    // Tab is a game key (the player panel), not a focus change.
+    bool focusNextPrevChild(bool next) override;
 
     // The 2D overlay over the scene, in drawing order.
     void paintOverlay(QPainter &painter);
@@ -251,14 +278,8 @@ public:
     bool windowed = false;
     bool tabHeld = false;
 
-    // Text editing (one record for every field).
-    bool editAllowSpaces = false;
-    bool editDigitsOnly = false;
-    int editMaxLength = 0;
-    int editAnchor = 0;
-    int editCursor = 0;
-    QString *editTarget = nullptr;
-    QString editSaved;
+    // Text editing: one record for every field (`edit.target`, ...).
+    TextEdit edit;
 
     // Sounds: the channels, and their buffers as the callers name them
     // (land, point, user).
@@ -391,6 +412,10 @@ public:
 
     // The menus' screens and their view of this widget.
     std::unique_ptr<WidgetMenus> menus;
+    // Keys, text fields and the chat input, pointer and menu activation.
+    std::unique_ptr<KeyboardInput> keyboard;
+    std::unique_ptr<TextInput> textInput;
+    std::unique_ptr<MouseInput> mouse;
 
 private:
     void buildCredits();

@@ -1,9 +1,14 @@
 #include "gui/WidgetMenus.h"
 
 #include "gui/GLWidget.h"
+#include "gui/GuiSettings.h"
+#include "gui/TextInput.h"
+#include "gui/WidgetRules.h"
 #include "network/ServerData.h"
 
 #include <QMutexLocker>
+
+#include <algorithm>
 
 WidgetMenus::WidgetMenus(GLWidget &widget) : widget(widget), screens(*this)
 {
@@ -26,6 +31,46 @@ WidgetMenus::WidgetMenus(GLWidget &widget) : widget(widget), screens(*this)
                      &GLWidget::menuGameDisconnect);
     QObject::connect(&screens.gameMenu, &GameMenu::menuGameClose, &widget,
                      &GLWidget::menuGameClose);
+    QObject::connect(&screens.hostForm, &HostForm::menuMainHost, &widget, &GLWidget::menuMainHost);
+    QObject::connect(&screens.joinForm, &JoinForm::menuMainJoin, &widget, &GLWidget::menuMainJoin);
+    QObject::connect(&screens.passwordPrompt, &PasswordPrompt::menuMainJoin, &widget,
+                     &GLWidget::menuMainJoin);
+    QObject::connect(&screens.serverBrowser, &ServerBrowser::menuMainJoin, &widget,
+                     &GLWidget::menuMainJoin);
+    QObject::connect(&screens.serverBrowser, &ServerBrowser::getServerlist, &widget,
+                     &GLWidget::getServerlist);
+    QObject::connect(&screens.options, &OptionsScreen::setOptions, &widget, &GLWidget::setOptions);
+    QObject::connect(&screens.options, &OptionsScreen::setResolution, &widget,
+                     &GLWidget::setResolution);
+}
+
+void WidgetMenus::takeSettings(const GuiSettings &settings)
+{
+    OptionValues o;
+    o.name1 = settings.name1;
+    o.name2 = settings.name2;
+    o.invertControls = settings.invertControls;
+    o.showPreview = settings.showPreview;
+    o.showPointers = settings.showPointers;
+    o.showFPS = settings.showFPS;
+    o.ignoreColors = settings.ignoreColors;
+    o.showIntro = settings.showIntro;
+    o.playSounds = settings.playSounds;
+    o.quality = settings.quality;
+    o.enableVSync = settings.enableVSync;
+    o.enableStatsSP = settings.enableStatsSP;
+    o.resolutionText = widget.resolutionText;
+    setOptionValues(o);
+    widget.quality = settings.quality;
+    setHostForm({settings.serverName, settings.ranked, settings.usePassword, settings.password,
+                 settings.maxPlayers, QString::number(settings.port)});
+    widget.joinAddress = settings.lastIp;
+
+    const ServerFilters filters = decodeServerFilters(settings.lastFilter);
+    widget.filterRanked = filters.ranked;
+    widget.filterPassword = filters.password;
+    widget.filterVersion = filters.version;
+    widget.filterPlayers = filters.players;
 }
 
 void WidgetMenus::resize(int width, int height)
@@ -130,17 +175,244 @@ void WidgetMenus::setIntroFrame(int frame)
 
 void WidgetMenus::saveOptions()
 {
-    widget.saveOptions();
+    GLWidget &w = widget;
+    w.savedInvertControls = w.invertControls;
+    w.savedShowPreview = w.showPreview;
+    w.savedShowPointers = w.showPointers;
+    w.savedShowFPS = w.showFPS;
+    w.savedIgnoreColors = w.ignoreColors;
+    w.savedShowIntro = w.showIntro;
+    w.savedPlaySounds = w.playSounds;
+    w.savedResolutionText = w.resolutionText;
+    w.savedQuality = w.quality;
+    w.savedEnableVSync = w.enableVSync;
+    w.savedEnableStatsSP = w.enableStatsSP;
+    w.savedName1 = w.name1;
+    w.savedName2 = w.name2;
+}
+
+void WidgetMenus::restoreOptions()
+{
+    GLWidget &w = widget;
+    w.invertControls = w.savedInvertControls;
+    w.showPreview = w.savedShowPreview;
+    w.showPointers = w.savedShowPointers;
+    w.showFPS = w.savedShowFPS;
+    w.ignoreColors = w.savedIgnoreColors;
+    w.showIntro = w.savedShowIntro;
+    w.playSounds = w.savedPlaySounds;
+    w.resolutionText = w.savedResolutionText;
+    // Both applied again, also when they did not change.
+    w.setQuality(w.savedQuality);
+    w.enableVSync = w.savedEnableVSync;
+    w.setVSync(w.enableVSync);
+    w.enableStatsSP = w.savedEnableStatsSP;
+    w.name1 = w.savedName1;
+    w.name2 = w.savedName2;
 }
 
 void WidgetMenus::saveHostForm()
 {
-    widget.saveHostForm();
+    GLWidget &w = widget;
+    w.savedFormServerName = w.formServerName;
+    w.savedFormRanked = w.formRanked;
+    w.savedFormUsePassword = w.formUsePassword;
+    w.savedFormPassword = w.formPassword;
+    w.savedFormMaxPlayers = w.formMaxPlayers;
+    w.savedFormPort = w.formPort;
+    // Split-screen needs two places.
+    w.formMaxPlayers =
+        std::max(w.formMaxPlayers, FormValues::minimumPlayers(secondState() == GuiSplitscreenMenu));
+}
+
+void WidgetMenus::restoreHostForm()
+{
+    GLWidget &w = widget;
+    w.formServerName = w.savedFormServerName;
+    w.formRanked = w.savedFormRanked;
+    w.formUsePassword = w.savedFormUsePassword;
+    w.formPassword = w.savedFormPassword;
+    w.formMaxPlayers = w.savedFormMaxPlayers;
+    w.formPort = w.savedFormPort;
 }
 
 void WidgetMenus::saveJoinAddress()
 {
-    widget.saveJoinAddress();
+    widget.savedJoinAddress = widget.joinAddress;
+}
+
+void WidgetMenus::restoreJoinAddress()
+{
+    widget.joinAddress = widget.savedJoinAddress;
+}
+
+void WidgetMenus::startEditing(GuiState editState)
+{
+    widget.textInput->startEditing(editState);
+}
+
+void WidgetMenus::showError(const QString &message)
+{
+    widget.displayError(message, false);
+}
+
+HostFormValues WidgetMenus::hostForm() const
+{
+    const GLWidget &w = widget;
+    return {w.formServerName, w.formRanked,     w.formUsePassword,
+            w.formPassword,   w.formMaxPlayers, w.formPort};
+}
+
+void WidgetMenus::setHostForm(const HostFormValues &values)
+{
+    GLWidget &w = widget;
+    w.formServerName = values.serverName;
+    w.formRanked = values.ranked;
+    w.formUsePassword = values.usePassword;
+    w.formPassword = values.password;
+    w.formMaxPlayers = values.maxPlayers;
+    w.formPort = values.port;
+}
+
+QString WidgetMenus::joinAddress() const
+{
+    return widget.joinAddress;
+}
+
+QString WidgetMenus::promptPassword() const
+{
+    return widget.promptPassword;
+}
+
+void WidgetMenus::clearPromptPassword()
+{
+    widget.clearText(&widget.promptPassword);
+}
+
+OptionValues WidgetMenus::optionValues() const
+{
+    const GLWidget &w = widget;
+    OptionValues o;
+    o.name1 = w.name1;
+    o.name2 = w.name2;
+    o.invertControls = w.invertControls;
+    o.showPreview = w.showPreview;
+    o.showPointers = w.showPointers;
+    o.showFPS = w.showFPS;
+    o.ignoreColors = w.ignoreColors;
+    o.showIntro = w.showIntro;
+    o.playSounds = w.playSounds;
+    o.quality = w.quality;
+    o.enableVSync = w.enableVSync;
+    o.enableStatsSP = w.enableStatsSP;
+    o.resolutionText = w.resolutionText;
+    return o;
+}
+
+void WidgetMenus::setOptionValues(const OptionValues &o)
+{
+    // Quality and vertical sync are applied through their own operations.
+    GLWidget &w = widget;
+    w.name1 = o.name1;
+    w.name2 = o.name2;
+    w.invertControls = o.invertControls;
+    w.showPreview = o.showPreview;
+    w.showPointers = o.showPointers;
+    w.showFPS = o.showFPS;
+    w.ignoreColors = o.ignoreColors;
+    w.showIntro = o.showIntro;
+    w.playSounds = o.playSounds;
+    w.enableVSync = o.enableVSync;
+    w.enableStatsSP = o.enableStatsSP;
+    w.resolutionText = o.resolutionText;
+}
+
+QString WidgetMenus::savedResolutionText() const
+{
+    return widget.savedResolutionText;
+}
+
+void WidgetMenus::setQuality(int quality)
+{
+    widget.setQuality(quality);
+}
+
+void WidgetMenus::setVSync(bool on)
+{
+    widget.enableVSync = on;
+    widget.setVSync(on);
+}
+
+QMap<QString, QSizeF> WidgetMenus::resolutions() const
+{
+    return widget.resolutions;
+}
+
+void WidgetMenus::storeResolution(uint width, uint height)
+{
+    widget.resWidth = width;
+    widget.resHeight = height;
+}
+
+ServerBrowserValues WidgetMenus::serverBrowser() const
+{
+    const GLWidget &w = widget;
+    ServerBrowserValues v;
+    v.filterRanked = w.filterRanked;
+    v.filterPassword = w.filterPassword;
+    v.filterVersion = w.filterVersion;
+    v.filterPlayers = w.filterPlayers;
+    v.sortColumn = w.sortColumn;
+    v.sortAscending = w.sortAscending;
+    v.serverPage = w.serverPage;
+    v.serverPageCount = w.serverPageCount;
+    v.masterResult = w.masterResult;
+    return v;
+}
+
+void WidgetMenus::setServerBrowser(const ServerBrowserValues &v)
+{
+    GLWidget &w = widget;
+    w.filterRanked = v.filterRanked;
+    w.filterPassword = v.filterPassword;
+    w.filterVersion = v.filterVersion;
+    w.filterPlayers = v.filterPlayers;
+    w.sortColumn = v.sortColumn;
+    w.sortAscending = v.sortAscending;
+    w.serverPage = std::clamp(v.serverPage, 1, std::max(1, w.serverPageCount));
+}
+
+int WidgetMenus::joinableRows() const
+{
+    return int(std::count_if(widget.pageServers.cbegin(), widget.pageServers.cend(),
+                             [](const ServerData *s) { return s->hasSameVersion(); }));
+}
+
+QString WidgetMenus::joinableAddress(int row) const
+{
+    for (const ServerData *s : widget.pageServers) {
+        if (s->hasSameVersion() && row-- == 0)
+            return s->getAddressText();
+    }
+    return QString();
+}
+
+void WidgetMenus::filterServerlist()
+{
+    widget.clearHash();
+    widget.serverPage = 1;
+    emit widget.setLastFilter(encodeServerFilters(
+        {widget.filterRanked, widget.filterPassword, widget.filterVersion, widget.filterPlayers}));
+}
+
+void WidgetMenus::sortServerlist()
+{
+    widget.clearHash();
+}
+
+void WidgetMenus::fillServerPage()
+{
+    widget.clearHash();
 }
 
 void WidgetMenus::clearServerlist()

@@ -6,6 +6,7 @@
 #include "menus/OverlayStyle.h"
 
 class GLWidget;
+struct GuiSettings;
 
 // The menus' view of the widget: the frame they draw on and change (its
 // state stack, current entry, hit rectangles and values), the overlay's
@@ -18,6 +19,9 @@ public:
 
     // Scale and fonts for the widget's new size.
     void resize(int width, int height);
+    // The values the menus show and change, from the Client's settings:
+    // the options, the host form, the join address and the server filters.
+    void takeSettings(const GuiSettings &settings);
 
     const OverlayStyle &overlayStyle() const override { return overlay; }
     QList<GuiState> guiStates() const override;
@@ -43,6 +47,32 @@ public:
     void saveHostForm() override;
     void saveJoinAddress() override;
     void clearServerlist() override;
+    void startEditing(GuiState editState) override;
+    void showError(const QString &message) override;
+    HostFormValues hostForm() const override;
+    void setHostForm(const HostFormValues &values) override;
+    void restoreHostForm() override;
+    QString joinAddress() const override;
+    void restoreJoinAddress() override;
+    QString promptPassword() const override;
+    void clearPromptPassword() override;
+    OptionValues optionValues() const override;
+    void setOptionValues(const OptionValues &values) override;
+    QString savedResolutionText() const override;
+    void setQuality(int quality) override;
+    void setVSync(bool on) override;
+    void restoreOptions() override;
+    QMap<QString, QSizeF> resolutions() const override;
+    void storeResolution(uint width, uint height) override;
+    ServerBrowserValues serverBrowser() const override;
+    void setServerBrowser(const ServerBrowserValues &values) override;
+    int joinableRows() const override;
+    QString joinableAddress(int row) const override;
+    // The list model's operations: until entries arrive they keep the
+    // empty list on its one page; a refilter stores the filters.
+    void filterServerlist() override;
+    void sortServerlist() override;
+    void fillServerPage() override;
 
 private:
     GLWidget &widget;

@@ -54,3 +54,23 @@ ServerFilters decodeServerFilters(int word)
     }
     return f;
 }
+
+int encodeServerFilters(const ServerFilters &f)
+{
+    int word = 0;
+    if (f.ranked == 0)
+        word |= 1;
+    else if (f.ranked == 1)
+        word |= 2;
+    if (f.password == 0)
+        word |= 4;
+    else if (f.password == 1)
+        word |= 8;
+    if (f.version == 1)
+        word |= 16;
+    if (f.players == 0 || f.players == 2)
+        word |= 32;
+    if (f.players == 1 || f.players == 2)
+        word |= 64;
+    return word;
+}

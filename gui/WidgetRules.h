@@ -31,5 +31,7 @@ struct ServerFilters
     int players = -1;  // 0 not empty, 1 not full, 2 neither empty nor full
 };
 ServerFilters decodeServerFilters(int word);
+// The filter word that is stored for the four filters.
+int encodeServerFilters(const ServerFilters &filters);
 
 #endif

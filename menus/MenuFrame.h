@@ -2,8 +2,11 @@
 #define BRIKWERK_MENUS_MENUFRAME_H
 
 #include "client/GuiState.h"
+#include "menus/FormValues.h"
 
 #include <QList>
+#include <QMap>
+#include <QSizeF>
 #include <QString>
 
 class EntryRects;
@@ -66,6 +69,50 @@ public:
     virtual void saveHostForm() = 0;
     virtual void saveJoinAddress() = 0;
     virtual void clearServerlist() = 0;
+
+    // Starts editing the text field of an editing state (11 to 17): the
+    // edit record takes the field and the state is pushed over the form.
+    virtual void startEditing(GuiState editState) = 0;
+    // A message on the error screen, which goes after five seconds.
+    virtual void showError(const QString &message) = 0;
+
+    // The host form, and its values as they were when it opened.
+    virtual HostFormValues hostForm() const = 0;
+    virtual void setHostForm(const HostFormValues &values) = 0;
+    virtual void restoreHostForm() = 0;
+    // The join form's address, and the copy taken when it opened.
+    virtual QString joinAddress() const = 0;
+    virtual void restoreJoinAddress() = 0;
+    // The password typed at the password prompt; forgotten when it closes.
+    virtual QString promptPassword() const = 0;
+    virtual void clearPromptPassword() = 0;
+
+    // The options as they stand (changes take effect at once), and the
+    // snapshot taken when the options screen opened.
+    virtual OptionValues optionValues() const = 0;
+    virtual void setOptionValues(const OptionValues &values) = 0;
+    virtual QString savedResolutionText() const = 0;
+    // Visual quality, stored and applied to the scene.
+    virtual void setQuality(int quality) = 0;
+    // Vertical sync, applied where the window system offers it.
+    virtual void setVSync(bool on) = 0;
+    // Puts the snapshot back, applying quality and vertical sync again.
+    virtual void restoreOptions() = 0;
+    // Resolution list: "%1x%2" keys (zero-padded) to sizes.
+    virtual QMap<QString, QSizeF> resolutions() const = 0;
+    // The size the widget was made for, replaced when the options are saved
+    // with another resolution.
+    virtual void storeResolution(uint width, uint height) = 0;
+
+    // The server browser's model: its values, the same-version rows of the
+    // page (entries 13 on) and the operations that rebuild the lists.
+    virtual ServerBrowserValues serverBrowser() const = 0;
+    virtual void setServerBrowser(const ServerBrowserValues &values) = 0;
+    virtual int joinableRows() const = 0;
+    virtual QString joinableAddress(int row) const = 0;
+    virtual void filterServerlist() = 0;
+    virtual void sortServerlist() = 0;
+    virtual void fillServerPage() = 0;
 
     GuiState baseState() const;
     GuiState topState() const;

@@ -2,7 +2,8 @@
 
 MenuScreens::MenuScreens(MenuFrame &frame)
     : intro(frame), highscore(frame), credits(frame, intro), mainMenu(frame, highscore, intro),
-      splitscreenMenu(frame), multiplayerMenu(frame), gameMenu(frame, highscore)
+      splitscreenMenu(frame), multiplayerMenu(frame), gameMenu(frame, highscore), hostForm(frame),
+      serverBrowser(frame), joinForm(frame), passwordPrompt(frame), options(frame)
 {}
 
 Screen *MenuScreens::screenFor(GuiState state)
@@ -22,6 +23,23 @@ Screen *MenuScreens::screenFor(GuiState state)
         return &highscore;
     case GuiCredits:
         return &credits;
+    case GuiHostMenu:
+    case GuiHostName:
+    case GuiHostPassword:
+    case GuiHostPort:
+        return &hostForm;
+    case GuiServerlist:
+        return &serverBrowser;
+    case GuiJoinMenu:
+    case GuiJoinAddress:
+        return &joinForm;
+    case GuiPasswordMenu:
+    case GuiPassword:
+        return &passwordPrompt;
+    case GuiOptions:
+    case GuiPlayerName1:
+    case GuiPlayerName2:
+        return &options;
     default:
         return nullptr;
     }

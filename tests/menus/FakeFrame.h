@@ -62,6 +62,42 @@ public:
     void saveHostForm() override { log << QStringLiteral("save host form"); }
     void saveJoinAddress() override { log << QStringLiteral("save join address"); }
     void clearServerlist() override { log << QStringLiteral("clear serverlist"); }
+    void startEditing(GuiState state) override
+    {
+        log << QStringLiteral("edit %1").arg(state);
+        states.append(state);
+        rects.clear();
+    }
+    void showError(const QString &message) override { log << QStringLiteral("error ") + message; }
+    HostFormValues hostForm() const override { return hostValues; }
+    void setHostForm(const HostFormValues &values) override { hostValues = values; }
+    void restoreHostForm() override { log << QStringLiteral("restore host form"); }
+    QString joinAddress() const override { return address; }
+    void restoreJoinAddress() override { log << QStringLiteral("restore join address"); }
+    QString promptPassword() const override { return password; }
+    void clearPromptPassword() override { password.clear(); }
+    OptionValues optionValues() const override { return options; }
+    void setOptionValues(const OptionValues &values) override { options = values; }
+    QString savedResolutionText() const override { return savedResolution; }
+    void setQuality(int quality) override
+    {
+        log << QStringLiteral("quality %1").arg(quality);
+        options.quality = quality;
+    }
+    void setVSync(bool on) override { log << QStringLiteral("vsync %1").arg(on); }
+    void restoreOptions() override { log << QStringLiteral("restore options"); }
+    QMap<QString, QSizeF> resolutions() const override { return resolutionList; }
+    void storeResolution(uint width, uint height) override
+    {
+        log << QStringLiteral("resolution %1x%2").arg(width).arg(height);
+    }
+    ServerBrowserValues serverBrowser() const override { return browser; }
+    void setServerBrowser(const ServerBrowserValues &values) override { browser = values; }
+    int joinableRows() const override { return int(rows.size()); }
+    QString joinableAddress(int row) const override { return rows.value(row); }
+    void filterServerlist() override { log << QStringLiteral("filter"); }
+    void sortServerlist() override { log << QStringLiteral("sort"); }
+    void fillServerPage() override { log << QStringLiteral("fill page %1").arg(browser.serverPage); }
 
     void resize(QSize size)
     {
@@ -85,6 +121,15 @@ public:
     QTimer video;
     int frame = -1;
     QStringList log;
+    HostFormValues hostValues;
+    QString address;
+    QString password;
+    OptionValues options;
+    QString savedResolution;
+    QMap<QString, QSizeF> resolutionList;
+    ServerBrowserValues browser;
+    // The addresses of the page's same-version rows.
+    QStringList rows;
 
 private:
     void apply(GuiState state, bool resetEntry)

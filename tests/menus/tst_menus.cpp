@@ -431,8 +431,14 @@ private slots:
         QCOMPARE(menus.screens.screenFor(GuiIntro), &menus.screens.intro);
         QCOMPARE(menus.screens.screenFor(GuiCredits), &menus.screens.credits);
         QCOMPARE(menus.screens.screenFor(GuiHighscore), &menus.screens.highscore);
-        for (const GuiState other : {GuiHostMenu, GuiServerlist, GuiOptions, GuiChat, GuiLobby,
-                                     GuiGame, GuiMessage, GuiUnchanged})
+        // A form is also the screen of the states that edit its fields.
+        for (const GuiState form : {GuiHostMenu, GuiHostName, GuiHostPassword, GuiHostPort})
+            QCOMPARE(menus.screens.screenFor(form), &menus.screens.hostForm);
+        QCOMPARE(menus.screens.screenFor(GuiServerlist), &menus.screens.serverBrowser);
+        QCOMPARE(menus.screens.screenFor(GuiJoinAddress), &menus.screens.joinForm);
+        QCOMPARE(menus.screens.screenFor(GuiPassword), &menus.screens.passwordPrompt);
+        QCOMPARE(menus.screens.screenFor(GuiPlayerName2), &menus.screens.options);
+        for (const GuiState other : {GuiChat, GuiLobby, GuiGame, GuiMessage, GuiUnchanged})
             QVERIFY(!menus.screens.screenFor(other));
     }
 

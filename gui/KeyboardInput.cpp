@@ -1,0 +1,224 @@
+#include "gui/KeyboardInput.h"
+
+#include "gui/GLWidget.h"
+#include "gui/GameKeys.h"
+#include "gui/Screenshot.h"
+#include "gui/TextInput.h"
+#include "gui/WidgetMenus.h"
+#include "model/GamePlayer.h"
+
+#include <QDir>
+#include <QKeyEvent>
+
+namespace {
+
+bool isTextState(GuiState state)
+{
+    return state >= GuiHostName && state <= GuiChat;
+}
+
+bool isUpKey(int key)
+{
+    return key == Qt::Key_Up || key == Qt::Key_W;
+}
+
+bool isDownKey(int key)
+{
+    return key == Qt::Key_Down || key == Qt::Key_S;
+}
+
+bool isReturnKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+KeyboardInput::KeyboardInput(GLWidget &widget) : w(widget) {}
+
+void KeyboardInput::keyPress(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool autoRepeat = event->isAutoRepeat();
+    const GuiState top = w.stack.top();
+    const GuiState base = w.stack.base();
+
+    if (key == Qt::Key_F11) {
+        if (!autoRepeat)
+            takeScreenshot();
+        return;
+    }
+    // Held keys repeat only in the text fields.
+    if (autoRepeat && !isTextState(top))
+        return;
+    if (key == Qt::Key_Return && event->modifiers() == Qt::AltModifier) {
+        if (!autoRepeat)
+            emit w.toggleFullscreen();
+        return;
+    }
+    if ((key == Qt::Key_T || key == Qt::Key_U) && (base == GuiLobby || base == GuiGame) &&
+        top != GuiPlayerName1 && top != GuiPlayerName2 && top != GuiChat) {
+        w.openChatInput(key);
+        return;
+    }
+
+    if (isTextState(top)) {
+        w.textInput->keyPress(event);
+        return;
+    }
+    switch (top) {
+    case GuiLobby:
+        lobbyKey(key);
+        return;
+    case GuiGame:
+        gameKey(key);
+        return;
+    case GuiMessage:
+        if (key == Qt::Key_Escape)
+            emit w.abortAction();
+        return;
+    default:
+        break;
+    }
+    if (Screen *screen = w.menus->screens.screenFor(top))
+        screen->keyPressed(key);
+}
+
+void KeyboardInput::keyRelease(QKeyEvent *event)
+{
+    if (event->isAutoRepeat())
+        return;
+    const int key = event->key();
+    if (key == Qt::Key_Tab) {
+        showPlayerPanel(false);
+        return;
+    }
+    const int counter = GameKeys::releasedCounter(key, w.splitscreen, w.invertControls);
+    if (counter < 0)
+        return;
+    w.keyHeld[counter] = false;
+    w.repeatTimers[counter]->stop();
+}
+
+void KeyboardInput::repeatKey(int counter)
+{
+    if (counter < 0 || counter >= GameKeys::counterCount || !w.keyHeld[counter])
+        return;
+    ++w.keyCounters[counter];
+    w.repeatTimers[counter]->start(GameKeys::repeatMs(counter));
+    w.emitInput();
+}
+
+void KeyboardInput::takeScreenshot()
+{
+    // Without alpha: the overlay's translucency is no part of the picture.
+    const QImage frame = w.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    if (!frame.isNull())
+        saveScreenshot(frame, QDir::current());
+}
+
+void KeyboardInput::openGameMenu()
+{
+    emit w.setMenuOpen(true);
+    w.blinkTimer.start();
+    w.pushGuiState(GuiGameMenu, true);
+}
+
+void KeyboardInput::lobbyKey(int key)
+{
+    // A key still held from the menu must not act in the lobby.
+    if (w.keysLocked)
+        return;
+    if (key == Qt::Key_Escape)
+        openGameMenu();
+    else if (isUpKey(key) || isDownKey(key))
+        moveKickEntry(isUpKey(key));
+    else if (isReturnKey(key))
+        w.activateMenuEntry(w.currentEntry, false);
+    else if (key == Qt::Key_A || key == Qt::Key_D)
+        changeColor(0, key == Qt::Key_A);
+    else if (key == Qt::Key_Left || key == Qt::Key_Right)
+        changeColor(w.splitscreen ? 1 : 0, key == Qt::Key_Left);
+    else if (key == Qt::Key_R)
+        emit w.changedReady();
+}
+
+void KeyboardInput::gameKey(int key)
+{
+    const bool secondPlayer = GameKeys::isSecondPlayerKey(key, w.splitscreen);
+    if (!secondPlayer) {
+        if (key == Qt::Key_Escape) {
+            openGameMenu();
+            return;
+        }
+        if (key == Qt::Key_Tab) {
+            showPlayerPanel(true);
+            return;
+        }
+    }
+    // The host's player panel takes the arrows for the kick list.
+    if (w.tabHeld && w.host) {
+        if (isUpKey(key) || isDownKey(key))
+            moveKickEntry(isUpKey(key));
+        else if (isReturnKey(key))
+            w.activateMenuEntry(w.currentEntry, false);
+        return;
+    }
+    if (!secondPlayer && key == Qt::Key_R) {
+        emit w.changedReady();
+        return;
+    }
+    // Not before the start, not while paused, not for a spectator.
+    if (!w.playTime.playTimeRunning || w.spectating)
+        return;
+    const int counter = GameKeys::pressedCounter(key, w.splitscreen, w.invertControls);
+    if (counter >= 0)
+        pressGameKey(counter);
+}
+
+void KeyboardInput::pressGameKey(int counter)
+{
+    ++w.keyCounters[counter];
+    if (GameKeys::repeats(counter)) {
+        w.keyHeld[counter] = true;
+        w.repeatTimers[counter]->start(GameKeys::firstRepeatMs);
+    }
+    w.emitInput();
+}
+
+void KeyboardInput::moveKickEntry(bool backwards)
+{
+    w.currentEntry = GameKeys::stepKickEntry(w.currentEntry, w.kickCount, backwards);
+}
+
+void KeyboardInput::changeColor(int player, bool backwards)
+{
+    // Only a player still waiting in the lobby chooses a colour.
+    const GamePlayer *record = w.playerSlots.value(w.ownSlots[player]);
+    if (!record || record->status != GamePlayer::Connected)
+        return;
+    int &color = player == 0 ? w.color1 : w.color2;
+    color = GameKeys::stepColor(color, backwards);
+    emit w.setColors(w.color1, w.color2);
+}
+
+void KeyboardInput::showPlayerPanel(bool shown)
+{
+    w.tabHeld = shown;
+    const GuiState top = w.stack.top();
+    if (shown) {
+        if (!w.host)
+            return;
+        // The kick rows are registered anew under the pointer.
+        w.clearHash();
+        w.setCursor(w.customCursor);
+        w.setMouseTracking(true);
+        return;
+    }
+    if (top == GuiLobby || top == GuiGame)
+        w.clearHash();
+    if (top == GuiGame) {
+        w.setCursor(w.windowed ? w.customCursor : QCursor(Qt::BlankCursor));
+        w.setMouseTracking(false);
+    }
+}
