@@ -1,5 +1,7 @@
 #include "menus/FormValues.h"
 
+#include "menus/Overlay.h"
+
 #include <algorithm>
 
 namespace FormValues {
@@ -16,6 +18,11 @@ int portFromText(const QString &text)
     }
     const int port = text.toInt();
     return port >= firstPort && port <= lastPort ? port : 0;
+}
+
+QString badPortMessage()
+{
+    return OverlayText::tr("The port must be a number from 1 to 65535.");
 }
 
 int minimumPlayers(bool splitscreenRoute)

@@ -64,6 +64,8 @@ constexpr int lastPort = 65535;
 // decimal number, outside 1-65535). A port of 0 would let the system pick
 // one, so it never reaches hosting.
 int portFromText(const QString &text);
+// What the player is told when a game is to be hosted on no port.
+QString badPortMessage();
 
 // The smallest number of player places the host form offers: two when it
 // was opened on the splitscreen route.

@@ -2,7 +2,6 @@
 
 #include "menus/FormValues.h"
 #include "menus/MenuFrame.h"
-#include "menus/Overlay.h"
 
 void HostForm::paint(QPainter &, QSize) {}
 
@@ -60,7 +59,7 @@ void HostForm::activate(int entry, bool backwards)
         // the port would be saved as the player's choice.
         const int port = FormValues::portFromText(form.port);
         if (port == 0) {
-            frame.showError(OverlayText::tr("The port must be a number from 1 to 65535."));
+            frame.showError(FormValues::badPortMessage());
             break;
         }
         frame.pushGuiState(GuiMessage, false);

@@ -1,6 +1,7 @@
 #include "menus/MainMenus.h"
 
 #include "menus/EntryRects.h"
+#include "menus/FormValues.h"
 #include "menus/HighscoreScreen.h"
 #include "menus/IntroSequence.h"
 #include "menus/MenuFrame.h"
@@ -27,6 +28,16 @@ void paintMenu(MenuFrame &frame, QPainter &painter, QSize size, const QFont &fon
     painter.setFont(font);
     overlay.drawMenu(painter.fontMetrics(), entries, wide, frame.currentEntry(),
                      registering ? &rects : nullptr, disabled);
+}
+
+// The host form's port, on which the local games are hosted too; 0 (with
+// the player told) when it names no port.
+int localGamePort(MenuFrame &frame)
+{
+    const int port = FormValues::portFromText(frame.formPort());
+    if (port == 0)
+        frame.showError(FormValues::badPortMessage());
+    return port;
 }
 
 void openHostForm(MenuFrame &frame)
@@ -84,12 +95,15 @@ void MainMenu::paint(QPainter &painter, QSize size)
 void MainMenu::activate(int entry, bool)
 {
     switch (entry) {
-    case 0:
+    case 0: {
         // A local game: the Client hosts it for this machine's players only.
+        const int port = localGamePort(frame);
+        if (port == 0)
+            break;
         frame.pushGuiState(GuiMessage, false);
-        emit menuMainHost(QString(), frame.formPort().toInt(), 1, true, false,
-                          frame.enableStatsSP(), true, QString());
+        emit menuMainHost(QString(), port, 1, true, false, frame.enableStatsSP(), true, QString());
         break;
+    }
     case 1:
         frame.pushGuiState(GuiMultiplayerMenu, true);
         break;
@@ -135,11 +149,14 @@ void SplitscreenMenu::paint(QPainter &painter, QSize size)
 void SplitscreenMenu::activate(int entry, bool)
 {
     switch (entry) {
-    case 0:
+    case 0: {
+        const int port = localGamePort(frame);
+        if (port == 0)
+            break;
         frame.pushGuiState(GuiMessage, false);
-        emit menuMainHost(QString(), frame.formPort().toInt(), 2, true, true, frame.enableStatsSP(),
-                          true, QString());
+        emit menuMainHost(QString(), port, 2, true, true, frame.enableStatsSP(), true, QString());
         break;
+    }
     case 1:
         openHostForm(frame);
         break;

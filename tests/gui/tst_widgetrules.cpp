@@ -111,6 +111,18 @@ private slots:
         QFETCH(QList<int>, filters);
         const ServerFilters f = decodeServerFilters(word);
         QCOMPARE((QList<int>{f.ranked, f.password, f.version, f.players}), filters);
+        // What is stored again reads back the same filters.
+        const ServerFilters back = decodeServerFilters(encodeServerFilters(f));
+        QCOMPARE((QList<int>{back.ranked, back.password, back.version, back.players}), filters);
+    }
+
+    // The word stored after a refilter.
+    void encodedFilters()
+    {
+        QCOMPARE(encodeServerFilters({}), 0);
+        // Ranked "No", password "Yes", version "All", players "Not empty / full".
+        QCOMPARE(encodeServerFilters({1, 0, -1, 2}), 2 + 4 + 32 + 64);
+        QCOMPARE(encodeServerFilters({0, 1, 1, 0}), 1 + 8 + 16 + 32);
     }
 };
 

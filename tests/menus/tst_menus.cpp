@@ -6,6 +6,7 @@
 #include "PaintSupport.h"
 #include "SignalLog.h"
 
+#include "menus/FormValues.h"
 #include "menus/HighscoreScreen.h"
 #include "menus/IntroSequence.h"
 #include "menus/MainMenus.h"
@@ -242,8 +243,12 @@ private slots:
         QTest::addColumn<QString>("signal");
         QTest::newRow("ranked") << "28000" << true
                                 << "menuMainHost(,28000,1,true,false,true,true,)";
-        QTest::newRow("port not a number")
-            << "12a" << false << "menuMainHost(,0,1,true,false,false,true,)";
+        // No game on a port the system would choose, or on none at all.
+        QTest::newRow("port not a number") << "12a" << false << "";
+        QTest::newRow("port 0") << "0" << false << "";
+        QTest::newRow("port past 65535") << "65536" << false << "";
+        QTest::newRow("port 65535") << "65535" << false
+                                    << "menuMainHost(,65535,1,true,false,false,true,)";
     }
     void localGameValues()
     {
@@ -255,7 +260,13 @@ private slots:
         menus.frame.statsSP = ranked;
         SignalLog log(&menus.main);
         menus.main.activate(0, false);
-        QCOMPARE(log.emitted(), QStringList{signal});
+        if (signal.isEmpty()) {
+            QCOMPARE(log.emitted(), QStringList{});
+            QCOMPARE(menus.frame.log, QStringList{"error " + FormValues::badPortMessage()});
+            QCOMPARE(menus.frame.states, States{GuiMainMenu});
+        } else {
+            QCOMPARE(log.emitted(), QStringList{signal});
+        }
     }
 
     void escape_data()
