@@ -119,8 +119,8 @@ void TextEdit::paste(const QString &text)
     }
 }
 
-TextEdit::Outcome TextEdit::keyPress(int key, Qt::KeyboardModifiers modifiers,
-                                     const QString &text, bool autoRepeat, QClipboard *clipboard)
+TextEdit::Outcome TextEdit::keyPress(int key, Qt::KeyboardModifiers modifiers, const QString &text,
+                                     bool autoRepeat, QClipboard *clipboard)
 {
     if (!autoRepeat) {
         if (key == Qt::Key_Escape)

@@ -57,8 +57,8 @@ public:
     // that the selection grows or shrinks; Backspace and Delete remove; any
     // other key types its text. A repeated key only edits: a held Escape
     // does not end the field twice.
-    Outcome keyPress(int key, Qt::KeyboardModifiers modifiers, const QString &text,
-                     bool autoRepeat, QClipboard *clipboard);
+    Outcome keyPress(int key, Qt::KeyboardModifiers modifiers, const QString &text, bool autoRepeat,
+                     QClipboard *clipboard);
 
     // Ends editing: with confirm false the old text comes back; with confirm
     // true too when the new text is empty (or, in a port field, names no port).

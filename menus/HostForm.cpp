@@ -48,7 +48,8 @@ void HostForm::activate(int entry, bool backwards)
             frame.startEditing(GuiHostPassword);
         break;
     case 4:
-        form.maxPlayers = FormValues::stepMaxPlayers(form.maxPlayers, splitscreenRoute(), backwards);
+        form.maxPlayers =
+            FormValues::stepMaxPlayers(form.maxPlayers, splitscreenRoute(), backwards);
         frame.setHostForm(form);
         break;
     case 5:

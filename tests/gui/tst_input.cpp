@@ -156,9 +156,8 @@ private slots:
         QTest::newRow("main: Multiplayer")
             << main << false << 0 << key(Qt::Key_S) + key(Qt::Key_Return)
             << States{GuiMainMenu, GuiMultiplayerMenu} << 0 << none;
-        QTest::newRow("main: Exit program")
-            << main << false << 5 << key(Qt::Key_Enter) << main << 5
-            << QStringList{"menuMainClose()"};
+        QTest::newRow("main: Exit program") << main << false << 5 << key(Qt::Key_Enter) << main << 5
+                                            << QStringList{"menuMainClose()"};
 
         const States split{GuiMainMenu, GuiSplitscreenMenu};
         QTest::newRow("splitscreen: Up from 0 to Back")
@@ -206,12 +205,10 @@ private slots:
             << browser << false << 9 << key(Qt::Key_Down) << browser << 0 << none;
         QTest::newRow("browser: Up from Name, single page")
             << browser << false << 9 << key(Qt::Key_W) << browser << 5 << none;
-        QTest::newRow("browser: Update")
-            << browser << false << 4 << key(Qt::Key_Return) << browser << 4
-            << QStringList{"getServerlist()"};
-        QTest::newRow("browser: a filter")
-            << browser << false << 3 << key(Qt::Key_Return) << browser << 3
-            << QStringList{"setLastFilter(32)"};
+        QTest::newRow("browser: Update") << browser << false << 4 << key(Qt::Key_Return) << browser
+                                         << 4 << QStringList{"getServerlist()"};
+        QTest::newRow("browser: a filter") << browser << false << 3 << key(Qt::Key_Return)
+                                           << browser << 3 << QStringList{"setLastFilter(32)"};
         QTest::newRow("browser: Escape")
             << browser << false << 0 << key(Qt::Key_Escape) << multi << 0 << none;
 
@@ -222,8 +219,8 @@ private slots:
             << join << false << 1 << key(Qt::Key_Return)
             << States{GuiMainMenu, GuiSplitscreenMenu, GuiJoinMenu, GuiMessage} << 1
             << QStringList{"menuMainJoin(true,...,true,)"};
-        QTest::newRow("join: Escape") << join << false << 2 << key(Qt::Key_Escape) << split << 0
-                                      << none;
+        QTest::newRow("join: Escape")
+            << join << false << 2 << key(Qt::Key_Escape) << split << 0 << none;
 
         const States prompt{GuiMainMenu, GuiMultiplayerMenu, GuiJoinMenu, GuiPasswordMenu};
         QTest::newRow("prompt: Back keeps the entry of the form below")
@@ -341,32 +338,36 @@ private slots:
         const States host{GuiMainMenu, GuiMultiplayerMenu, GuiHostMenu};
         QTest::newRow("server name: Escape restores")
             << host << 0 << key(Qt::Key_Return) + typed(" two") + key(Qt::Key_Escape)
-            << "serverName" << "Server" << false;
+            << "serverName"
+            << "Server" << false;
         QTest::newRow("server name: Return keeps")
             << host << 0 << key(Qt::Key_Return) + typed(" two") + key(Qt::Key_Return)
-            << "serverName" << "Server two" << false;
+            << "serverName"
+            << "Server two" << false;
         QTest::newRow("port: only digits, Return keeps")
             << host << 5
             << key(Qt::Key_Return) + times(2, key(Qt::Key_Backspace)) + typed("x1") +
                    key(Qt::Key_Return)
-            << "port" << "2741" << false;
+            << "port"
+            << "2741" << false;
         QTest::newRow("port: held Backspace deletes, no port brings the old back")
             << host << 5
             << key(Qt::Key_Return) + times(5, held(Qt::Key_Backspace)) + typed("0") +
                    key(Qt::Key_Return)
-            << "port" << "27403" << false;
+            << "port"
+            << "27403" << false;
         QTest::newRow("address: the unsaved ... starts empty")
             << States{GuiMainMenu, GuiMultiplayerMenu, GuiJoinMenu} << 0
-            << key(Qt::Key_Return) + typed("a b") + key(Qt::Key_Return) << "address" << "ab"
-            << false;
+            << key(Qt::Key_Return) + typed("a b") + key(Qt::Key_Return) << "address"
+            << "ab" << false;
         QTest::newRow("name over the game: blink timer goes on")
             << States{GuiGame, GuiGameMenu, GuiOptions} << 0
-            << key(Qt::Key_Return) + ctrl(Qt::Key_A) + typed("x") + key(Qt::Key_Return)
-            << "name1" << "Annx" << true;
+            << key(Qt::Key_Return) + ctrl(Qt::Key_A) + typed("x") + key(Qt::Key_Return) << "name1"
+            << "Annx" << true;
         QTest::newRow("T in a name field is typed")
             << States{GuiLobby, GuiGameMenu, GuiOptions} << 0
-            << key(Qt::Key_Return) + typed("t") + key(Qt::Key_Return) << "name1" << "Annt"
-            << false;
+            << key(Qt::Key_Return) + typed("t") + key(Qt::Key_Return) << "name1"
+            << "Annt" << false;
     }
     void textFields()
     {
@@ -400,10 +401,10 @@ private slots:
         QTest::addColumn<Keys>("keys");
         QTest::addColumn<QList<int>>("counters");
         QTest::addColumn<QList<int>>("heldKeys");
-        QTest::newRow("Down held") << false << false << press(Qt::Key_Down)
-                                   << counters({{1, 1}}) << QList<int>{1};
-        QTest::newRow("Down released") << false << false << key(Qt::Key_Down)
-                                       << counters({{1, 1}}) << QList<int>{};
+        QTest::newRow("Down held")
+            << false << false << press(Qt::Key_Down) << counters({{1, 1}}) << QList<int>{1};
+        QTest::newRow("Down released")
+            << false << false << key(Qt::Key_Down) << counters({{1, 1}}) << QList<int>{};
         QTest::newRow("Space adds exactly one")
             << false << false << press(Qt::Key_Space) << counters({{4, 1}}) << QList<int>{};
         QTest::newRow("alone, Shift and Space both drop")
@@ -423,8 +424,8 @@ private slots:
         QTest::newRow("a repeat from the keyboard is not a press")
             << false << false << press(Qt::Key_Left) + held(Qt::Key_Left) + held(Qt::Key_Left)
             << counters({{3, 1}}) << QList<int>{3};
-        QTest::newRow("R is no game key") << false << false << key(Qt::Key_R) << counters({})
-                                          << QList<int>{};
+        QTest::newRow("R is no game key")
+            << false << false << key(Qt::Key_R) << counters({}) << QList<int>{};
     }
     void gameKeys()
     {
@@ -658,8 +659,7 @@ private slots:
             << GuiGame << true << key(Qt::Key_U) + typed("x") + key(Qt::Key_Return)
             << QStringList{"sendMessage(1,x)"} << true;
         QTest::newRow("empty line sends nothing")
-            << GuiLobby << false << key(Qt::Key_T) + key(Qt::Key_Return) << QStringList{}
-            << false;
+            << GuiLobby << false << key(Qt::Key_T) + key(Qt::Key_Return) << QStringList{} << false;
         QTest::newRow("Escape sends nothing")
             << GuiGame << false << key(Qt::Key_T) + typed("no") + key(Qt::Key_Escape)
             << QStringList{} << true;
@@ -667,8 +667,7 @@ private slots:
             << GuiGame << false
             << key(Qt::Key_Escape) + key(Qt::Key_T) + typed("ok") + key(Qt::Key_Return) +
                    key(Qt::Key_Escape)
-            << QStringList{"setMenuOpen(true)", "setMenuOpen(false)", "sendMessage(0,ok)"}
-            << false;
+            << QStringList{"setMenuOpen(true)", "setMenuOpen(false)", "sendMessage(0,ok)"} << false;
     }
     void chat()
     {

@@ -17,10 +17,7 @@ class TestTextEdit : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(QGuiApplication::clipboard());
-    }
+    void initTestCase() { QVERIFY(QGuiApplication::clipboard()); }
 
     void editing_data()
     {
@@ -35,113 +32,121 @@ private slots:
 
         // The port: digits 0-9 only, at most five.
         QTest::newRow("port: paste filtered and cut at five")
-            << int(GuiHostPort) << "" << "12a34b56" << ctrl(Qt::Key_V) << "12345" << 5 << 5
-            << "12a34b56";
+            << int(GuiHostPort) << ""
+            << "12a34b56" << ctrl(Qt::Key_V) << "12345" << 5 << 5 << "12a34b56";
         QTest::newRow("port: seven digits and a letter pasted")
-            << int(GuiHostPort) << "" << "12x34567" << key(Qt::Key_Paste) << "12345" << 5 << 5
-            << "12x34567";
+            << int(GuiHostPort) << ""
+            << "12x34567" << key(Qt::Key_Paste) << "12345" << 5 << 5 << "12x34567";
         QTest::newRow("port: other number characters refused")
-            << int(GuiHostPort) << "" << "" << typed(QString::fromUtf8("\u0663\uff14") + "7")
-            << "7" << 1 << 1 << "";
+            << int(GuiHostPort) << ""
+            << "" << typed(QString::fromUtf8("\u0663\uff14") + "7") << "7" << 1 << 1 << "";
         QTest::newRow("port: a letter over a selection removes it only")
-            << int(GuiHostPort) << "123" << "" << shift(Qt::Key_Left) + typed("x") << "12" << 2
-            << 2 << "";
+            << int(GuiHostPort) << "123"
+            << "" << shift(Qt::Key_Left) + typed("x") << "12" << 2 << 2 << "";
         QTest::newRow("port: Return on no port brings the old one back")
-            << int(GuiHostPort) << "27403" << "" << shift(Qt::Key_Home) + typed("0") + key(Qt::Key_Return)
-            << "27403" << -1 << -1 << "";
-        QTest::newRow("port: past 65535 is no port either")
-            << int(GuiHostPort) << "27403" << ""
-            << shift(Qt::Key_Home) + typed("99999") + key(Qt::Key_Return) << "27403" << -1 << -1
+            << int(GuiHostPort) << "27403"
+            << "" << shift(Qt::Key_Home) + typed("0") + key(Qt::Key_Return) << "27403" << -1 << -1
             << "";
+        QTest::newRow("port: past 65535 is no port either")
+            << int(GuiHostPort) << "27403"
+            << "" << shift(Qt::Key_Home) + typed("99999") + key(Qt::Key_Return) << "27403" << -1
+            << -1 << "";
         QTest::newRow("port: a new port stays")
-            << int(GuiHostPort) << "27403" << "" << times(5, key(Qt::Key_Backspace)) + typed("8080") + key(Qt::Key_Enter)
-            << "8080" << -1 << -1 << "";
+            << int(GuiHostPort) << "27403"
+            << "" << times(5, key(Qt::Key_Backspace)) + typed("8080") + key(Qt::Key_Enter) << "8080"
+            << -1 << -1 << "";
 
         // Spaces: the server name takes them, the player names do not; Tab
         // is refused everywhere.
         QTest::newRow("server name takes spaces")
-            << int(GuiHostName) << "My" << "" << typed(" game") << "My game" << 7 << 7 << "";
+            << int(GuiHostName) << "My"
+            << "" << typed(" game") << "My game" << 7 << 7 << "";
         QTest::newRow("player name refuses spaces")
-            << int(GuiPlayerName1) << "Ann" << "" << typed("a b") << "Annab" << 5 << 5 << "";
-        QTest::newRow("address refuses spaces")
-            << int(GuiJoinAddress) << "" << "" << typed("host 1") << "host1" << 5 << 5 << "";
-        QTest::newRow("Tab refused") << int(GuiHostName) << "My" << "" << key(Qt::Key_Tab) << "My"
-                                     << 2 << 2 << "";
+            << int(GuiPlayerName1) << "Ann"
+            << "" << typed("a b") << "Annab" << 5 << 5 << "";
+        QTest::newRow("address refuses spaces") << int(GuiJoinAddress) << ""
+                                                << "" << typed("host 1") << "host1" << 5 << 5 << "";
+        QTest::newRow("Tab refused") << int(GuiHostName) << "My"
+                                     << "" << key(Qt::Key_Tab) << "My" << 2 << 2 << "";
         QTest::newRow("paste with spaces into a name")
-            << int(GuiPlayerName2) << "" << "Jo Ann Lee" << ctrl(Qt::Key_V) << "JoAnnLee" << 8
-            << 8 << "Jo Ann Lee";
+            << int(GuiPlayerName2) << ""
+            << "Jo Ann Lee" << ctrl(Qt::Key_V) << "JoAnnLee" << 8 << 8 << "Jo Ann Lee";
 
         // The maximum: a full field takes nothing, unless a selection goes first.
         QTest::newRow("full field takes nothing")
-            << int(GuiPlayerName1) << "ABCDEFGHIJKL" << "" << typed("x") << "ABCDEFGHIJKL" << 12
-            << 12 << "";
+            << int(GuiPlayerName1) << "ABCDEFGHIJKL"
+            << "" << typed("x") << "ABCDEFGHIJKL" << 12 << 12 << "";
         QTest::newRow("full field, typing over a selection")
-            << int(GuiPlayerName1) << "ABCDEFGHIJKL" << "" << shift(Qt::Key_Left) + typed("x")
-            << "ABCDEFGHIJKx" << 12 << 12 << "";
+            << int(GuiPlayerName1) << "ABCDEFGHIJKL"
+            << "" << shift(Qt::Key_Left) + typed("x") << "ABCDEFGHIJKx" << 12 << 12 << "";
         QTest::newRow("paste cut at the maximum")
-            << int(GuiPlayerName1) << "Ann" << "bcdefghijklmn" << ctrl(Qt::Key_V)
-            << "Annbcdefghij" << 12 << 12 << "bcdefghijklmn";
+            << int(GuiPlayerName1) << "Ann"
+            << "bcdefghijklmn" << ctrl(Qt::Key_V) << "Annbcdefghij" << 12 << 12 << "bcdefghijklmn";
         QTest::newRow("chat line of 100 takes no more")
             << int(GuiChat) << QString(99, QLatin1Char('c')) << "" << typed("ab")
             << QString(99, QLatin1Char('c')) + "a" << 100 << 100 << "";
 
         // Escape always restores; Return restores an emptied field only.
-        QTest::newRow("Escape restores") << int(GuiPlayerName1) << "Ann" << ""
-                                         << typed("xyz") + key(Qt::Key_Escape) << "Ann" << -1
-                                         << -1 << "";
+        QTest::newRow("Escape restores")
+            << int(GuiPlayerName1) << "Ann"
+            << "" << typed("xyz") + key(Qt::Key_Escape) << "Ann" << -1 << -1 << "";
         QTest::newRow("Return on an emptied field restores")
-            << int(GuiPlayerName1) << "Ann" << ""
-            << times(3, key(Qt::Key_Backspace)) + key(Qt::Key_Return) << "Ann" << -1 << -1 << "";
+            << int(GuiPlayerName1) << "Ann"
+            << "" << times(3, key(Qt::Key_Backspace)) + key(Qt::Key_Return) << "Ann" << -1 << -1
+            << "";
         QTest::newRow("Return keeps the new text")
-            << int(GuiPlayerName1) << "Ann" << "" << typed("e") + key(Qt::Key_Return) << "Anne"
-            << -1 << -1 << "";
+            << int(GuiPlayerName1) << "Ann"
+            << "" << typed("e") + key(Qt::Key_Return) << "Anne" << -1 << -1 << "";
         QTest::newRow("held Escape does not end the field")
-            << int(GuiPlayerName1) << "Ann" << "" << held(Qt::Key_Escape) << "Ann" << 3 << 3 << "";
+            << int(GuiPlayerName1) << "Ann"
+            << "" << held(Qt::Key_Escape) << "Ann" << 3 << 3 << "";
         QTest::newRow("held Backspace keeps deleting")
-            << int(GuiPlayerName1) << "Ann" << "" << held(Qt::Key_Backspace) + held(Qt::Key_Backspace)
-            << "A" << 1 << 1 << "";
+            << int(GuiPlayerName1) << "Ann"
+            << "" << held(Qt::Key_Backspace) + held(Qt::Key_Backspace) << "A" << 1 << 1 << "";
 
         // Cursor and selection.
         QTest::newRow("Shift+Home then Ctrl+X cuts from the start to the cursor")
-            << int(GuiHostName) << "Hello" << "before"
-            << key(Qt::Key_Left) + key(Qt::Key_Left) + shift(Qt::Key_Home) + ctrl(Qt::Key_X)
-            << "lo" << 0 << 0 << "Hel";
+            << int(GuiHostName) << "Hello"
+            << "before"
+            << key(Qt::Key_Left) + key(Qt::Key_Left) + shift(Qt::Key_Home) + ctrl(Qt::Key_X) << "lo"
+            << 0 << 0 << "Hel";
         QTest::newRow("Ctrl+C copies and keeps the text")
-            << int(GuiHostName) << "Hello" << "before"
-            << shift(Qt::Key_Left) + shift(Qt::Key_Left) + ctrl(Qt::Key_C) << "Hello" << 3 << 5
-            << "lo";
+            << int(GuiHostName) << "Hello"
+            << "before" << shift(Qt::Key_Left) + shift(Qt::Key_Left) + ctrl(Qt::Key_C) << "Hello"
+            << 3 << 5 << "lo";
         QTest::newRow("nothing selected, nothing copied")
-            << int(GuiHostName) << "Hello" << "before" << ctrl(Qt::Key_C) + ctrl(Qt::Key_X)
-            << "Hello" << 5 << 5 << "before";
+            << int(GuiHostName) << "Hello"
+            << "before" << ctrl(Qt::Key_C) + ctrl(Qt::Key_X) << "Hello" << 5 << 5 << "before";
         QTest::newRow("selection grows with Shift and goes with a plain move")
-            << int(GuiHostName) << "Hello" << ""
-            << key(Qt::Key_Home) + shift(Qt::Key_Right) + shift(Qt::Key_Right) + typed("J")
+            << int(GuiHostName) << "Hello"
+            << "" << key(Qt::Key_Home) + shift(Qt::Key_Right) + shift(Qt::Key_Right) + typed("J")
             << "Jllo" << 1 << 1 << "";
         QTest::newRow("Shift+End selects to the end")
-            << int(GuiHostName) << "Hello" << "" << key(Qt::Key_Home) + shift(Qt::Key_End)
-            << "Hello" << 5 << 0 << "";
+            << int(GuiHostName) << "Hello"
+            << "" << key(Qt::Key_Home) + shift(Qt::Key_End) << "Hello" << 5 << 0 << "";
         QTest::newRow("Delete at the cursor")
-            << int(GuiHostName) << "Hello" << "" << key(Qt::Key_Home) + key(Qt::Key_Delete)
-            << "ello" << 0 << 0 << "";
+            << int(GuiHostName) << "Hello"
+            << "" << key(Qt::Key_Home) + key(Qt::Key_Delete) << "ello" << 0 << 0 << "";
         QTest::newRow("Backspace removes the selection")
-            << int(GuiHostName) << "Hello" << "" << shift(Qt::Key_Home) + key(Qt::Key_Backspace)
-            << "" << 0 << 0 << "";
+            << int(GuiHostName) << "Hello"
+            << "" << shift(Qt::Key_Home) + key(Qt::Key_Backspace) << "" << 0 << 0 << "";
         QTest::newRow("paste replaces the selection")
-            << int(GuiHostName) << "Hello" << "Bye" << shift(Qt::Key_Home) + ctrl(Qt::Key_V)
-            << "Bye" << 3 << 3 << "Bye";
+            << int(GuiHostName) << "Hello"
+            << "Bye" << shift(Qt::Key_Home) + ctrl(Qt::Key_V) << "Bye" << 3 << 3 << "Bye";
         QTest::newRow("empty clipboard pastes nothing")
-            << int(GuiHostName) << "Hello" << "" << shift(Qt::Key_Home) + ctrl(Qt::Key_V)
-            << "Hello" << 0 << 5 << "";
+            << int(GuiHostName) << "Hello"
+            << "" << shift(Qt::Key_Home) + ctrl(Qt::Key_V) << "Hello" << 0 << 5 << "";
 
         // A password never reaches the clipboard; pasting into it works.
         QTest::newRow("password: Ctrl+C copies nothing")
-            << int(GuiHostPassword) << "secret" << "before"
-            << shift(Qt::Key_Home) + ctrl(Qt::Key_C) << "secret" << 0 << 6 << "before";
+            << int(GuiHostPassword) << "secret"
+            << "before" << shift(Qt::Key_Home) + ctrl(Qt::Key_C) << "secret" << 0 << 6 << "before";
         QTest::newRow("password: Ctrl+X neither copies nor cuts")
-            << int(GuiPassword) << "secret" << "before" << shift(Qt::Key_Home) + ctrl(Qt::Key_X)
-            << "secret" << 0 << 6 << "before";
+            << int(GuiPassword) << "secret"
+            << "before" << shift(Qt::Key_Home) + ctrl(Qt::Key_X) << "secret" << 0 << 6 << "before";
         QTest::newRow("password: paste with a space")
-            << int(GuiPassword) << "" << "pw 1" << ctrl(Qt::Key_V) << "pw 1" << 4 << 4 << "pw 1";
+            << int(GuiPassword) << ""
+            << "pw 1" << ctrl(Qt::Key_V) << "pw 1" << 4 << 4 << "pw 1";
     }
     void editing()
     {

@@ -97,7 +97,10 @@ public:
     QString joinableAddress(int row) const override { return rows.value(row); }
     void filterServerlist() override { log << QStringLiteral("filter"); }
     void sortServerlist() override { log << QStringLiteral("sort"); }
-    void fillServerPage() override { log << QStringLiteral("fill page %1").arg(browser.serverPage); }
+    void fillServerPage() override
+    {
+        log << QStringLiteral("fill page %1").arg(browser.serverPage);
+    }
 
     void resize(QSize size)
     {

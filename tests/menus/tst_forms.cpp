@@ -84,9 +84,8 @@ private slots:
         QTest::newRow("host: Enter on Port edits it")
             << host << false << 5 << Keys{Qt::Key_Enter} << 5 << QStringList{"edit 13"}
             << QStringList{};
-        QTest::newRow("host: Escape keeps the values")
-            << host << false << 4 << Keys{Qt::Key_Escape} << 0 << QStringList{"back"}
-            << QStringList{};
+        QTest::newRow("host: Escape keeps the values") << host << false << 4 << Keys{Qt::Key_Escape}
+                                                       << 0 << QStringList{"back"} << QStringList{};
         QTest::newRow("host: Back restores them")
             << host << false << 7 << Keys{Qt::Key_Return} << 0
             << QStringList{"restore host form", "back"} << QStringList{};
@@ -131,11 +130,9 @@ private slots:
         QTest::newRow("options: Up from 0 to Back")
             << options << false << 0 << Keys{Qt::Key_Up} << 12 << QStringList{} << QStringList{};
         QTest::newRow("options: Down from Back to 0")
-            << options << false << 12 << Keys{Qt::Key_Down} << 0 << QStringList{}
-            << QStringList{};
+            << options << false << 12 << Keys{Qt::Key_Down} << 0 << QStringList{} << QStringList{};
         QTest::newRow("options: ranked local games reachable over the main menu")
-            << options << false << 9 << Keys{Qt::Key_Down} << 10 << QStringList{}
-            << QStringList{};
+            << options << false << 9 << Keys{Qt::Key_Down} << 10 << QStringList{} << QStringList{};
         QTest::newRow("options: Down skips ranked local games in a game")
             << optionsInGame << false << 9 << Keys{Qt::Key_Down} << 11 << QStringList{}
             << QStringList{};
@@ -197,16 +194,15 @@ private slots:
         QTest::addColumn<int>("maxPlayers");
         QTest::addColumn<bool>("backwards");
         QTest::addColumn<QString>("values");
-        QTest::newRow("Max. players 4 forwards") << false << 4 << 4 << false
-                                                 << "Server,1,0,secret,1,27403";
+        QTest::newRow("Max. players 4 forwards")
+            << false << 4 << 4 << false << "Server,1,0,secret,1,27403";
         QTest::newRow("Max. players 1 backwards")
             << false << 4 << 1 << true << "Server,1,0,secret,4,27403";
         QTest::newRow("splitscreen: 4 forwards")
             << true << 4 << 4 << false << "Server,1,0,secret,2,27403";
         QTest::newRow("splitscreen: 2 backwards")
             << true << 4 << 2 << true << "Server,1,0,secret,4,27403";
-        QTest::newRow("Ranked toggles")
-            << false << 1 << 3 << true << "Server,0,0,secret,3,27403";
+        QTest::newRow("Ranked toggles") << false << 1 << 3 << true << "Server,0,0,secret,3,27403";
         QTest::newRow("Use password toggles")
             << false << 2 << 3 << false << "Server,1,1,secret,3,27403";
         QTest::newRow("Password while off does nothing")
@@ -219,8 +215,8 @@ private slots:
         QFETCH(int, maxPlayers);
         QFETCH(bool, backwards);
         QFETCH(QString, values);
-        Forms forms({GuiMainMenu, splitscreen ? GuiSplitscreenMenu : GuiMultiplayerMenu,
-                     GuiHostMenu});
+        Forms forms(
+            {GuiMainMenu, splitscreen ? GuiSplitscreenMenu : GuiMultiplayerMenu, GuiHostMenu});
         forms.frame.hostValues.maxPlayers = maxPlayers;
         forms.screens.hostForm.activate(entry, backwards);
         QCOMPARE(hostValues(forms.frame.hostValues), values);
@@ -357,8 +353,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("down");
         QTest::addColumn<int>("up");
-        QTest::newRow("Back, page 1 of 1, probing: first row")
-            << 5 << 3 << 1 << 1 << 2 << 13 << 4;
+        QTest::newRow("Back, page 1 of 1, probing: first row") << 5 << 3 << 1 << 1 << 2 << 13 << 4;
         QTest::newRow("Back, page 1 of 1, done: Name") << 5 << 3 << 1 << 1 << 3 << 9 << 4;
         QTest::newRow("Back, no row, probing: Ranked") << 5 << 0 << 1 << 1 << 2 << 0 << 4;
         QTest::newRow("Ranked up, with rows: the last row") << 0 << 3 << 1 << 1 << 2 << 1 << 15;

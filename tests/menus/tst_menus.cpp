@@ -247,8 +247,8 @@ private slots:
         QTest::newRow("port not a number") << "12a" << false << "";
         QTest::newRow("port 0") << "0" << false << "";
         QTest::newRow("port past 65535") << "65536" << false << "";
-        QTest::newRow("port 65535") << "65535" << false
-                                    << "menuMainHost(,65535,1,true,false,false,true,)";
+        QTest::newRow("port 65535")
+            << "65535" << false << "menuMainHost(,65535,1,true,false,false,true,)";
     }
     void localGameValues()
     {
