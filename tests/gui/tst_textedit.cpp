@@ -221,6 +221,21 @@ private slots:
         QCOMPARE(r.secret, secret);
     }
 
+    // Without a field (the record was finished under a state that stayed),
+    // Escape and Return still end the editing state; other keys do nothing.
+    void noFieldStillEnds()
+    {
+        TextEdit edit;
+        QCOMPARE(edit.keyPress(Qt::Key_Escape, Qt::NoModifier, "\x1b", false, nullptr),
+                 TextEdit::Outcome::Cancel);
+        QCOMPARE(edit.keyPress(Qt::Key_Enter, Qt::KeypadModifier, "\r", false, nullptr),
+                 TextEdit::Outcome::Confirm);
+        QCOMPARE(edit.keyPress(Qt::Key_A, Qt::NoModifier, "a", false, nullptr),
+                 TextEdit::Outcome::Edited);
+        edit.finish(true);
+        QVERIFY(!edit.isEditing());
+    }
+
     // A stored name longer than its field keeps its length; the cursor
     // starts at its end and typing is refused.
     void overlongStoredText()
