@@ -106,9 +106,12 @@ bool ServerBrowser::keyPressed(int key)
         turnPage(1);
         return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        activate(clampEntry(frame.currentEntry(), rows, model), false);
+    case Qt::Key_Enter: {
+        const int entry = clampEntry(frame.currentEntry(), rows, model);
+        frame.setCurrentEntry(entry);
+        activate(entry, false);
         return true;
+    }
     case Qt::Key_Escape:
         return escape();
     default:

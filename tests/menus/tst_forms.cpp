@@ -490,6 +490,18 @@ private slots:
         QCOMPARE(log.emitted(), QStringList{"menuMainJoin(true,c:3,false,)"});
         QCOMPARE(forms.frame.topState(), GuiMessage);
     }
+
+    // Return on a row the page no longer has chooses the page's last row.
+    void browserStaleRow()
+    {
+        Forms forms({GuiMainMenu, GuiMultiplayerMenu, GuiServerlist});
+        forms.frame.rows = QStringList{"x:1", "y:2"};
+        forms.frame.entry = 20;
+        SignalLog log(&forms.screens.serverBrowser);
+        QVERIFY(forms.screens.serverBrowser.keyPressed(Qt::Key_Enter));
+        QCOMPARE(forms.frame.entry, 14);
+        QCOMPARE(log.emitted(), QStringList{"menuMainJoin(false,y:2,false,)"});
+    }
 };
 
 QTEST_MAIN(TestForms)
