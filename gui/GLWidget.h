@@ -361,8 +361,6 @@ public:
     QString formPort;
     QString savedFormPort;
 
-    float floorColor[4] = {0.25f, 0.25f, 0.25f, 1.0f};
-    float wallColor[4] = {0.0f, 0.0f, 0.0f, 0.45f};
 
     QFont fontFPS;
     QFont fontMenuLarge;

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr GLfloat floorColor[4] = {0.25f, 0.25f, 0.25f, 1.0f};
-constexpr GLfloat wallColor[4] = {0.0f, 0.0f, 0.0f, 0.45f};
-
 // Draws count indices of one object from its buffers.
 void drawFromBuffers(GLenum mode, int count, GLuint vertices, GLuint normals, GLuint indices)
 {

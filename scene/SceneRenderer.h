@@ -80,6 +80,9 @@ public:
     FieldMeshes meshes;
     // The relief around the field at the highest quality.
     GameRoom room;
+    // The floor pieces' colour (RGB used) and the translucent core's.
+    GLfloat floorColor[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    GLfloat wallColor[4] = {0.0f, 0.0f, 0.0f, 0.45f};
     // Held while the field objects are built, rebuilt or drawn.
     QMutex geometryMutex;
 
