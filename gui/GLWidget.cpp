@@ -11,7 +11,6 @@
 #include "menus/Overlay.h"
 #include "model/GameBlock.h"
 #include "model/GameMovement.h"
-#include "network/ServerData.h"
 #include "resources/ClientResources.h"
 #include "scene/FieldGeometry.h"
 #include "scene/FrameLayout.h"
@@ -60,25 +59,7 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     unlockTimer->setInterval(500);
     connect(unlockTimer, &QTimer::timeout, this, &GLWidget::unlockKeys);
 
-    const struct
-    {
-        QFont *font;
-        bool bold;
-        int pixelSize;
-    } fonts[] = {
-        {&fontFPS, true, 20},    {&fontMenuLarge, true, 30},       {&fontMenu, true, 18},
-        {&fontTitle, false, 15}, {&fontBanner, true, 30},          {&fontTiny, true, 7},
-        {&fontChat, false, 10},  {&fontVersion, false, 10},        {&fontHud, false, 15},
-        {&fontTable, false, 10}, {&fontTableUnderline, false, 10}, {&fontTableOverline, false, 10},
-        {&fontIntro, true, 40},
-    };
-    for (const auto &f : fonts) {
-        if (f.bold)
-            f.font->setWeight(QFont::Bold);
-        f.font->setPixelSize(f.pixelSize);
-    }
-    fontTableUnderline.setUnderline(true);
-    fontTableOverline.setOverline(true);
+    takeFonts(OverlayStyle());
 
     videoTimer.setInterval(20);
     fpsTimer.setInterval(1000);
@@ -130,7 +111,6 @@ GLWidget::~GLWidget()
     // being a GLWidget.
     if (QOpenGLContext *glContext = context())
         disconnect(glContext, nullptr, this, nullptr);
-    qDeleteAll(servers);
     qDeleteAll(playerSlots);
 }
 
@@ -181,24 +161,26 @@ void GLWidget::resizeGL(int w, int h)
     chatLineStarts.clear();
     scale = overlayScale(w, h);
     aspect = sceneAspect(w, h);
-    scaleFonts();
     menus->resize(w, h);
+    takeFonts(menus->overlay);
     glViewport(0, 0, w, h);
 }
 
-void GLWidget::scaleFonts()
+void GLWidget::takeFonts(const OverlayStyle &style)
 {
-    // In declared order; the version line's and the intro's fonts keep their
-    // size (their scaled size is 0).
-    QFont *fonts[] = {&fontFPS,    &fontMenuLarge, &fontMenu,           &fontTitle,
-                      &fontBanner, &fontTiny,      &fontChat,           &fontVersion,
-                      &fontHud,    &fontTable,     &fontTableUnderline, &fontTableOverline,
-                      &fontIntro};
-    for (int i = 0; i < int(std::size(fonts)); ++i) {
-        const int size = scaledFontPixelSize(i + 1, scale);
-        if (size > 0)
-            fonts[i]->setPixelSize(size);
-    }
+    fontFPS = style.fontFPS;
+    fontMenuLarge = style.fontMenuLarge;
+    fontMenu = style.fontMenu;
+    fontTitle = style.fontTitle;
+    fontBanner = style.fontBanner;
+    fontTiny = style.fontTiny;
+    fontChat = style.fontChat;
+    fontVersion = style.fontVersion;
+    fontHud = style.fontHud;
+    fontTable = style.fontTable;
+    fontTableUnderline = style.fontTableUnderline;
+    fontTableOverline = style.fontTableOverline;
+    fontIntro = style.fontIntro;
 }
 
 void GLWidget::paintGL()
@@ -498,20 +480,12 @@ void GLWidget::displayCountdown(QString message)
 
 void GLWidget::processMasterserverResult(MasterserverResult result)
 {
-    const int value = int(result);
-    switch (masterWaitChange(waitingForMaster, value)) {
-    case MasterWait::Start:
-        waitingForMaster = true;
-        blinkTimer.start();
-        break;
-    case MasterWait::Stop:
-        waitingForMaster = false;
-        blinkTimer.stop();
-        break;
-    case MasterWait::Keep:
-        break;
-    }
-    masterResult = value;
+    menus->processMasterserverResult(int(result));
+}
+
+void GLWidget::addServer(ServerData *server)
+{
+    menus->addServer(server);
 }
 
 void GLWidget::unlockKeys()

@@ -9,6 +9,7 @@
 #include "gui/SoundSink.h"
 #include "gui/TextEdit.h"
 #include "menus/EntryRects.h"
+#include "menus/ServerListModel.h"
 #include "model/GameConstants.h"
 #include "model/GamePlayer.h"
 #include "network/ConnectionInterface.h"
@@ -39,6 +40,7 @@ class GameMovement;
 class GamePoints;
 class KeyboardInput;
 class MouseInput;
+class OverlayStyle;
 class QPainter;
 class QSignalMapper;
 class ServerData;
@@ -208,6 +210,8 @@ public slots:
     void setScore(int score, bool add);
     void setPlaytime(QString playtime, bool add);
     void processMasterserverResult(MasterserverResult result);
+    // A server's answer for the browser; the widget owns it from now on.
+    void addServer(ServerData *server);
     void audioFinished(int id);
     void moveCamera();
     void blink();
@@ -257,19 +261,9 @@ public:
     // order the screen registered them (the first that holds a point wins).
     EntryRects entryRects;
     int masterResult = 0;
-    int serverPage = 1;
-    int serverPageCount = 1;
-    // Every entry received (owned); the other lists refer into it.
-    QList<ServerData *> servers;
-    QList<ServerData *> filteredServers;
-    QList<ServerData *> sortedServers;
-    QList<ServerData *> pageServers;
-    int filterRanked = -1;
-    int filterPassword = -1;
-    int filterVersion = -1;
-    int filterPlayers = -1;
-    int sortColumn = -1;
-    bool sortAscending = true;
+    // The server browser's lists (owning every entry received), its page,
+    // sorting and filters.
+    ServerListModel serverList;
     bool waitingForMaster = false;
     QMutex serverListMutex;
     int ownSlots[2] = {-1, -1};
@@ -418,7 +412,8 @@ public:
 private:
     void buildCredits();
     void applyCursor();
-    void scaleFonts();
+    // The fonts at the style's scale.
+    void takeFonts(const OverlayStyle &style);
 
     Services services;
 };

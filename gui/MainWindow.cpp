@@ -95,6 +95,7 @@ void MainWindow::connectClient(Client *client)
     connect(client, &Client::setPlaytime, w, &GLWidget::setPlaytime);
     connect(w, &GLWidget::getServerlist, client, &Client::getServerlist);
     connect(client, &Client::resultMasterserver, w, &GLWidget::processMasterserverResult);
+    connect(client, &Client::newServer, w, &GLWidget::addServer);
     connect(client, &Client::displayMessage, w, &GLWidget::displayMessage);
     connect(client, &Client::displayCountdown, w, &GLWidget::displayCountdown);
     connect(client, &Client::displayError, w, &GLWidget::displayError);

@@ -67,10 +67,11 @@ void WidgetMenus::takeSettings(const GuiSettings &settings)
     widget.joinAddress = settings.lastIp;
 
     const ServerFilters filters = decodeServerFilters(settings.lastFilter);
-    widget.filterRanked = filters.ranked;
-    widget.filterPassword = filters.password;
-    widget.filterVersion = filters.version;
-    widget.filterPlayers = filters.players;
+    ServerListModel &list = widget.serverList;
+    list.filterRanked = filters.ranked;
+    list.filterPassword = filters.password;
+    list.filterVersion = filters.version;
+    list.filterPlayers = filters.players;
 }
 
 void WidgetMenus::resize(int width, int height)
@@ -251,6 +252,16 @@ void WidgetMenus::startEditing(GuiState editState)
     widget.textInput->startEditing(editState);
 }
 
+int WidgetMenus::editCursor() const
+{
+    return widget.edit.cursor;
+}
+
+int WidgetMenus::editAnchor() const
+{
+    return widget.edit.anchor;
+}
+
 void WidgetMenus::showError(const QString &message)
 {
     widget.displayError(message, false);
@@ -356,84 +367,129 @@ void WidgetMenus::storeResolution(uint width, uint height)
 
 ServerBrowserValues WidgetMenus::serverBrowser() const
 {
-    const GLWidget &w = widget;
+    const ServerListModel &list = widget.serverList;
     ServerBrowserValues v;
-    v.filterRanked = w.filterRanked;
-    v.filterPassword = w.filterPassword;
-    v.filterVersion = w.filterVersion;
-    v.filterPlayers = w.filterPlayers;
-    v.sortColumn = w.sortColumn;
-    v.sortAscending = w.sortAscending;
-    v.serverPage = w.serverPage;
-    v.serverPageCount = w.serverPageCount;
-    v.masterResult = w.masterResult;
+    v.filterRanked = list.filterRanked;
+    v.filterPassword = list.filterPassword;
+    v.filterVersion = list.filterVersion;
+    v.filterPlayers = list.filterPlayers;
+    v.sortColumn = list.sortColumn;
+    v.sortAscending = list.sortAscending;
+    v.serverPage = list.serverPage;
+    v.serverPageCount = list.serverPageCount;
+    v.masterResult = widget.masterResult;
     return v;
 }
 
 void WidgetMenus::setServerBrowser(const ServerBrowserValues &v)
 {
-    GLWidget &w = widget;
-    w.filterRanked = v.filterRanked;
-    w.filterPassword = v.filterPassword;
-    w.filterVersion = v.filterVersion;
-    w.filterPlayers = v.filterPlayers;
-    w.sortColumn = v.sortColumn;
-    w.sortAscending = v.sortAscending;
-    w.serverPage = std::clamp(v.serverPage, 1, std::max(1, w.serverPageCount));
+    ServerListModel &list = widget.serverList;
+    list.filterRanked = v.filterRanked;
+    list.filterPassword = v.filterPassword;
+    list.filterVersion = v.filterVersion;
+    list.filterPlayers = v.filterPlayers;
+    list.sortColumn = v.sortColumn;
+    list.sortAscending = v.sortAscending;
+    list.serverPage = std::clamp(v.serverPage, 1, std::max(1, list.serverPageCount));
+}
+
+const ServerListModel &WidgetMenus::serverList() const
+{
+    return widget.serverList;
+}
+
+bool WidgetMenus::serverlistBusy() const
+{
+    return widget.waitingForMaster;
 }
 
 int WidgetMenus::joinableRows() const
 {
-    return int(std::count_if(widget.pageServers.cbegin(), widget.pageServers.cend(),
-                             [](const ServerData *s) { return s->hasSameVersion(); }));
+    return int(widget.serverList.joinableServers.size());
 }
 
 QString WidgetMenus::joinableAddress(int row) const
 {
-    for (const ServerData *s : widget.pageServers) {
-        if (s->hasSameVersion() && row-- == 0)
-            return s->getAddressText();
-    }
-    return QString();
+    const ServerData *server = widget.serverList.joinableServers.value(row);
+    return server ? server->getAddressText() : QString();
 }
 
-void WidgetMenus::filterServerlist()
+void WidgetMenus::addServer(ServerData *server)
 {
+    QMutexLocker lock(&widget.serverListMutex);
     widget.clearHash();
-    widget.serverPage = 1;
-    emit widget.setLastFilter(encodeServerFilters(
-        {widget.filterRanked, widget.filterPassword, widget.filterVersion, widget.filterPlayers}));
-}
-
-void WidgetMenus::sortServerlist()
-{
-    widget.clearHash();
-}
-
-void WidgetMenus::fillServerPage()
-{
-    widget.clearHash();
+    widget.serverList.addServer(server);
 }
 
 void WidgetMenus::clearServerlist()
 {
     // The browser's lists start over for a new request.
     widget.clearHash();
-    {
-        QMutexLocker lock(&widget.serverListMutex);
-        qDeleteAll(widget.servers);
-        widget.servers.clear();
-        widget.filteredServers.clear();
-        widget.sortedServers.clear();
-        widget.pageServers.clear();
-        widget.sortColumn = -1;
-        widget.sortAscending = true;
-        widget.serverPage = 1;
-        widget.serverPageCount = 1;
-    }
+    widget.serverList.clearServerlist();
     // A request is under way: the same as the result 0, so that the answer
     // that ends the wait also stops the blinking.
     widget.masterResult = 0;
     widget.waitingForMaster = true;
     widget.blinkTimer.start();
+}
+
+void WidgetMenus::filterServerlist()
+{
+    {
+        QMutexLocker lock(&widget.serverListMutex);
+        widget.clearHash();
+        widget.serverList.filterServerlist();
+    }
+    const ServerListModel &list = widget.serverList;
+    emit widget.setLastFilter(encodeServerFilters(
+        {list.filterRanked, list.filterPassword, list.filterVersion, list.filterPlayers}));
+    endServerlistWait();
+}
+
+void WidgetMenus::sortServerlist()
+{
+    {
+        QMutexLocker lock(&widget.serverListMutex);
+        widget.clearHash();
+        widget.serverList.sortServerlist();
+    }
+    endServerlistWait();
+}
+
+void WidgetMenus::fillServerPage()
+{
+    {
+        QMutexLocker lock(&widget.serverListMutex);
+        widget.clearHash();
+        widget.serverList.fillServerPage();
+    }
+    endServerlistWait();
+}
+
+void WidgetMenus::processMasterserverResult(int result)
+{
+    switch (masterWaitChange(widget.waitingForMaster, result)) {
+    case MasterWait::Start:
+        widget.waitingForMaster = true;
+        widget.blinkTimer.start();
+        break;
+    case MasterWait::Stop:
+        endServerlistWait();
+        break;
+    case MasterWait::Keep:
+        break;
+    }
+    widget.masterResult = result;
+}
+
+void WidgetMenus::endServerlistWait()
+{
+    widget.waitingForMaster = false;
+    // The same timer blinks the pause sign over a lobby or game and the
+    // cursor of a text field: an answer that arrives there leaves it running.
+    const GuiState base = baseState();
+    const GuiState top = topState();
+    if (base == GuiLobby || base == GuiGame || (top >= GuiHostName && top <= GuiChat))
+        return;
+    widget.blinkTimer.stop();
 }

@@ -6,6 +6,7 @@
 #include "menus/OverlayStyle.h"
 
 class GLWidget;
+class ServerData;
 struct GuiSettings;
 
 // The menus' view of the widget: the frame they draw on and change (its
@@ -48,6 +49,8 @@ public:
     void saveJoinAddress() override;
     void clearServerlist() override;
     void startEditing(GuiState editState) override;
+    int editCursor() const override;
+    int editAnchor() const override;
     void showError(const QString &message) override;
     HostFormValues hostForm() const override;
     void setHostForm(const HostFormValues &values) override;
@@ -66,13 +69,25 @@ public:
     void storeResolution(uint width, uint height) override;
     ServerBrowserValues serverBrowser() const override;
     void setServerBrowser(const ServerBrowserValues &values) override;
+    const ServerListModel &serverList() const override;
+    bool serverlistBusy() const override;
     int joinableRows() const override;
     QString joinableAddress(int row) const override;
-    // The list model's operations: until entries arrive they keep the
-    // empty list on its one page; a refilter stores the filters.
+    // The list model's operations under the widget's server-list mutex, each
+    // emptying the hit rectangles; a refilter stores the filters. A refilter,
+    // a sort and a page fill end the wait for the master server.
     void filterServerlist() override;
     void sortServerlist() override;
     void fillServerPage() override;
+    // A server's answer: the list owns it from now on.
+    void addServer(ServerData *server);
+    // The master server's answer to a list request (a MasterserverResult).
+    void processMasterserverResult(int result);
+
+private:
+    // The busy sign stops, and with it the blink timer unless the pause sign
+    // or a text cursor still blinks on it.
+    void endServerlistWait();
 
 private:
     GLWidget &widget;

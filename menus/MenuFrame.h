@@ -11,6 +11,7 @@
 
 class EntryRects;
 class OverlayStyle;
+class ServerListModel;
 class QTimer;
 
 // The sound buffers of the widget, by channel.
@@ -73,6 +74,10 @@ public:
     // Starts editing the text field of an editing state (11 to 17): the
     // edit record takes the field and the state is pushed over the form.
     virtual void startEditing(GuiState editState) = 0;
+    // The cursor and the selection anchor of the field being edited, as
+    // character indices into its text (equal when nothing is selected).
+    virtual int editCursor() const = 0;
+    virtual int editAnchor() const = 0;
     // A message on the error screen, which goes after five seconds.
     virtual void showError(const QString &message) = 0;
 
@@ -108,6 +113,10 @@ public:
     // page (entries 13 on) and the operations that rebuild the lists.
     virtual ServerBrowserValues serverBrowser() const = 0;
     virtual void setServerBrowser(const ServerBrowserValues &values) = 0;
+    // The lists the browser draws from.
+    virtual const ServerListModel &serverList() const = 0;
+    // The browser waits for the master server: its busy sign turns.
+    virtual bool serverlistBusy() const = 0;
     virtual int joinableRows() const = 0;
     virtual QString joinableAddress(int row) const = 0;
     virtual void filterServerlist() = 0;

@@ -103,14 +103,15 @@ private slots:
         QCOMPARE(w.showPreview, 2);
         QCOMPARE(w.formPort, QString("4711"));
         QCOMPARE(w.joinAddress, QString("10.0.0.9"));
-        QCOMPARE((QList<int>{w.filterRanked, w.filterPassword, w.filterVersion, w.filterPlayers}),
+        QCOMPARE((QList<int>{w.serverList.filterRanked, w.serverList.filterPassword,
+                              w.serverList.filterVersion, w.serverList.filterPlayers}),
                  (QList<int>{0, 1, 1, 2}));
         QCOMPARE(w.score, -1);
         QCOMPARE(w.introFrame, -1);
         QCOMPARE(w.fieldsizeX, 12);
-        QCOMPARE(w.serverPage, 1);
-        QCOMPARE(w.serverPageCount, 1);
-        QCOMPARE(w.sortColumn, -1);
+        QCOMPARE(w.serverList.serverPage, 1);
+        QCOMPARE(w.serverList.serverPageCount, 1);
+        QCOMPARE(w.serverList.sortColumn, -1);
         QVERIFY(!w.rotating);
         QVERIFY(w.splitscreen);
         QCOMPARE(w.minimumSizeHint(), QSize(640, 480));

@@ -781,7 +781,7 @@ private slots:
             QVERIFY(browser.widget->entryRects.isEmpty());
             browser.widget->entryRects.add(QRect(0, 0, 50, 50), 3);
             browser.click(QPoint(5, 5), Qt::RightButton);
-            QCOMPARE(browser.widget->filterPlayers, expected);
+            QCOMPARE(browser.widget->serverList.filterPlayers, expected);
         }
         QCOMPARE(filters.size(), 4);
     }

@@ -7,7 +7,9 @@
 #include "client/Client.h"
 #include "gui/MainWindow.h"
 #include "model/GameBlock.h"
+#include "model/GameConstants.h"
 #include "model/GameMovement.h"
+#include "network/ServerData.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -194,7 +196,7 @@ private slots:
         // The settings as the Client read them.
         QCOMPARE(fake->now, (DisplayMode{800, 600, 32, 60}));
         QCOMPARE(w.name1, QString("Ann"));
-        QCOMPARE(w.filterVersion, 1);
+        QCOMPARE(w.serverList.filterVersion, 1);
         QCOMPARE(w.stack.guiStates, QList<GuiState>{GuiMainMenu});
 
         // Client to widget.
@@ -227,6 +229,10 @@ private slots:
         QCOMPARE(w.countdownText, QString("Starting in 3..."));
         emit client.resultMasterserver(MasterserverResult::ServersFound);
         QVERIFY(w.waitingForMaster);
+        auto *server = new ServerData(applicationVersion, "10.0.0.3", "Den", 27403, false, false,
+                                      1, 4, 20, QString(), nullptr);
+        emit client.newServer(server);
+        QCOMPARE(w.serverList.servers, QList<ServerData *>{server});
         emit client.displayMessage("note");
         QCOMPARE(w.stack.messages.last(), QString("note"));
         emit client.displayError("lost", true);

@@ -4,6 +4,7 @@
 #include "menus/EntryRects.h"
 #include "menus/MenuFrame.h"
 #include "menus/OverlayStyle.h"
+#include "menus/ServerListModel.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -68,6 +69,8 @@ public:
         states.append(state);
         rects.clear();
     }
+    int editCursor() const override { return cursor; }
+    int editAnchor() const override { return anchor; }
     void showError(const QString &message) override { log << QStringLiteral("error ") + message; }
     HostFormValues hostForm() const override { return hostValues; }
     void setHostForm(const HostFormValues &values) override { hostValues = values; }
@@ -93,6 +96,8 @@ public:
     }
     ServerBrowserValues serverBrowser() const override { return browser; }
     void setServerBrowser(const ServerBrowserValues &values) override { browser = values; }
+    const ServerListModel &serverList() const override { return list; }
+    bool serverlistBusy() const override { return busy; }
     int joinableRows() const override { return int(rows.size()); }
     QString joinableAddress(int row) const override { return rows.value(row); }
     void filterServerlist() override { log << QStringLiteral("filter"); }
@@ -133,6 +138,10 @@ public:
     ServerBrowserValues browser;
     // The addresses of the page's same-version rows.
     QStringList rows;
+    ServerListModel list;
+    bool busy = false;
+    int cursor = 0;
+    int anchor = 0;
 
 private:
     void apply(GuiState state, bool resetEntry)

@@ -11,11 +11,14 @@
 #include "gui/SoundChannels.h"
 #include "gui/WidgetMenus.h"
 #include "menus/Palette.h"
+#include "model/GameConstants.h"
 #include "model/GamePlayer.h"
+#include "network/ServerData.h"
 
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -198,18 +201,83 @@ private slots:
         GLWidget &w = *rig.widget;
         w.pushGuiState(GuiMultiplayerMenu, true);
         w.masterResult = 3;
-        w.sortColumn = 2;
-        w.serverPage = 3;
+        w.serverList.sortColumn = 2;
+        w.serverList.serverPage = 3;
         QSignalSpy request(&w, &GLWidget::getServerlist);
         w.menus->screens.multiplayerMenu.activate(1, false);
         QCOMPARE(request.size(), 1);
         QCOMPARE(w.masterResult, 0);
-        QCOMPARE(w.sortColumn, -1);
-        QCOMPARE(w.serverPage, 1);
+        QCOMPARE(w.serverList.sortColumn, -1);
+        QCOMPARE(w.serverList.serverPage, 1);
         QVERIFY(w.blinkTimer.isActive());
         QCOMPARE(w.currentEntry, 9);
         w.processMasterserverResult(MasterserverResult::NoMasterserver);
         QVERIFY(!w.blinkTimer.isActive());
+    }
+
+    // Entries from the Client belong to the widget: taken from their link,
+    // filed under the server-list mutex (a locked mutex would hang here),
+    // freed with the widget. Every change of the lists makes the browser
+    // register its rectangles anew; a refilter stores the filters and ends
+    // the busy sign.
+    void serverListOfTheWidget()
+    {
+        auto rig = std::make_unique<Rig>();
+        GLWidget &w = *rig->widget;
+        w.pushGuiState(GuiMultiplayerMenu, true);
+        w.menus->screens.multiplayerMenu.activate(1, false);
+        auto link = std::make_unique<QObject>();
+        QPointer<ServerData> entry = new ServerData(applicationVersion, "10.0.0.3", "Den", 27403,
+                                                    false, false, 0, 4, 20, QString(), link.get());
+        w.entryRects.add(QRect(0, 0, 9, 9), 4);
+        w.addServer(entry);
+        QVERIFY(w.entryRects.isEmpty());
+        QCOMPARE(w.serverList.pageServers, QList<ServerData *>{entry.data()});
+        QVERIFY(w.serverListMutex.tryLock());
+        w.serverListMutex.unlock();
+        link.reset();
+        QVERIFY(entry);
+
+        QSignalSpy stored(&w, &GLWidget::setLastFilter);
+        w.serverList.filterPlayers = 0;
+        w.menus->filterServerlist();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.at(0).at(0).toInt(), 32);
+        QVERIFY(w.serverList.pageServers.isEmpty());
+        QVERIFY(!w.waitingForMaster);
+        QVERIFY(!w.blinkTimer.isActive());
+
+        rig.reset();
+        QVERIFY(!entry);
+    }
+
+    // A late answer of the master server ends the browser's wait, but the
+    // blink timer goes on where it blinks the pause sign or a text cursor.
+    void lateMasterAnswer_data()
+    {
+        QTest::addColumn<QList<GuiState>>("states");
+        QTest::addColumn<bool>("blinking");
+        using S = QList<GuiState>;
+        QTest::newRow("browser") << S{GuiMainMenu, GuiMultiplayerMenu, GuiServerlist} << false;
+        QTest::newRow("in-game menu") << S{GuiLobby, GuiGameMenu} << true;
+        QTest::newRow("host name") << S{GuiMainMenu, GuiMultiplayerMenu, GuiHostMenu, GuiHostName}
+                                   << true;
+    }
+    void lateMasterAnswer()
+    {
+        QFETCH(QList<GuiState>, states);
+        QFETCH(bool, blinking);
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        w.setBaseState(states.first(), QString());
+        for (qsizetype i = 1; i < states.size(); ++i)
+            w.pushGuiState(states.at(i), true);
+        w.processMasterserverResult(MasterserverResult::ServersFound);
+        QVERIFY(w.waitingForMaster && w.blinkTimer.isActive());
+        w.processMasterserverResult(MasterserverResult::ListExhausted);
+        QVERIFY(!w.waitingForMaster);
+        QCOMPARE(w.masterResult, 3);
+        QCOMPARE(w.blinkTimer.isActive(), blinking);
     }
 
     // The intro on the widget's timer and sound channels: the land sound at
