@@ -93,16 +93,21 @@ int dedicatedMain(int argc, char **argv)
         QCoreApplication::installTranslator(&translator);
 
     // Installed first: a signal that comes during start-up ends the event
-    // loop as soon as it runs.
+    // loop as soon as it runs. Once the server runs, it ends the server
+    // (its statistics uploads get a moment to finish), and that the loop.
+    QPointer<Server> server;
     QSocketNotifier *notifier = nullptr;
     if (installSignalHandlers()) {
         notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&server] {
             char buffer[16];
             while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
             }
             ServerLog::write(QObject::tr("Server shutting down."));
-            QCoreApplication::quit();
+            if (server)
+                server->shutDown();
+            else
+                QCoreApplication::quit();
         });
     }
 
@@ -168,8 +173,8 @@ int dedicatedMain(int argc, char **argv)
 
     // No host link: the server id is the host's credential and the dedicated
     // server has no host, so no hello can claim one (negative ids never match).
-    QPointer<Server> server = new Server(name, port, maxPlayers, false, ranked, -1, usePassword,
-                                         QLatin1Char('P') + password, config);
+    server = new Server(name, port, maxPlayers, false, ranked, -1, usePassword,
+                        QLatin1Char('P') + password, config);
     if (!server->start()) {
         ServerLog::write(QObject::tr("Could not open port %2: %3.")
                              .arg(QString::number(port), server->getStartError()));
@@ -181,6 +186,7 @@ int dedicatedMain(int argc, char **argv)
     ServerLog::write(
         QObject::tr("Starting server '%2' started at port %3.").arg(name, QString::number(port)));
     server->registerWithMaster();
+    QObject::connect(server, &QObject::destroyed, &app, &QCoreApplication::quit);
 
     const int result = QCoreApplication::exec();
     delete server;

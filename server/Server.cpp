@@ -108,6 +108,7 @@ Server::~Server()
     masterLink->disconnect(this);
     mainLoopTimer.stop();
     countdownTimer.stop();
+    reportUnfinishedUploads();
     // What the console held back is told before the server goes.
     logFlushTimer.stop();
     if (config.consoleLog) {
@@ -271,5 +272,20 @@ void Server::processConnectionError(int connId, ConnectionInterface::ConnectionE
 void Server::processShutdown(int)
 {
     log(tr("Server shutting down."));
-    deleteLater();
+    shutDown();
+}
+
+void Server::shutDown()
+{
+    if (shuttingDown)
+        return;
+    shuttingDown = true;
+    // The waiting uploads do not start any more; the destructor names them.
+    if (runningUploads.isEmpty()) {
+        deleteLater();
+        return;
+    }
+    shutdownTimer.setSingleShot(true);
+    connect(&shutdownTimer, &QTimer::timeout, this, &QObject::deleteLater);
+    shutdownTimer.start(shutdownGrace);
 }

@@ -92,6 +92,16 @@ public:
     // Built-in defaults of the statistics settings.
     static QString defaultStatsHost();
 
+    // Statistics uploads: each game's stands on its own; this many run at
+    // once, the rest wait in order. At shutdown the running ones get
+    // shutdownGrace ms; what did not finish is named on the console.
+    static constexpr int maxRunningUploads = 8;
+    static constexpr int shutdownGrace = 2000;
+
+    // Ends the server: once no statistics upload runs any more (or after
+    // shutdownGrace), it deletes itself through the event loop.
+    void shutDown();
+
 public Q_SLOTS:
     void updatePlayers(int connId, QStringList names, QList<int> colors, QList<int> statusInt);
     void processMessage(int connId, int playerNr, QString message);
@@ -173,8 +183,18 @@ private:
     static QString formatPlayTime(qint64 millis);
 
     // Statistics (ServerStats.cpp)
+    struct StatsUpload
+    {
+        QUrl url;
+        int retries = 0;
+        QNetworkReply *reply = nullptr;
+        QString game; // names the game on the console
+    };
     void uploadStats(int finalScore, int finalLines, qint64 playMillis);
-    void sendStatsRequest();
+    void startWaitingUploads();
+    void sendStatsRequest(StatsUpload &upload);
+    // Writes a console line for each upload that has not finished.
+    void reportUnfinishedUploads();
 
     // Console (ServerLog.cpp): writes "[dd.MM.yyyy, hh:mm:ss] text" when the
     // console log is on. Texts from players are escaped, never interpreted.
@@ -226,9 +246,10 @@ private:
     int countdown = 3;
     int countdownConnId = -1;
     QTimer countdownTimer{this};
-    int statsRetries = 0;
-    QUrl statsUrl;
-    QNetworkReply *statsReply = nullptr;
+    QList<StatsUpload> runningUploads;
+    QList<StatsUpload> waitingUploads;
+    bool shuttingDown = false;
+    QTimer shutdownTimer{this};
     QNetworkAccessManager *networkManager = nullptr;
     QHash<int, int> slotHash;
     std::array<GamePlayer *, slotCount> players{};

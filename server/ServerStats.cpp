@@ -8,6 +8,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
+
 namespace {
 constexpr int maxStatsRetries = 3;
 constexpr int statsTimeout = 10000;
@@ -71,22 +73,28 @@ void Server::uploadStats(int finalScore, int finalLines, qint64 playMillis)
     };
     url.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
 
-    // A new game's upload replaces a pending one; the old reply is dropped
-    // unread so that its late answer is never taken for the new one's.
-    if (QNetworkReply *old = statsReply) {
-        statsReply = nullptr;
-        old->disconnect(this);
-        old->abort();
-        old->deleteLater();
-    }
-    statsRetries = 0;
-    statsUrl = url;
-    sendStatsRequest();
+    // Each game's upload stands on its own: its own request, repetitions,
+    // answer, notice and console line.
+    StatsUpload upload;
+    upload.url = url;
+    upload.game = tr("players '%2', score %3, lines %4, play time %5")
+                      .arg(playersText, scoreText, linesText, formatPlayTime(playMillis));
+    waitingUploads.append(upload);
+    startWaitingUploads();
 }
 
-void Server::sendStatsRequest()
+void Server::startWaitingUploads()
 {
-    QNetworkRequest request(statsUrl);
+    while (!shuttingDown && runningUploads.size() < maxRunningUploads &&
+           !waitingUploads.isEmpty()) {
+        runningUploads.append(waitingUploads.takeFirst());
+        sendStatsRequest(runningUploads.last());
+    }
+}
+
+void Server::sendStatsRequest(StatsUpload &upload)
+{
+    QNetworkRequest request(upload.url);
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       QString(applicationName + QLatin1Char(' ') + applicationVersion).toUtf8());
     request.setTransferTimeout(statsTimeout);
@@ -96,7 +104,7 @@ void Server::sendStatsRequest()
     if (!networkManager)
         networkManager = new QNetworkAccessManager(this);
     QNetworkReply *reply = networkManager->get(request);
-    statsReply = reply;
+    upload.reply = reply;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > maxStatsBody)
             reply->abort();
@@ -109,25 +117,48 @@ void Server::statsFinished()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    if (reply != statsReply) {
-        reply->deleteLater();
-        return;
-    }
-    statsReply = nullptr;
+    const auto upload =
+        std::find_if(runningUploads.begin(), runningUploads.end(),
+                     [reply](const StatsUpload &u) { return u.reply == reply; });
     const QByteArray body = reply->read(maxStatsBody + 1);
     reply->close();
     reply->deleteLater();
+    if (upload == runningUploads.end())
+        return;
 
     if (body == "true") {
         const QString text = tr("Stats successfully uploaded.");
         udpLink->relayChatMessage(true, -1, text);
         log(text);
-    } else if (statsRetries < maxStatsRetries) {
-        ++statsRetries;
-        sendStatsRequest();
+    } else if (upload->retries < maxStatsRetries && !shuttingDown) {
+        ++upload->retries;
+        sendStatsRequest(*upload);
+        return;
     } else {
         const QString text = tr("The stats could not be sended.");
         udpLink->relayChatMessage(true, -2, text);
         log(text);
     }
+    runningUploads.erase(upload);
+    startWaitingUploads();
+    if (shuttingDown && runningUploads.isEmpty()) {
+        shutdownTimer.stop();
+        deleteLater();
+    }
+}
+
+void Server::reportUnfinishedUploads()
+{
+    for (const QList<StatsUpload> *uploads : {&runningUploads, &waitingUploads}) {
+        for (const StatsUpload &upload : *uploads) {
+            if (upload.reply) {
+                upload.reply->disconnect(this);
+                upload.reply->abort();
+            }
+            log(tr("The stats of a game could not be uploaded before shutdown: %2.")
+                    .arg(upload.game));
+        }
+    }
+    runningUploads.clear();
+    waitingUploads.clear();
 }

@@ -25,6 +25,8 @@ public:
     {
         server.uploadStats(score, lines, playMillis);
     }
+    static qsizetype runningUploads(const Server &server) { return server.runningUploads.size(); }
+    static qsizetype waitingUploads(const Server &server) { return server.waitingUploads.size(); }
 };
 
 namespace {
@@ -73,7 +75,9 @@ private Q_SLOTS:
     void stats_data();
     void stats();
     void statsUnranked();
-    void statsStaleReply();
+    void overlappingUploads();
+    void uploadsBeyondEightWaitInOrder();
+    void shutdownWaitsForUploads();
 };
 
 void TestServerHosted::initTestCase()
@@ -267,34 +271,111 @@ void TestServerHosted::statsUnranked()
     QVERIFY(service.requests.isEmpty());
 }
 
-void TestServerHosted::statsStaleReply()
+void TestServerHosted::overlappingUploads()
 {
     FakeStats service;
     service.holdFirst = 2;
     service.body = "false";
+    StdoutCapture console;
     std::unique_ptr<Server> server(hostedServer(true, service.base()));
     QVERIFY(server);
     TestClient host;
     QVERIFY(host.join(server->getPort(), 1, QString(), hostId));
     ServerInspector::seat(*server, 0, QStringLiteral("Ann"), GamePlayer::Playing);
 
-    // The first game's answer comes while the second game's upload waits:
-    // it is nobody's answer.
+    // The second game ends while the first one's upload still waits for
+    // the service: each has its own answer, notice and console line.
     ServerInspector::uploadStats(*server, 100, 1, 1000);
     QVERIFY(waitFor([&] { return service.held.size() == 1; }));
     ServerInspector::uploadStats(*server, 200, 2, 2000);
     QVERIFY(waitFor([&] { return service.held.size() == 2; }));
     FakeStats::reply(service.held.at(0), "true");
-    QTest::qWait(100);
-    QVERIFY(notices(host).isEmpty());
-
+    QVERIFY(waitFor([&] { return notices(host).size() == 1; }));
     FakeStats::reply(service.held.at(1), "false");
-    QVERIFY(waitFor([&] { return !notices(host).isEmpty(); }));
+    QVERIFY(waitFor([&] { return notices(host).size() == 2; }));
     QTest::qWait(200);
-    QCOMPARE(notices(host).size(), 1);
-    QCOMPARE(notices(host).first().first, -2);
+    QCOMPARE(notices(host), (QList<QPair<int, QString>>{
+                                {-1, QStringLiteral("Stats successfully uploaded.")},
+                                {-2, QStringLiteral("The stats could not be sended.")}}));
+    // The second game's own four requests, after the first game's one.
     QCOMPARE(service.requests.size(), 5);
-    QVERIFY(service.requests.at(1).contains("score=200&"));
+    QVERIFY(service.requests.at(0).contains("score=100&"));
+    for (int i = 1; i < 5; ++i)
+        QVERIFY(service.requests.at(i).contains("score=200&"));
+    const QStringList lines = console.lines();
+    QCOMPARE(lines.count(QStringLiteral("Stats successfully uploaded.")), 1);
+    QCOMPARE(lines.count(QStringLiteral("The stats could not be sended.")), 1);
+}
+
+void TestServerHosted::uploadsBeyondEightWaitInOrder()
+{
+    FakeStats service;
+    service.holdFirst = 10;
+    std::unique_ptr<Server> server(hostedServer(true, service.base()));
+    QVERIFY(server);
+    TestClient host;
+    QVERIFY(host.join(server->getPort(), 1, QString(), hostId));
+    ServerInspector::seat(*server, 0, QStringLiteral("Ann"), GamePlayer::Playing);
+    for (int game = 1; game <= 10; ++game)
+        ServerInspector::uploadStats(*server, game, 0, 1000);
+    QCOMPARE(ServerInspector::runningUploads(*server), Server::maxRunningUploads);
+    QCOMPARE(ServerInspector::waitingUploads(*server), 2);
+
+    // Answered as they come (the network layer itself takes a few at a time
+    // to one host): the waiting ones start as running ones finish, and every
+    // game's request comes in the order of the games.
+    qsizetype answered = 0;
+    QVERIFY(waitFor(
+        [&] {
+            if (ServerInspector::runningUploads(*server) > Server::maxRunningUploads)
+                return true;
+            while (answered < service.held.size())
+                FakeStats::reply(service.held.at(answered++), "true");
+            return notices(host).size() == 10;
+        },
+        10000));
+    QVERIFY(ServerInspector::runningUploads(*server) <= Server::maxRunningUploads);
+    QCOMPARE(notices(host).size(), 10);
+    QCOMPARE(service.requests.size(), 10);
+    for (int i = 0; i < 10; ++i)
+        QVERIFY2(service.requests.at(i).contains(QStringLiteral("score=%1&").arg(i + 1).toLatin1()),
+                 service.requests.at(i).constData());
+}
+
+void TestServerHosted::shutdownWaitsForUploads()
+{
+    FakeStats service;
+    service.holdFirst = 10;
+    StdoutCapture console;
+    QPointer<Server> server = hostedServer(true, service.base());
+    QVERIFY(server);
+    ServerInspector::seat(*server, 0, QStringLiteral("Ann"), GamePlayer::Playing);
+    for (int game = 1; game <= 9; ++game)
+        ServerInspector::uploadStats(*server, game, 0, 1000);
+    QVERIFY(waitFor([&] { return service.held.size() >= 2; }));
+
+    // Ended with eight uploads running and one waiting: those that finish
+    // within the grace time are told as usual, the others are named.
+    QElapsedTimer clock;
+    clock.start();
+    server->processShutdown(0);
+    QTest::qWait(300);
+    QVERIFY(server);
+    FakeStats::reply(service.held.at(0), "true");
+    FakeStats::reply(service.held.at(1), "true");
+    QVERIFY(waitFor([&] { return server.isNull(); }, Server::shutdownGrace + 3000));
+    QVERIFY(clock.elapsed() >= Server::shutdownGrace - 100);
+    const QStringList lines = console.lines();
+    QCOMPARE(lines.count(QStringLiteral("Stats successfully uploaded.")), 2);
+    const QStringList unfinished =
+        lines.filter(QStringLiteral("The stats of a game could not be uploaded before shutdown"));
+    QCOMPARE(unfinished.size(), 7);
+    for (int game = 3; game <= 9; ++game)
+        QVERIFY2(unfinished.contains(
+                     QStringLiteral("The stats of a game could not be uploaded before shutdown: "
+                                    "players 'Ann', score %1, lines 0, play time 00:00:01.")
+                         .arg(game)),
+                 qPrintable(unfinished.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestServerHosted)
