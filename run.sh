@@ -9,9 +9,10 @@ if [ "${1:-}" != "--server" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLA
     echo "The dedicated server runs without one: ./run.sh --server" >&2
     exit 1
 fi
-scripts/setup.sh dev
+# The optimised build, without warnings as errors (CI builds those).
+scripts/setup.sh release
 if [ "${1:-}" = "--server" ]; then
     shift
-    exec build/brikwerk-server "$@"
+    exec build-release/brikwerk-server "$@"
 fi
-exec build/brikwerk "$@"
+exec build-release/brikwerk "$@"
