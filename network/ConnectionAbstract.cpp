@@ -104,38 +104,61 @@ bool ConnectionAbstract::isSilent(const ConnectionInfo *info)
     return !socket || socket->bytesReceived() == 0;
 }
 
-void ConnectionAbstract::limitPendingPeers(const QHostAddress &address, int except)
+QList<ConnectionInfo *> ConnectionAbstract::strangersByAge(int except) const
 {
     QList<ConnectionInfo *> strangers;
     for (ConnectionInfo *info : std::as_const(pendingTable)) {
         if (!info->isOutgoing() && info->getConnId() != except)
             strangers.append(info);
     }
-    // Oldest first (ids may have wrapped; serials do not).
+    // Ids may have wrapped; serials do not.
     std::sort(strangers.begin(), strangers.end(),
               [](const ConnectionInfo *a, const ConnectionInfo *b) {
                   return a->getSerial() < b->getSerial();
               });
-    // The oldest silent one, else the oldest.
-    const auto evict = [this](QList<ConnectionInfo *> &from) {
-        auto victim = std::find_if(from.begin(), from.end(), &ConnectionAbstract::isSilent);
-        if (victim == from.end())
-            victim = from.begin();
-        ConnectionInfo *info = *victim;
-        from.erase(victim);
-        closeConnection(info->getConnId());
-        return info;
-    };
+    return strangers;
+}
+
+namespace {
+
+// Takes the oldest silent stranger out of the list, else the oldest.
+ConnectionInfo *takeVictim(QList<ConnectionInfo *> &strangers)
+{
+    auto victim = std::find_if(strangers.begin(), strangers.end(), &ConnectionAbstract::isSilent);
+    if (victim == strangers.end())
+        victim = strangers.begin();
+    ConnectionInfo *info = *victim;
+    strangers.erase(victim);
+    return info;
+}
+
+} // namespace
+
+void ConnectionAbstract::limitPendingPeers(const QHostAddress &address, int except)
+{
+    QList<ConnectionInfo *> strangers = strangersByAge(except);
     const QString source = sourceKey(address);
     QList<ConnectionInfo *> sameSource;
     for (ConnectionInfo *info : std::as_const(strangers)) {
         if (sourceKey(peerAddress(info)) == source)
             sameSource.append(info);
     }
-    while (sameSource.size() >= maxPendingPerSource)
-        strangers.removeOne(evict(sameSource));
+    while (sameSource.size() >= maxPendingPerSource) {
+        ConnectionInfo *info = takeVictim(sameSource);
+        strangers.removeOne(info);
+        discardConnection(info->getConnId());
+    }
     while (strangers.size() >= maxPendingPeers)
-        evict(strangers);
+        discardConnection(takeVictim(strangers)->getConnId());
+}
+
+bool ConnectionAbstract::evictOneStranger()
+{
+    QList<ConnectionInfo *> strangers = strangersByAge();
+    if (strangers.isEmpty())
+        return false;
+    discardConnection(takeVictim(strangers)->getConnId());
+    return true;
 }
 
 int ConnectionAbstract::allocateConnId()

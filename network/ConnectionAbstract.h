@@ -158,10 +158,15 @@ public:
     bool isEstablished(int connId) const { return establishedTable.contains(connId); }
     bool isPending(int connId) const { return pendingTable.contains(connId); }
     bool isProbe(int connId) const { return probeTable.contains(connId); }
+    // A peer that has sent nothing at all, not even part of a frame.
+    static bool isSilent(const ConnectionInfo *info);
 
     virtual void dropConnection(int connId) = 0;
     virtual void closeAllConnections();
     virtual void closeConnection(int connId);
+    // Closes a connection that is owed nothing more (an evicted stranger):
+    // on a per-peer transport its socket closes at once instead of lingering.
+    virtual void discardConnection(int connId) { closeConnection(connId); }
     // Sends to one peer; a negative id sends nothing.
     virtual void sendContent(int connId, bool numbered, const QString &type,
                              const QString &content);
@@ -250,8 +255,11 @@ protected:
     // source, then strangers beyond the table's bound; silent ones first,
     // oldest first.
     void limitPendingPeers(const QHostAddress &address, int except = -1);
-    // A stranger that has sent nothing at all, not even part of a frame.
-    static bool isSilent(const ConnectionInfo *info);
+    // Discards one stranger (the oldest silent one, else the oldest); false
+    // when there is none.
+    bool evictOneStranger();
+    // The strangers of the pending table, oldest first, but for `except`.
+    QList<ConnectionInfo *> strangersByAge(int except = -1) const;
     // The next free connection id: 0 .. INT_MAX, never negative; after
     // INT_MAX the count starts at 0 again and skips the ids still in use.
     int allocateConnId();

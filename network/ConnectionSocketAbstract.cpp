@@ -1,9 +1,13 @@
 #include "network/ConnectionSocketAbstract.h"
 
+#include "network/Descriptors.h"
 #include "network/SocketAbstract.h"
 
 #include <QTcpSocket>
 #include <QUdpSocket>
+
+#include <algorithm>
+#include <unistd.h>
 
 ConnectionInfo *ConnectionSocketAbstract::attachSocket()
 {
@@ -20,6 +24,11 @@ ConnectionInfo *ConnectionSocketAbstract::attachSocket()
 
 int ConnectionSocketAbstract::acceptConnection(qintptr socketDescriptor)
 {
+    if (!makeDescriptorRoom()) {
+        // Turned away with a closed socket: accepting itself never fails.
+        ::close(int(socketDescriptor));
+        return -1;
+    }
     ConnectionInfo *info = attachSocket();
     const int connId = info->getConnId();
     info->setState(StateNew);
@@ -69,17 +78,88 @@ void ConnectionSocketAbstract::dropConnection(int connId)
 
 void ConnectionSocketAbstract::closeConnection(int connId)
 {
+    closeRecord(connId, true);
+}
+
+void ConnectionSocketAbstract::discardConnection(int connId)
+{
+    closeRecord(connId, false);
+}
+
+void ConnectionSocketAbstract::closeRecord(int connId, bool linger)
+{
     ConnectionInfo *info = findConnection(connId);
     if (!info)
         return;
     SocketAbstract *socket = info->getSocket();
     info->setSocket(nullptr);
     ConnectionAbstract::closeConnection(connId);
-    if (socket) {
-        // Ids restart at 0: the old socket must never speak for a new record.
-        QObject::disconnect(socket, nullptr, this, nullptr);
-        socket->release();
+    if (!socket)
+        return;
+    // Ids restart at 0: the old socket must never speak for a new record.
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    if (!linger) {
+        socket->closeNow();
+        return;
     }
+    const QString source =
+        socket->getSocket() ? sourceKey(socket->getSocket()->peerAddress()) : QString();
+    if (socket->release())
+        addLingering(socket, source);
+}
+
+int ConnectionSocketAbstract::lingeringCount() const
+{
+    return int(std::count_if(lingering.cbegin(), lingering.cend(),
+                             [](const Lingering &l) { return !l.socket.isNull(); }));
+}
+
+void ConnectionSocketAbstract::addLingering(SocketAbstract *socket, const QString &source)
+{
+    // Sockets whose peers closed have gone by themselves.
+    lingering.removeIf([](const Lingering &l) { return l.socket.isNull(); });
+    const auto ofSource = [this, &source] {
+        return std::count_if(lingering.cbegin(), lingering.cend(),
+                             [&source](const Lingering &l) { return l.source == source; });
+    };
+    while (ofSource() >= maxLingeringPerSource && closeOldestLingering(source)) {
+    }
+    while (lingering.size() >= maxLingering && closeOldestLingering()) {
+    }
+    lingering.append({socket, source});
+}
+
+bool ConnectionSocketAbstract::closeOldestLingering(const QString &source)
+{
+    for (qsizetype i = 0; i < lingering.size(); ++i) {
+        if (!source.isEmpty() && lingering.at(i).source != source)
+            continue;
+        const QPointer<SocketAbstract> socket = lingering.takeAt(i).socket;
+        if (!socket) {
+            --i;
+            continue;
+        }
+        // Its last message has almost always been written by now.
+        socket->closeNow();
+        return true;
+    }
+    return false;
+}
+
+bool ConnectionSocketAbstract::makeDescriptorRoom()
+{
+    const int limit = Descriptors::limit();
+    if (limit < 0)
+        return true;
+    const auto roomLeft = [limit] {
+        const int open = Descriptors::openCount();
+        return open < 0 || open <= limit - descriptorReserve;
+    };
+    while (!roomLeft()) {
+        if (!closeOldestLingering() && !evictOneStranger())
+            return false;
+    }
+    return true;
 }
 
 void ConnectionSocketAbstract::retransmit(int connId, const ConnectionMessage &message)

@@ -10,7 +10,21 @@ class ConnectionSocketAbstract : public ConnectionAbstract
     Q_OBJECT
 
 public:
+    // A released TCP socket lingers (up to 2 s) until its peer has closed
+    // too, so that its last message is not lost to a reset. At most this
+    // many linger at once, and this many per source (an IPv4 address or an
+    // IPv6 /64); beyond that the oldest is closed at once.
+    static constexpr int maxLingering = 32;
+    static constexpr int maxLingeringPerSource = 4;
+    // Descriptors kept free for accepting and answering a new player: when
+    // fewer are left, lingering sockets and then silent strangers make
+    // room, and failing that the new stranger is turned away with a closed
+    // socket (never by failing to accept).
+    static constexpr int descriptorReserve = 16;
+
     using ConnectionAbstract::ConnectionAbstract;
+
+    int lingeringCount() const;
 
     int acceptConnection(qintptr socketDescriptor) override;
     int connectToMasterserver(const QHostAddress &address, int port) override;
@@ -19,6 +33,7 @@ public:
 
     void dropConnection(int connId) override;
     void closeConnection(int connId) override;
+    void discardConnection(int connId) override;
     void retransmit(int connId, const ConnectionMessage &message) override;
 
 public Q_SLOTS:
@@ -31,6 +46,23 @@ protected:
     // Creates a framed socket under the next connection id and files its record.
     ConnectionInfo *attachSocket();
     QHostAddress peerAddress(const ConnectionInfo *info) const override;
+
+private:
+    struct Lingering
+    {
+        QPointer<SocketAbstract> socket;
+        QString source;
+    };
+    // Closes the record; its socket lingers (bounded) or closes at once.
+    void closeRecord(int connId, bool linger);
+    void addLingering(SocketAbstract *socket, const QString &source);
+    // Closes the oldest lingering socket (of that source, if one is given);
+    // false when there is none.
+    bool closeOldestLingering(const QString &source = QString());
+    // True when the descriptors left are above the reserve, after making room.
+    bool makeDescriptorRoom();
+
+    QList<Lingering> lingering; // oldest first
 };
 
 // Per-peer TCP sockets. Nothing sent over TCP is ever numbered, kept or counted.

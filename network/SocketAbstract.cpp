@@ -57,17 +57,17 @@ bool SocketAbstract::writeMessage(const QHostAddress &address, int port,
     return true;
 }
 
-void SocketAbstract::release()
+bool SocketAbstract::release()
 {
     if (released)
-        return;
+        return false;
     released = true;
     // Nothing of this connection reaches anyone again, in particular not a
     // later peer record that reuses the id.
     disconnect(this, nullptr, nullptr, nullptr);
     if (!socket) {
         deleteLater();
-        return;
+        return false;
     }
     QAbstractSocket *s = socket;
     s->disconnect();
@@ -75,7 +75,7 @@ void SocketAbstract::release()
     if (!qobject_cast<QTcpSocket *>(s) || s->state() != QAbstractSocket::ConnectedState) {
         s->close();
         deleteLater();
-        return;
+        return false;
     }
     // Closing a TCP socket that holds unread bytes resets the connection and
     // drops what is still queued for the peer. So: send everything, then
@@ -89,6 +89,18 @@ void SocketAbstract::release()
     s->readAll();
     s->flush();
     shutdownWhenWritten();
+    return true;
+}
+
+void SocketAbstract::closeNow()
+{
+    released = true;
+    disconnect(this, nullptr, nullptr, nullptr);
+    if (socket) {
+        socket->disconnect();
+        socket->abort(); // the descriptor is free from here on
+    }
+    deleteLater();
 }
 
 void SocketAbstract::shutdownWhenWritten()

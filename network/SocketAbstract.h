@@ -41,10 +41,14 @@ public:
     // Ends this socket's part in a connection: it delivers nothing more to
     // anyone, lets already written data (a refusal, say) reach the peer,
     // then closes and deletes itself (TCP: once the peer has closed its end
-    // too, or after two seconds). Safe inside a handler of its own signals;
-    // the caller forgets the pointer. Should the parent go first, it takes
-    // this object along and the socket is aborted.
-    void release();
+    // too, or after two seconds). Returns true when it lingers that way,
+    // false when it closed at once. Safe inside a handler of its own
+    // signals; the caller keeps the pointer only in a QPointer. Should the
+    // parent go first, it takes this object along and the socket is aborted.
+    bool release();
+    // Closes at once, whatever is still queued, and deletes itself: for a
+    // peer that is owed nothing, or a lingering socket whose time is up.
+    void closeNow();
 
 Q_SIGNALS:
     void gotConnection(int id);

@@ -2,6 +2,7 @@ set(BRIKWERK_NETWORK_SOURCES
     network/ConnectionMessage.cpp
     network/FrameCodec.cpp
     network/SocketAbstract.cpp
+    network/Descriptors.cpp
     network/ServerData.cpp
     network/ConnectionInfo.cpp
     network/ConnectionAbstract.cpp

@@ -10,6 +10,7 @@ namespace {
 constexpr int tcpPingInterval = 10000;
 constexpr int udpPingInterval = 1000;
 constexpr int peerTimeout = 3000;
+constexpr int acceptRetryDelay = 100;
 } // namespace
 
 Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer, bool ranked,
@@ -97,6 +98,14 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
             &Server::processMasterConnectionError);
     connect(tcpLink, &ConnectionInterface::serverShutdown, this, &Server::processShutdown);
     connect(udpLink, &ConnectionInterface::serverShutdown, this, &Server::processShutdown);
+    // An accept that fails for want of resources (descriptors) makes the
+    // listening socket pause; it takes up again a moment later.
+    connect(this, &QTcpServer::acceptError, this, [this] {
+        QTimer::singleShot(acceptRetryDelay, this, [this] {
+            if (isListening())
+                resumeAccepting();
+        });
+    });
     // mainLoopTimer is set up and wired by startMainLoop().
 }
 

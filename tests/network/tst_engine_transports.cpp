@@ -4,6 +4,7 @@
 
 #include "EngineSupport.h"
 
+#include "HoldingPeer.h"
 #include "network/SocketAbstract.h"
 
 #include <QSignalSpy>
@@ -423,6 +424,47 @@ private slots:
         const QList<ConnectionMessage> answer = readStream(*honest, 1);
         QCOMPARE(answer.size(), 1);
         QCOMPARE(answer.first(), ConnectionMessage(QStringLiteral("SHI"), QStringLiteral("0 F"), -1));
+    }
+
+    // Released sockets whose peers keep their ends open linger, but no more
+    // than a few per source and a fixed number in all; the oldest go first,
+    // at once, and their descriptors with them.
+    void lingeringIsBounded_data()
+    {
+        QTest::addColumn<int>("sources");
+        QTest::addColumn<int>("lingering");
+        QTest::newRow("five sources") << 5 << 5 * ConnectionSocketAbstract::maxLingeringPerSource;
+        QTest::newRow("ten sources") << 10 << ConnectionSocketAbstract::maxLingering;
+    }
+
+    void lingeringIsBounded()
+    {
+        QFETCH(int, sources);
+        QFETCH(int, lingering);
+        TcpFixture f;
+        f.link.dispatcher = [](int, const ConnectionMessage &) {};
+        std::vector<std::unique_ptr<HoldingPeer>> peers;
+        for (int i = 0; i < sources * 6; ++i) {
+            const qsizetype before = f.accepted.size();
+            peers.push_back(std::make_unique<HoldingPeer>(
+                QHostAddress(QStringLiteral("127.0.0.%1").arg(1 + i % sources)),
+                f.listener.serverPort()));
+            if (!peers.back()->isConnected())
+                QSKIP("cannot bind that loopback address");
+            QVERIFY(waitFor([&] { return f.accepted.size() > before; }));
+        }
+        const int open = openDescriptors();
+        // A last word to each, then closed: each lingers for its peer's FIN.
+        for (int id : std::as_const(f.accepted)) {
+            f.link.sendHelloAnswer(false, id, -3, false);
+            f.link.closeConnection(id);
+        }
+        QTest::qWait(50);
+        QCOMPARE(f.link.lingeringCount(), lingering);
+        QCOMPARE(openDescriptors(), open - (int(peers.size()) - lingering));
+        // The newest of each source kept theirs, and every peer got its word.
+        for (const auto &peer : peers)
+            QCOMPARE(peer->take(QStringLiteral("SHI")), QStringLiteral("-3 F"));
     }
 
     // Strangers cannot grow the pending table without bound: one source
