@@ -289,7 +289,7 @@ protected:
 
     int nextConnId = 0;
     quint64 lastSerial = 0; // never reset
-    quint64 resetCount = 0;  // closeAllConnections calls
+    quint64 resetCount = 0; // closeAllConnections calls
     QHash<int, ConnectionInfo *> establishedTable;
     QHash<int, ConnectionInfo *> pendingTable;
     QHash<int, ConnectionInfo *> probeTable;

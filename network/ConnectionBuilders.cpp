@@ -35,7 +35,7 @@ void ConnectionAbstract::sendPlayerlist(bool numbered, const QList<int> &clientI
                                         const QList<int> &status)
 {
     sendToAll(numbered, QStringLiteral("SPLR"),
-                MC::writePlayerlist({clientIds, names, colors, status}));
+              MC::writePlayerlist({clientIds, names, colors, status}));
 }
 
 void ConnectionAbstract::sendChatMessage(bool numbered, int playerNr, const QString &message)

@@ -377,8 +377,7 @@ void ConnectionAbstract::acceptHello(ConnectionInfo *info, const QStringList &fi
         // what is left of a connection that has gone).
         const int idCount = std::min(maxPlayers, MC::clientIdCount);
         for (int candidate = 0; candidate < idCount && cid < 0; ++candidate) {
-            if (connIdOfClient(candidate) < 0 &&
-                !(clientIdReserved && clientIdReserved(candidate)))
+            if (connIdOfClient(candidate) < 0 && !(clientIdReserved && clientIdReserved(candidate)))
                 cid = candidate;
         }
         if (cid < 0) {

@@ -53,7 +53,8 @@ class ConnectionInterface : public QObject
 public:
     // A fixed underlying type: a value outside the list (a receiver's own
     // test of hostile input, say) is still a valid value of the type.
-    enum ConnectionError : int {
+    enum ConnectionError : int
+    {
         InitFailed = 0,
         NotFound = 1,
         WrongServer = 2,

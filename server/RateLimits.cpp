@@ -6,8 +6,7 @@
 TokenBucket::TokenBucket(int burst, qint64 intervalMs)
     : capacity(qint64(std::max(1, burst)) * std::max<qint64>(1, intervalMs)),
       interval(std::max<qint64>(1, intervalMs)), credit(capacity)
-{
-}
+{}
 
 qint64 TokenBucket::creditAt(qint64 now) const
 {
@@ -46,8 +45,7 @@ ConnectionRateLimit::Verdict ConnectionRateLimit::check(int clientId, quint64 co
     return FirstDropped;
 }
 
-PlayerMessageGate::PlayerMessageGate(int burst, qint64 intervalMs, QObject *owner,
-                                     Deliver deliver)
+PlayerMessageGate::PlayerMessageGate(int burst, qint64 intervalMs, QObject *owner, Deliver deliver)
     : burst(burst), interval(intervalMs), deliver(std::move(deliver)), timer(owner)
 {
     clock.start();

@@ -86,8 +86,8 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
     // may report its error at once, while the tick still holds the mutex
     // that the disconnect takes. Until then the client id stays held, and
     // the error is dropped if that id comes to name another connection.
-    for (ConnectionAbstract *link : {static_cast<ConnectionAbstract *>(tcpLink),
-                                     static_cast<ConnectionAbstract *>(udpLink)}) {
+    for (ConnectionAbstract *link :
+         {static_cast<ConnectionAbstract *>(tcpLink), static_cast<ConnectionAbstract *>(udpLink)}) {
         connect(link, &ConnectionInterface::errorOccured, this,
                 [this, link](int connId, ConnectionInterface::ConnectionError error) {
                     queueLinkError(link, connId, error);

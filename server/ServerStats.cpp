@@ -117,9 +117,8 @@ void Server::statsFinished()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    const auto upload =
-        std::find_if(runningUploads.begin(), runningUploads.end(),
-                     [reply](const StatsUpload &u) { return u.reply == reply; });
+    const auto upload = std::find_if(runningUploads.begin(), runningUploads.end(),
+                                     [reply](const StatsUpload &u) { return u.reply == reply; });
     const QByteArray body = reply->read(maxStatsBody + 1);
     reply->close();
     reply->deleteLater();

@@ -55,11 +55,10 @@ public:
                     actives.append(active);
                     guard(movements);
                 });
-        connect(link, &ConnectionInterface::changedCMergeBlocks, this,
-                [this](Movements movements) {
-                    merges.append(read(movements));
-                    guard(movements);
-                });
+        connect(link, &ConnectionInterface::changedCMergeBlocks, this, [this](Movements movements) {
+            merges.append(read(movements));
+            guard(movements);
+        });
         connect(link, &ConnectionInterface::changedCGameState, this,
                 [this](int, bool, int, QString, QByteArray, Blocks blocks) {
                     QList<SnapshotBlock> copied;

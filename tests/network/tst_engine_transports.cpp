@@ -180,23 +180,24 @@ private slots:
             port = closed.serverPort();
         } else {
             const int timeout = failure == QLatin1String("timeout") ? 300 : 10000;
-            link = std::make_unique<Open<ConnectionSocketUdp>>(
-                QString(), 4, false, false, 0, true, -1, false, QString(), timeout,
-                LinkRole::GameClient, nullptr);
+            link = std::make_unique<Open<ConnectionSocketUdp>>(QString(), 4, false, false, 0, true,
+                                                               -1, false, QString(), timeout,
+                                                               LinkRole::GameClient, nullptr);
         }
         if (failure == QLatin1String("timeout")) {
             // Answers every hello once, then says nothing more.
             QObject::connect(&server.socket, &QUdpSocket::readyRead, [&server] {
                 while (server.socket.hasPendingDatagrams()) {
-                    QByteArray datagram(int(server.socket.pendingDatagramSize()), Qt::Uninitialized);
+                    QByteArray datagram(int(server.socket.pendingDatagramSize()),
+                                        Qt::Uninitialized);
                     QHostAddress from;
                     quint16 fromPort = 0;
                     server.socket.readDatagram(datagram.data(), datagram.size(), &from, &fromPort);
                     const auto message = FrameCodec::decodeDatagram(datagram);
                     if (message && message->getType() == QLatin1String("CHI"))
                         server.socket.writeDatagram(
-                            FrameCodec::encode(
-                                ConnectionMessage(QStringLiteral("SHI"), QStringLiteral("0 F"), -1)),
+                            FrameCodec::encode(ConnectionMessage(QStringLiteral("SHI"),
+                                                                 QStringLiteral("0 F"), -1)),
                             from, fromPort);
                 }
             });
@@ -394,8 +395,8 @@ private slots:
         TcpFixture f;
         auto honest = f.connectClient();
         QVERIFY(honest);
-        const QByteArray hello =
-            FrameCodec::encode(ConnectionMessage(QStringLiteral("CHI"), QStringLiteral("-1 1 -1 "), -1));
+        const QByteArray hello = FrameCodec::encode(
+            ConnectionMessage(QStringLiteral("CHI"), QStringLiteral("-1 1 -1 "), -1));
         int sent = 0;
         if (sources > 1) {
             // Part of the hello is in; the rest is still on its way.
@@ -423,7 +424,8 @@ private slots:
         honest->flush();
         const QList<ConnectionMessage> answer = readStream(*honest, 1);
         QCOMPARE(answer.size(), 1);
-        QCOMPARE(answer.first(), ConnectionMessage(QStringLiteral("SHI"), QStringLiteral("0 F"), -1));
+        QCOMPARE(answer.first(),
+                 ConnectionMessage(QStringLiteral("SHI"), QStringLiteral("0 F"), -1));
     }
 
     // Released sockets whose peers keep their ends open linger, but no more

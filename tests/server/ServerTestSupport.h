@@ -164,10 +164,7 @@ public:
 class RawPeer
 {
 public:
-    explicit RawPeer(const QHostAddress &from = loopback) : from(from)
-    {
-        udp.bind(from, 0);
-    }
+    explicit RawPeer(const QHostAddress &from = loopback) : from(from) { udp.bind(from, 0); }
 
     bool connectTcp(int port, const QHostAddress &to = loopback)
     {
@@ -191,14 +188,8 @@ public:
     }
 
     // The content of the next TCP message with this tag, "(none)" after timeoutMs.
-    QString take(const QString &tag, int timeoutMs = 3000)
-    {
-        return take(tag, timeoutMs, false);
-    }
-    QString takeUdp(const QString &tag, int timeoutMs = 3000)
-    {
-        return take(tag, timeoutMs, true);
-    }
+    QString take(const QString &tag, int timeoutMs = 3000) { return take(tag, timeoutMs, false); }
+    QString takeUdp(const QString &tag, int timeoutMs = 3000) { return take(tag, timeoutMs, true); }
 
     // Says hello on TCP; the answer's content.
     QString hello(const QString &content)

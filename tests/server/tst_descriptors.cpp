@@ -82,8 +82,9 @@ void TestDescriptors::lingeringIsBounded()
     }
     qInfo("%d cycles: at most %d descriptors open (%d at the start, limit %d)", cycles, most,
           baseline, descriptorLimit);
-    QVERIFY2(most <= baseline + ConnectionSocketAbstract::maxLingering + 4,
-             qPrintable(QStringLiteral("%1 descriptors (%2 at the start)").arg(most).arg(baseline)));
+    QVERIFY2(
+        most <= baseline + ConnectionSocketAbstract::maxLingering + 4,
+        qPrintable(QStringLiteral("%1 descriptors (%2 at the start)").arg(most).arg(baseline)));
     QVERIFY(most <= descriptorLimit - ConnectionSocketAbstract::descriptorReserve + 2);
 
     TestClient player;

@@ -2,8 +2,8 @@
 // what one connection can make the server do, and what it cannot take from
 // the others.
 
-#include "LossyRelay.h"
 #include "GameInspector.h"
+#include "LossyRelay.h"
 #include "ServerTestSupport.h"
 
 #include "model/GamePlayer.h"
@@ -51,8 +51,8 @@ void TestHostilePeers::playerMessageFloodIsThrottled()
         QByteArray burst;
         for (int i = 0; i < perBurst; ++i) {
             last = QStringLiteral("f%1").arg(b * perBurst + i);
-            burst += FrameCodec::encode(
-                ConnectionMessage(QStringLiteral("CPLR"), last + QStringLiteral(" -1 1  -1 0"), -1));
+            burst += FrameCodec::encode(ConnectionMessage(
+                QStringLiteral("CPLR"), last + QStringLiteral(" -1 1  -1 0"), -1));
         }
         flooder.tcp.write(burst);
         flooder.tcp.flush();
@@ -193,8 +193,7 @@ void TestHostilePeers::ipv6PlayerJoinsBothLinks()
 // seat) nor be removed when the error of the old connection is handled.
 void TestHostilePeers::newcomerIsNotTakenForAFailedPlayer()
 {
-    Server server(QStringLiteral("in process"), 0, 4, false, false, -1, false,
-                  QStringLiteral("P"));
+    Server server(QStringLiteral("in process"), 0, 4, false, false, -1, false, QStringLiteral("P"));
     QVERIFY(server.start());
     const int port = server.getPort();
     TestClient watcher;

@@ -31,9 +31,8 @@ void TestRateLimits::tokenBucket_data()
     QTest::newRow("refills to the burst, not beyond")
         << 2 << 100 << QList<int>{0, 0, 10000, 10000, 10000}
         << QList<bool>{true, true, true, true, false};
-    QTest::newRow("refused takes cost nothing")
-        << 1 << 1000 << QList<int>{0, 100, 200, 300, 1000}
-        << QList<bool>{true, false, false, false, true};
+    QTest::newRow("refused takes cost nothing") << 1 << 1000 << QList<int>{0, 100, 200, 300, 1000}
+                                                << QList<bool>{true, false, false, false, true};
 }
 
 void TestRateLimits::tokenBucket()

@@ -294,9 +294,9 @@ void TestServerHosted::overlappingUploads()
     FakeStats::reply(service.held.at(1), "false");
     QVERIFY(waitFor([&] { return notices(host).size() == 2; }));
     QTest::qWait(200);
-    QCOMPARE(notices(host), (QList<QPair<int, QString>>{
-                                {-1, QStringLiteral("Stats successfully uploaded.")},
-                                {-2, QStringLiteral("The stats could not be sended.")}}));
+    QCOMPARE(notices(host),
+             (QList<QPair<int, QString>>{{-1, QStringLiteral("Stats successfully uploaded.")},
+                                         {-2, QStringLiteral("The stats could not be sended.")}}));
     // The second game's own four requests, after the first game's one.
     QCOMPARE(service.requests.size(), 5);
     QVERIFY(service.requests.at(0).contains("score=100&"));

@@ -50,8 +50,8 @@ public:
     void send(const QString &tag, const QString &content)
     {
         const QByteArray frame = FrameCodec::encode(ConnectionMessage(tag, content, -1));
-        if (fd >= 0)
-            [[maybe_unused]] const ssize_t written = ::write(fd, frame.constData(), frame.size());
+        if (fd >= 0) [[maybe_unused]]
+            const ssize_t written = ::write(fd, frame.constData(), frame.size());
     }
 
     // The content of the next message with this tag, "(none)" after 3 s.
@@ -81,4 +81,3 @@ private:
     int fd = -1;
     FrameCodec::StreamReader reader;
 };
-

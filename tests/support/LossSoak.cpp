@@ -135,10 +135,10 @@ int Soak::startServer()
 {
     if (config.serverPlace == SoakConfig::ServerPlace::Process)
         return server.start(config.serverProgram, "General\\Ranked=false\n");
-    threaded = std::make_unique<ThreadedServer>(
-        config.serverPlace == SoakConfig::ServerPlace::CreatedInThread
-            ? ThreadedServer::Placement::CreatedInThread
-            : ThreadedServer::Placement::MovedIntoThread);
+    threaded = std::make_unique<ThreadedServer>(config.serverPlace ==
+                                                        SoakConfig::ServerPlace::CreatedInThread
+                                                    ? ThreadedServer::Placement::CreatedInThread
+                                                    : ThreadedServer::Placement::MovedIntoThread);
     return threaded->start(QStringLiteral("soak"), maxPlayers, false);
 }
 
