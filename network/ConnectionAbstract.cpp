@@ -104,60 +104,66 @@ bool ConnectionAbstract::isSilent(const ConnectionInfo *info)
     return !socket || socket->bytesReceived() == 0;
 }
 
-QList<ConnectionInfo *> ConnectionAbstract::strangersByAge(int except) const
+const QString &ConnectionAbstract::sourceOf(ConnectionInfo *info)
 {
-    QList<ConnectionInfo *> strangers;
+    if (info->getSource().isEmpty())
+        info->setSource(sourceKey(peerAddress(info)));
+    return info->getSource();
+}
+
+ConnectionInfo *ConnectionAbstract::strangerToEvict(const QString &source, int except)
+{
+    // Serials, not ids, tell the age: ids may have wrapped.
+    ConnectionInfo *oldest = nullptr;
+    ConnectionInfo *oldestSilent = nullptr;
     for (ConnectionInfo *info : std::as_const(pendingTable)) {
-        if (!info->isOutgoing() && info->getConnId() != except)
-            strangers.append(info);
+        if (info->isOutgoing() || info->getConnId() == except)
+            continue;
+        if (!source.isEmpty() && sourceOf(info) != source)
+            continue;
+        if (!oldest || info->getSerial() < oldest->getSerial())
+            oldest = info;
+        if (isSilent(info) && (!oldestSilent || info->getSerial() < oldestSilent->getSerial()))
+            oldestSilent = info;
     }
-    // Ids may have wrapped; serials do not.
-    std::sort(strangers.begin(), strangers.end(),
-              [](const ConnectionInfo *a, const ConnectionInfo *b) {
-                  return a->getSerial() < b->getSerial();
-              });
-    return strangers;
+    return oldestSilent ? oldestSilent : oldest;
 }
-
-namespace {
-
-// Takes the oldest silent stranger out of the list, else the oldest.
-ConnectionInfo *takeVictim(QList<ConnectionInfo *> &strangers)
-{
-    auto victim = std::find_if(strangers.begin(), strangers.end(), &ConnectionAbstract::isSilent);
-    if (victim == strangers.end())
-        victim = strangers.begin();
-    ConnectionInfo *info = *victim;
-    strangers.erase(victim);
-    return info;
-}
-
-} // namespace
 
 void ConnectionAbstract::limitPendingPeers(const QHostAddress &address, int except)
 {
-    QList<ConnectionInfo *> strangers = strangersByAge(except);
+    // Too few for either bound: the usual case costs nothing.
+    if (pendingTable.size() < std::min(maxPendingPerSource, maxPendingPeers))
+        return;
     const QString source = sourceKey(address);
-    QList<ConnectionInfo *> sameSource;
-    for (ConnectionInfo *info : std::as_const(strangers)) {
-        if (sourceKey(peerAddress(info)) == source)
-            sameSource.append(info);
+    int strangers = 0;
+    int ofSource = 0;
+    for (ConnectionInfo *info : std::as_const(pendingTable)) {
+        if (info->isOutgoing() || info->getConnId() == except)
+            continue;
+        ++strangers;
+        if (sourceOf(info) == source)
+            ++ofSource;
     }
-    while (sameSource.size() >= maxPendingPerSource) {
-        ConnectionInfo *info = takeVictim(sameSource);
-        strangers.removeOne(info);
-        discardConnection(info->getConnId());
+    for (; ofSource >= maxPendingPerSource; --ofSource, --strangers) {
+        ConnectionInfo *victim = strangerToEvict(source, except);
+        if (!victim)
+            break;
+        discardConnection(victim->getConnId());
     }
-    while (strangers.size() >= maxPendingPeers)
-        discardConnection(takeVictim(strangers)->getConnId());
+    for (; strangers >= maxPendingPeers; --strangers) {
+        ConnectionInfo *victim = strangerToEvict(QString(), except);
+        if (!victim)
+            break;
+        discardConnection(victim->getConnId());
+    }
 }
 
 bool ConnectionAbstract::evictOneStranger()
 {
-    QList<ConnectionInfo *> strangers = strangersByAge();
-    if (strangers.isEmpty())
+    ConnectionInfo *victim = strangerToEvict(QString(), -1);
+    if (!victim)
         return false;
-    discardConnection(takeVictim(strangers)->getConnId());
+    discardConnection(victim->getConnId());
     return true;
 }
 

@@ -258,8 +258,11 @@ protected:
     // Discards one stranger (the oldest silent one, else the oldest); false
     // when there is none.
     bool evictOneStranger();
-    // The strangers of the pending table, oldest first, but for `except`.
-    QList<ConnectionInfo *> strangersByAge(int except = -1) const;
+    // The stranger to discard first (of that source, if one is given; never
+    // `except`): the oldest silent one, else the oldest; null if none.
+    ConnectionInfo *strangerToEvict(const QString &source, int except);
+    // The record's source (see ConnectionInfo::getSource), worked out once.
+    const QString &sourceOf(ConnectionInfo *info);
     // The next free connection id: 0 .. INT_MAX, never negative; after
     // INT_MAX the count starts at 0 again and skips the ids still in use.
     int allocateConnId();

@@ -63,6 +63,11 @@ public:
     bool isOutgoing() const { return outgoing; }
     void setOutgoing(bool value) { outgoing = value; }
 
+    // The sending machine as sourceKey() names it; empty until the link
+    // first needs it.
+    const QString &getSource() const { return source; }
+    void setSource(const QString &value) { source = value; }
+
     // True once a message from the peer has reached the dispatcher.
     bool hasSpoken() const { return spoken; }
     void markSpoken() { spoken = true; }
@@ -113,6 +118,7 @@ private:
     quint64 serial = 0;
     SocketAbstract *socket = nullptr;
     QHostAddress address;
+    QString source;
     int port = -1;
     int state = StateNone;
     bool outgoing = false;
