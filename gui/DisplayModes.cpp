@@ -1,6 +1,7 @@
 #include "gui/DisplayModes.h"
 
 #include "gui/XrandrDisplayModes.h"
+#include "menus/ResolutionList.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -54,11 +55,8 @@ std::optional<DisplayMode> chooseDisplayMode(const QList<DisplayMode> &modes,
 void addResolutions(QMap<QString, QSizeF> &resolutions, const QList<DisplayMode> &modes)
 {
     for (const DisplayMode &mode : modes) {
-        if (mode.width < 640 || mode.height < 480 || mode.bitsPerPixel != 32)
-            continue;
-        const QString key = QStringLiteral("%1x%2")
-                                .arg(mode.width, 4, 10, QLatin1Char('0'))
-                                .arg(mode.height, 4, 10, QLatin1Char('0'));
-        resolutions.insert(key, QSizeF(mode.width, mode.height));
+        if (ResolutionList::qualifies(mode.width, mode.height, mode.bitsPerPixel))
+            resolutions.insert(ResolutionList::keyFor(mode.width, mode.height),
+                               QSizeF(mode.width, mode.height));
     }
 }

@@ -9,6 +9,7 @@
 #include "gui/WidgetMenus.h"
 #include "gui/WidgetRules.h"
 #include "menus/Overlay.h"
+#include "menus/ResolutionList.h"
 #include "model/GameBlock.h"
 #include "model/GameMovement.h"
 #include "resources/ClientResources.h"
@@ -545,12 +546,7 @@ void GLWidget::findResolutions()
     if (!services.displayModes)
         return;
     addResolutions(resolutions, services.displayModes->modes());
-    for (auto it = resolutions.cbegin(); it != resolutions.cend(); ++it) {
-        if (it.value() == QSizeF(resWidth, resHeight)) {
-            resolutionText = it.key();
-            break;
-        }
-    }
+    resolutionText = ResolutionList::matchingKey(resolutions, resWidth, resHeight, resolutionText);
 }
 
 // --- menus -------------------------------------------------------------------

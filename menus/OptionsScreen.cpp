@@ -2,6 +2,7 @@
 
 #include "menus/FormValues.h"
 #include "menus/MenuFrame.h"
+#include "menus/ResolutionList.h"
 
 void OptionsScreen::paint(QPainter &, QSize) {}
 
@@ -99,7 +100,7 @@ void OptionsScreen::save()
 {
     const OptionValues o = frame.optionValues();
     // A choice that names no entry of the list passes 0 x 0, the desktop's size.
-    const QSizeF size = frame.resolutions().value(o.resolutionText, QSizeF(0, 0));
+    const QSize size = ResolutionList::chosenSize(frame.resolutions(), o.resolutionText);
     const uint width = uint(size.width());
     const uint height = uint(size.height());
     frame.setNextGuiState(true);

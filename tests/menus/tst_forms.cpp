@@ -9,6 +9,7 @@
 
 #include "menus/FormValues.h"
 #include "menus/MenuScreens.h"
+#include "menus/ResolutionList.h"
 
 #include <QTest>
 
@@ -340,6 +341,36 @@ private slots:
                                          {"1280x1024", QSizeF(1280, 1024)}};
         QCOMPARE(FormValues::stepResolution(list, chosen, backwards), next);
         QCOMPARE(FormValues::stepResolution({}, chosen, backwards), chosen);
+    }
+
+    // The chosen resolution as shown and as saved, and the entry that the
+    // widget's size picks.
+    void resolutionTexts_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QSize>("saved");
+        QTest::newRow("listed") << "1024x0768" << "1024x768" << QSize(1024, 768);
+        QTest::newRow("no entry") << "" << "0x0" << QSize(0, 0);
+        QTest::newRow("a key of no entry") << "0999x0999" << "0x0" << QSize(0, 0);
+        QTest::newRow("a fractional size") << "frac" << "1024.5x767.25" << QSize(1024, 767);
+    }
+    void resolutionTexts()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, shown);
+        QFETCH(QSize, saved);
+        const ResolutionList::Map list{{"0800x0600", QSizeF(800, 600)},
+                                       {"1024x0768", QSizeF(1024, 768)},
+                                       {"frac", QSizeF(1024.5, 767.25)}};
+        QCOMPARE(ResolutionList::displayText(list, key), shown);
+        QCOMPARE(ResolutionList::chosenSize(list, key), saved);
+        QCOMPARE(ResolutionList::keyFor(800, 600), QString("0800x0600"));
+        QCOMPARE(ResolutionList::matchingKey(list, 1024, 768, "old"), QString("1024x0768"));
+        QCOMPARE(ResolutionList::matchingKey(list, 1366, 768, "old"), QString("old"));
+        QVERIFY(ResolutionList::qualifies(640, 480, 32));
+        QVERIFY(!ResolutionList::qualifies(640, 400, 32));
+        QVERIFY(!ResolutionList::qualifies(1024, 768, 16));
     }
 
     // The browser's keys: n = 13 + rows entries; the links only where there is
