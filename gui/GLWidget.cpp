@@ -606,6 +606,31 @@ void GLWidget::drawCredits(QPainter &painter)
     menus->screens.credits.paint(painter, size());
 }
 
+void GLWidget::drawHostMenu(QPainter &painter)
+{
+    menus->screens.hostForm.paint(painter, size());
+}
+
+void GLWidget::drawServerlist(QPainter &painter)
+{
+    menus->screens.serverBrowser.paint(painter, size());
+}
+
+void GLWidget::drawJoinMenu(QPainter &painter)
+{
+    menus->screens.joinForm.paint(painter, size());
+}
+
+void GLWidget::drawPasswordMenu(QPainter &painter)
+{
+    menus->screens.passwordPrompt.paint(painter, size());
+}
+
+void GLWidget::drawOptions(QPainter &painter)
+{
+    menus->screens.options.paint(painter, size());
+}
+
 // --- input -------------------------------------------------------------------
 
 void GLWidget::keyPressEvent(QKeyEvent *event)

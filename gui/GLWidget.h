@@ -151,6 +151,11 @@ public:
     void drawGameMenu(QPainter &painter) override;
     void drawHighscore(QPainter &painter) override;
     void drawCredits(QPainter &painter) override;
+    void drawHostMenu(QPainter &painter) override;
+    void drawServerlist(QPainter &painter) override;
+    void drawJoinMenu(QPainter &painter) override;
+    void drawPasswordMenu(QPainter &painter) override;
+    void drawOptions(QPainter &painter) override;
 
     // Frees the GL names, with the context current; only after
     // initializeGL ran, and once.

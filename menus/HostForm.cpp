@@ -1,9 +1,105 @@
 #include "menus/HostForm.h"
 
+#include "menus/EntryRects.h"
+#include "menus/FormRows.h"
 #include "menus/FormValues.h"
 #include "menus/MenuFrame.h"
+#include "menus/Overlay.h"
 
-void HostForm::paint(QPainter &, QSize) {}
+#include <QPainter>
+
+QStringList HostForm::labels()
+{
+    const QString colon = QStringLiteral(":");
+    return {OverlayText::tr("Name") + colon,         OverlayText::tr("Ranked") + colon,
+            OverlayText::tr("Use password") + colon, OverlayText::tr("Password") + colon,
+            OverlayText::tr("Max. players") + colon, OverlayText::tr("Port") + colon};
+}
+
+int HostForm::editedRow(GuiState top)
+{
+    switch (top) {
+    case GuiHostName:
+        return 0;
+    case GuiHostPassword:
+        return 3;
+    case GuiHostPort:
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+void HostForm::paint(QPainter &painter, QSize size)
+{
+    const OverlayStyle &style = frame.overlayStyle();
+    OverlayPainter overlay(painter, size, style);
+    EntryRects &rects = frame.entryRects();
+    const bool registering = rects.isEmpty();
+    const GuiState top = frame.topState();
+    const int edited = editedRow(top);
+    const HostFormValues form = frame.hostForm();
+    const int current = frame.currentEntry();
+    const int W = size.width();
+    const int H = size.height();
+
+    overlay.drawTitle(splitscreenRoute() ? OverlayText::tr("Splitscreen (host)")
+                                         : OverlayText::tr("Multiplayer (host)"),
+                      top != GuiHostMenu);
+
+    painter.setFont(style.fontMenu);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QStringList label = labels();
+    const QRect measure = metrics.boundingRect(label.at(0) + QString(18, QLatin1Char('W'))) |
+                          metrics.boundingRect(label.at(2) + Overlay::yesNoText(false));
+    const int T = measure.width() + 100;
+    const int h = measure.height();
+    const int left = (W - T) / 2;
+    const int right = (W + T) / 2;
+    const QList<int> tops = FormRows::rowTops(7, h, H);
+
+    // While a field is edited only its own row keeps its colour.
+    auto disabled = [&](int entry) {
+        if (edited >= 0 && entry != edited)
+            return true;
+        return entry == 3 && !form.usePassword;
+    };
+    auto pen = [&](int entry) -> const QColor & {
+        return FormRows::entryPen(disabled(entry), entry == current);
+    };
+    const QString values[6] = {form.serverName,
+                               Overlay::yesNoText(form.ranked),
+                               Overlay::yesNoText(form.usePassword),
+                               FormRows::masked(form.password),
+                               QString::number(form.maxPlayers),
+                               form.port};
+    for (int k = 0; k < 6; ++k) {
+        const int y = tops.at(k);
+        overlay.drawText(metrics, pen(k), label.at(k), left, y, Qt::AlignLeft, Qt::TextWordWrap,
+                         true, 0);
+        overlay.drawAlignedText(metrics, values[k], right, y, Qt::AlignRight, Qt::TextWordWrap,
+                                true, 0);
+        if (k == edited)
+            FormRows::drawCursor(painter, metrics, values[k], frame.editCursor(),
+                                 frame.editAnchor(), right, y, h, frame.blinkCounter());
+        // The password row can be hovered while the switch is off; it does nothing then.
+        if (registering && (edited < 0 || k == edited))
+            rects.add(QRect(left, y, right - left, h), k);
+    }
+
+    const QString host = OverlayText::tr("Host");
+    const QString back = OverlayText::tr("Back");
+    const int B = metrics.boundingRect(host + back).width() + 100;
+    const int y6 = tops.at(6);
+    const QRect hostRect = overlay.drawText(metrics, pen(6), host, (W - B) / 2, y6, Qt::AlignLeft,
+                                            Qt::TextWordWrap, true, 0);
+    const QRect backRect = overlay.drawText(metrics, pen(7), back, (W + B) / 2, y6, Qt::AlignRight,
+                                            Qt::TextWordWrap, true, 0);
+    if (registering && edited < 0) {
+        rects.add(hostRect, 6);
+        rects.add(backRect, 7);
+    }
+}
 
 bool HostForm::splitscreenRoute() const
 {

@@ -1,14 +1,18 @@
 #ifndef BRIKWERK_MENUS_HOSTFORM_H
 #define BRIKWERK_MENUS_HOSTFORM_H
 
+#include "client/GuiState.h"
 #include "menus/Screen.h"
+
+#include <QStringList>
 
 // The host form (state 4; 11, 12 and 13 while a field is edited): the
 // server's name, ranked, password switch and password, player places and
 // port, then "Host" and "Back". Entries 0 to 7 in that order.
 //
-// Here are its keys and entries; the form's drawing (and with it the hit
-// rectangles the mouse uses) comes with the form's screen.
+// The rows are drawn as labels on the left and values on the right, the
+// password as asterisks; while a field is edited the other entries are
+// greyed out and only the edited row takes the mouse.
 class HostForm : public MenuScreen
 {
     Q_OBJECT
@@ -26,6 +30,11 @@ public:
 
     // The form was opened from the splitscreen menu.
     bool splitscreenRoute() const;
+
+    // The labels of entries 0 to 5, with their colons.
+    static QStringList labels();
+    // The row a top state edits (0, 3 or 5), -1 when none is edited.
+    static int editedRow(GuiState top);
 
 signals:
     void menuMainHost(const QString &name, int port, int maxPlayers, bool singleplayer,

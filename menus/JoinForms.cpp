@@ -1,8 +1,13 @@
 #include "menus/JoinForms.h"
 
+#include "menus/EntryRects.h"
+#include "menus/FormRows.h"
 #include "menus/MenuFrame.h"
+#include "menus/Overlay.h"
 
-void ThreeEntryForm::paint(QPainter &, QSize) {}
+#include <QPainter>
+
+#include <cmath>
 
 bool ThreeEntryForm::splitscreenRoute() const
 {
@@ -26,7 +31,63 @@ bool ThreeEntryForm::keyPressed(int key)
     }
 }
 
+void ThreeEntryForm::paintButtons(OverlayPainter &overlay, const QFontMetrics &metrics, int y,
+                                  bool editing)
+{
+    const int W = overlay.width();
+    const int current = frame.currentEntry();
+    const QString connect = OverlayText::tr("Connect");
+    const QString back = OverlayText::tr("Back");
+    const int B = metrics.boundingRect(connect + back).width() + 100;
+    const QRect connectRect =
+        overlay.drawText(metrics, FormRows::entryPen(editing, current == 1), connect, (W - B) / 2,
+                         y, Qt::AlignLeft, Qt::TextWordWrap, true, 0);
+    const QRect backRect =
+        overlay.drawText(metrics, FormRows::entryPen(editing, current == 2), back, (W + B) / 2, y,
+                         Qt::AlignRight, Qt::TextWordWrap, true, 0);
+    if (registering && !editing) {
+        frame.entryRects().add(connectRect, 1);
+        frame.entryRects().add(backRect, 2);
+    }
+}
+
 // --- join by address ---
+
+void JoinForm::paint(QPainter &painter, QSize size)
+{
+    const OverlayStyle &style = frame.overlayStyle();
+    OverlayPainter overlay(painter, size, style);
+    registering = frame.entryRects().isEmpty();
+    const bool editing = frame.topState() == GuiJoinAddress;
+    const int W = size.width();
+    const double H = size.height();
+
+    overlay.drawTitle(splitscreenRoute() ? OverlayText::tr("Splitscreen (join)")
+                                         : OverlayText::tr("Multiplayer (join)"),
+                      frame.topState() != GuiJoinMenu);
+
+    painter.setFont(style.fontMenu);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QString label = OverlayText::tr("IP-Address") + QStringLiteral(":");
+    const QRect measure = metrics.boundingRect(label + QStringLiteral("123.123.123.123:12345"));
+    const int w = measure.width();
+    const int h = measure.height();
+    const int y = int(std::lround(0.35 * H + 1.5 * 0.075 * H));
+    const int xl = (W - w) / 2 - 50;
+    const int xr = (W + w) / 2 + 50;
+    const QString address = frame.joinAddress();
+
+    painter.setPen(FormRows::entryPen(false, frame.currentEntry() == 0 || editing));
+    painter.drawText(QRect(xl, y, w, h), Qt::AlignLeft, label);
+    painter.drawText(QRect((W - w) / 2 + 50, y, w, h), Qt::AlignRight, address);
+    if (editing)
+        FormRows::drawCursor(painter, metrics, address, frame.editCursor(), frame.editAnchor(), xr,
+                             y, h, frame.blinkCounter());
+    if (registering)
+        frame.entryRects().add(QRect(xl, y, w + 100, h), 0);
+
+    paintButtons(overlay, metrics, int(std::lround(0.35 * H + 2.5 * 0.075 * H)), editing);
+}
 
 void JoinForm::activate(int entry, bool)
 {
@@ -54,6 +115,45 @@ bool JoinForm::escape()
 }
 
 // --- password prompt ---
+
+void PasswordPrompt::paint(QPainter &painter, QSize size)
+{
+    const OverlayStyle &style = frame.overlayStyle();
+    OverlayPainter overlay(painter, size, style);
+    registering = frame.entryRects().isEmpty();
+    const bool editing = frame.topState() == GuiPassword;
+    const int W = size.width();
+
+    overlay.drawTitle(OverlayText::tr("Password"), frame.topState() != GuiPasswordMenu);
+
+    painter.setFont(style.fontMenu);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QString explanation = OverlayText::tr("You need a password to enter this server.");
+    const QString label = OverlayText::tr("Password") + QStringLiteral(":");
+    const QRect measure = metrics.boundingRect(explanation) |
+                          metrics.boundingRect(label + QString(12, QLatin1Char('*')));
+    const int T = measure.width() + 100;
+    const int h = measure.height();
+    const int left = (W - T) / 2;
+    const int right = (W + T) / 2;
+    const QList<int> tops = FormRows::rowTops(3, h, size.height());
+
+    overlay.drawText(metrics, FormRows::entryPen(editing, false), explanation, left, tops.at(0),
+                     Qt::AlignLeft, Qt::TextWordWrap, true, 0);
+
+    const QString shown = FormRows::masked(frame.promptPassword());
+    const int y1 = tops.at(1);
+    overlay.drawText(metrics, FormRows::entryPen(false, frame.currentEntry() == 0), label, left, y1,
+                     Qt::AlignLeft, Qt::TextWordWrap, true, 0);
+    overlay.drawAlignedText(metrics, shown, right, y1, Qt::AlignRight, Qt::TextWordWrap, true, 0);
+    if (editing)
+        FormRows::drawCursor(painter, metrics, shown, frame.editCursor(), frame.editAnchor(), right,
+                             y1, h, frame.blinkCounter());
+    if (registering)
+        frame.entryRects().add(QRect(left, y1, right - left, h), 0);
+
+    paintButtons(overlay, metrics, tops.at(2), editing);
+}
 
 void PasswordPrompt::activate(int entry, bool)
 {

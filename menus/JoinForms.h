@@ -3,13 +3,16 @@
 
 #include "menus/Screen.h"
 
+class OverlayPainter;
+class QFontMetrics;
+
 // The two small screens on the way to a server: join by address (state 6;
 // 14 while the address is edited) and the password prompt (state 7; 15
 // while the password is edited). Each has three entries: the field, then
 // "Connect" and "Back" side by side, which Left and Right switch between.
 //
-// Here are their keys and entries; their drawing (and with it the hit
-// rectangles the mouse uses) comes with their screens.
+// While the field is edited the buttons are greyed out and only the
+// field's row takes the mouse.
 class ThreeEntryForm : public MenuScreen
 {
     Q_OBJECT
@@ -17,7 +20,6 @@ class ThreeEntryForm : public MenuScreen
 public:
     using MenuScreen::MenuScreen;
 
-    void paint(QPainter &painter, QSize size) override;
     bool keyPressed(int key) override;
     int entryCount() const override { return 3; }
 
@@ -27,6 +29,13 @@ public:
 signals:
     void menuMainJoin(bool splitscreen, const QString &address, bool saveAddress,
                       const QString &password);
+
+protected:
+    // "Connect" and "Back" on one line with their tops at y.
+    void paintButtons(OverlayPainter &overlay, const QFontMetrics &metrics, int y, bool editing);
+
+    // The hit rectangles were empty as this paint began.
+    bool registering = false;
 };
 
 // Join by address: "IP-Address", "Connect", "Back".
@@ -37,6 +46,7 @@ class JoinForm : public ThreeEntryForm
 public:
     using ThreeEntryForm::ThreeEntryForm;
 
+    void paint(QPainter &painter, QSize size) override;
     void activate(int entry, bool backwards) override;
 
 protected:
@@ -54,6 +64,8 @@ class PasswordPrompt : public ThreeEntryForm
 public:
     using ThreeEntryForm::ThreeEntryForm;
 
+    // The line above the field says why the prompt is there.
+    void paint(QPainter &painter, QSize size) override;
     void activate(int entry, bool backwards) override;
 
 protected:

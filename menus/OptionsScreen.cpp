@@ -1,10 +1,113 @@
 #include "menus/OptionsScreen.h"
 
+#include "menus/EntryRects.h"
+#include "menus/FormRows.h"
 #include "menus/FormValues.h"
 #include "menus/MenuFrame.h"
+#include "menus/Overlay.h"
 #include "menus/ResolutionList.h"
 
-void OptionsScreen::paint(QPainter &, QSize) {}
+#include <QPainter>
+
+QStringList OptionsScreen::labels()
+{
+    const QString colon = QStringLiteral(":");
+    const QString name = OverlayText::tr("Playername");
+    return {name + QStringLiteral(" 1:"),
+            name + QStringLiteral(" 2:"),
+            OverlayText::tr("Invert horiz. controls") + colon,
+            OverlayText::tr("Show next blocks") + colon,
+            OverlayText::tr("Show target-marker") + colon,
+            OverlayText::tr("Draw all blocks with the same color") + colon,
+            OverlayText::tr("Resolution") + colon,
+            OverlayText::tr("Visual quality") + colon,
+            OverlayText::tr("Activate VSync") + colon,
+            OverlayText::tr("Play sounds") + colon,
+            OverlayText::tr("Play ranked (local)") + colon};
+}
+
+QStringList OptionsScreen::values(const OptionValues &o, const QMap<QString, QSizeF> &resolutions)
+{
+    const QString preview = o.showPreview == 0   ? OverlayText::tr("No")
+                            : o.showPreview == 1 ? OverlayText::tr("Top")
+                                                 : OverlayText::tr("Bottom");
+    const QString quality = o.quality == 0   ? OverlayText::tr("Low")
+                            : o.quality == 1 ? OverlayText::tr("Normal")
+                                             : OverlayText::tr("High");
+    return {o.name1,
+            o.name2,
+            Overlay::yesNoText(o.invertControls),
+            preview,
+            Overlay::yesNoText(o.showPointers),
+            Overlay::yesNoText(o.ignoreColors),
+            ResolutionList::displayText(resolutions, o.resolutionText),
+            quality,
+            Overlay::yesNoText(o.enableVSync),
+            Overlay::yesNoText(o.playSounds),
+            Overlay::yesNoText(o.enableStatsSP)};
+}
+
+void OptionsScreen::paint(QPainter &painter, QSize size)
+{
+    const OverlayStyle &style = frame.overlayStyle();
+    OverlayPainter overlay(painter, size, style);
+    EntryRects &rects = frame.entryRects();
+    const bool registering = rects.isEmpty();
+    const GuiState top = frame.topState();
+    const int edited = top == GuiPlayerName1 ? 0 : top == GuiPlayerName2 ? 1 : -1;
+    const bool chat = top == GuiChat;
+    const int current = frame.currentEntry();
+    const int W = size.width();
+
+    overlay.drawTitle(OverlayText::tr("Options"), top != GuiOptions);
+
+    painter.setFont(style.fontMenu);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QStringList label = labels();
+    const QString no = Overlay::yesNoText(false);
+    const QRect measure = metrics.boundingRect(label.at(0) + QString(12, QLatin1Char('W'))) |
+                          metrics.boundingRect(label.at(10) + no) |
+                          metrics.boundingRect(label.at(5) + no);
+    const int blockWidth = measure.width() + 100;
+    const int lineHeight = measure.height();
+    const int left = (W - blockWidth) / 2;
+    const int right = (W + blockWidth) / 2;
+    const QList<int> tops = FormRows::rowTops(12, lineHeight, size.height());
+
+    auto disabled = [&](int entry) {
+        return (entry == 10 && !isEntryEnabled(10)) || (edited >= 0 && entry != edited) || chat;
+    };
+    const QStringList value = values(frame.optionValues(), frame.resolutions());
+    for (int k = 0; k <= 10; ++k) {
+        const int y = tops.at(k);
+        overlay.drawText(metrics, FormRows::entryPen(disabled(k), k == current), label.at(k), left,
+                         y, Qt::AlignLeft, Qt::TextWordWrap, true, 0);
+        overlay.drawAlignedText(metrics, value.at(k), right, y, Qt::AlignRight, Qt::TextWordWrap,
+                                true, 0);
+        if (k == edited)
+            FormRows::drawCursor(painter, metrics, value.at(k), frame.editCursor(),
+                                 frame.editAnchor(), right, y, lineHeight, frame.blinkCounter());
+        const bool offered = edited >= 0 ? k == edited : !chat && isEntryEnabled(k);
+        if (registering && offered)
+            rects.add(QRect(left, y, right - left, lineHeight), k);
+    }
+
+    const QString save = OverlayText::tr("Save");
+    const QString back = OverlayText::tr("Back");
+    const int pairWidth = metrics.boundingRect(save + back).width() + 100;
+    const bool buttonsOff = edited >= 0 || chat;
+    const int y = tops.at(11);
+    const QRect saveRect =
+        overlay.drawText(metrics, FormRows::entryPen(buttonsOff, current == 11), save,
+                         (W - pairWidth) / 2, y, Qt::AlignLeft, Qt::TextWordWrap, true, 0);
+    const QRect backRect =
+        overlay.drawText(metrics, FormRows::entryPen(buttonsOff, current == 12), back,
+                         (W + pairWidth) / 2, y, Qt::AlignRight, Qt::TextWordWrap, true, 0);
+    if (registering && !buttonsOff) {
+        rects.add(saveRect, 11);
+        rects.add(backRect, 12);
+    }
+}
 
 bool OptionsScreen::isEntryEnabled(int entry) const
 {

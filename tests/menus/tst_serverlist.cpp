@@ -108,9 +108,8 @@ private slots:
         QTest::addColumn<QList<Entry>>("entries");
         QTest::addColumn<QStringList>("ascending");
         using L = QList<Entry>;
-        QTest::newRow("players")
-            << 3 << L{{"a", 2, 4}, {"b", 10, 12}, {"c", 0, 4}, {"d", 2, 3}}
-            << QStringList{"c", "d", "a", "b"};
+        QTest::newRow("players") << 3 << L{{"a", 2, 4}, {"b", 10, 12}, {"c", 0, 4}, {"d", 2, 3}}
+                                 << QStringList{"c", "d", "a", "b"};
         QTest::newRow("ping") << 4 << L{{"a", 1, 4, 100}, {"b", 1, 4, 20}, {"c", 1, 4, 7}}
                               << QStringList{"c", "b", "a"};
         QTest::newRow("a hostile count sorts first")
@@ -181,8 +180,8 @@ private slots:
             << QList<int>{-1, -1, 1, -1} << QStringList{"empty", "full", "ranked", "locked"};
         QTest::newRow("not empty")
             << QList<int>{-1, -1, -1, 0} << QStringList{"full", "ranked", "locked", "old"};
-        QTest::newRow("not full")
-            << QList<int>{-1, -1, -1, 1} << QStringList{"empty", "ranked", "locked", "old"};
+        QTest::newRow("not full") << QList<int>{-1, -1, -1, 1}
+                                  << QStringList{"empty", "ranked", "locked", "old"};
         QTest::newRow("neither") << QList<int>{-1, -1, -1, 2}
                                  << QStringList{"ranked", "locked", "old"};
         QTest::newRow("unranked, locked, neither")

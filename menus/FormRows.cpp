@@ -1,0 +1,63 @@
+#include "menus/FormRows.h"
+
+#include "menus/Palette.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace FormRows {
+
+const QColor &entryPen(bool disabled, bool current)
+{
+    if (disabled)
+        return Palette::disabled;
+    return current ? Palette::entryCurrent : Palette::entryNormal;
+}
+
+QList<int> rowTops(int lines, int h, int height)
+{
+    QList<int> tops;
+    double top = int((height - (1.5 * lines - 0.5) * h) * 0.5 + h);
+    for (int i = 0; i < lines; ++i) {
+        tops.append(int(top));
+        top = int(top + 1.5 * h);
+    }
+    return tops;
+}
+
+double cursorAlpha(int blinkCounter)
+{
+    const int f = blinkCounter > 50 ? blinkCounter - 50 : blinkCounter;
+    return std::clamp(std::abs(50 - 2 * f) / 50.0, 0.0, 1.0);
+}
+
+int indexX(const QFontMetrics &metrics, const QString &shown, int index, int right)
+{
+    const int at = std::clamp(index, 0, int(shown.size()));
+    const QString after = shown.mid(at);
+    return after.isEmpty() ? right : right - metrics.boundingRect(after).width();
+}
+
+void drawCursor(QPainter &painter, const QFontMetrics &metrics, const QString &shown, int cursor,
+                int anchor, int right, int top, int h, int blinkCounter)
+{
+    const int length = int(shown.size());
+    const int xc = indexX(metrics, shown, cursor, right);
+    const int xa = indexX(metrics, shown, anchor, right);
+    if (std::clamp(cursor, 0, length) != std::clamp(anchor, 0, length))
+        painter.fillRect(QRect(std::min(xa, xc), top, std::abs(xa - xc), h), Palette::formFill);
+    QColor colour = Palette::entryCurrent;
+    colour.setAlphaF(float(cursorAlpha(blinkCounter)));
+    painter.setPen(QPen(colour, 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawLine(xc, top, xc, top + h);
+}
+
+QString masked(const QString &password)
+{
+    return QString(password.size(), QLatin1Char('*'));
+}
+
+} // namespace FormRows

@@ -1,0 +1,42 @@
+#ifndef BRIKWERK_MENUS_FORMROWS_H
+#define BRIKWERK_MENUS_FORMROWS_H
+
+#include <QList>
+#include <QString>
+
+class QColor;
+class QFontMetrics;
+class QPainter;
+
+// What the label/value forms share (host form, join form, password prompt,
+// options): the pens of their entries, the tops of their rows, and the
+// blinking text cursor with the selection of the field being edited.
+namespace FormRows {
+
+// Disabled wins over current, current over normal.
+const QColor &entryPen(bool disabled, bool current);
+
+// The tops of `lines` rows of height h, 1.5 lines apart, the block centred
+// one line below the middle of a widget `height` pixels high.
+QList<int> rowTops(int lines, int h, int height);
+
+// Opacity of the text cursor for the blink counter (0-100): opaque at 0, 50
+// and 100, invisible at 25 and 75.
+double cursorAlpha(int blinkCounter);
+
+// The x of a character index in a right-aligned value ending at right: the
+// characters from there to the end lie right of it.
+int indexX(const QFontMetrics &metrics, const QString &shown, int index, int right);
+
+// The selection (filled over the text) and the cursor of the value shown
+// right-aligned at right, in a row of height h from top. Indices past the
+// text are taken as its end.
+void drawCursor(QPainter &painter, const QFontMetrics &metrics, const QString &shown, int cursor,
+                int anchor, int right, int top, int h, int blinkCounter);
+
+// One asterisk per character of a password.
+QString masked(const QString &password);
+
+} // namespace FormRows
+
+#endif
