@@ -1,7 +1,8 @@
 // The menus as the game's window shows them, grabbed from a real GL window
 // under Xvfb and compared with reference pictures made on this stack: the
-// main menu, the highscore table, the intro with the name, and the in-game
-// menu over the running game's room and field.
+// main menu, the highscore table, the intro with the name, the in-game
+// menu over the running game's room and field, the host form, the server
+// browser and the options.
 
 #include "scene/PictureCompare.h"
 
@@ -10,6 +11,7 @@
 #include "gui/WidgetMenus.h"
 #include "model/GameBlock.h"
 #include "model/GameBox.h"
+#include "network/ServerData.h"
 
 #include <QApplication>
 #include <QDir>
@@ -121,6 +123,61 @@ private slots:
         w.pushGuiState(GuiGameMenu, true);
         const QImage frame = shownFrame(w);
         expectPicture(frame.copy(200, 150, 240, 320), QStringLiteral("game-menu-over-the-room"));
+    }
+
+    // The host form while its name is edited: the other entries greyed out,
+    // the last two letters selected, the cursor before them.
+    void hostFormEditing()
+    {
+        auto widget = makeWidget();
+        GLWidget &w = *widget;
+        w.formServerName = QStringLiteral("Brikwerk");
+        w.pushGuiState(GuiMultiplayerMenu, true);
+        w.menus->screens.multiplayerMenu.activate(0, false);
+        w.menus->screens.hostForm.activate(0, false);
+        w.edit.cursor = 6;
+        w.blinkTimer.stop();
+        w.blinkCounter = 0;
+        expectPicture(shownFrame(w), QStringLiteral("host-form"));
+    }
+
+    // The server browser with a page of rows: a ranked one, one with a
+    // password, one of another version (grey) and a long name cut short.
+    void serverBrowserRows()
+    {
+        auto widget = makeWidget();
+        GLWidget &w = *widget;
+        w.pushGuiState(GuiMultiplayerMenu, true);
+        w.menus->screens.multiplayerMenu.activate(1, false);
+        const struct
+        {
+            const char *name;
+            const char *version;
+            bool ranked;
+            bool password;
+            int players;
+            int ping;
+        } rows[] = {{"Cylinder", "Beta 0.92", true, false, 2, 35},
+                    {"Old friends", "Beta 0.10", false, false, 1, 80},
+                    {"Members only", "Beta 0.92", false, true, 4, 12},
+                    {"A server whose name goes on and on and on", "Beta 0.92", false, false, 0,
+                     140}};
+        for (const auto &row : rows)
+            w.addServer(new ServerData(QString::fromLatin1(row.version), "10.0.0.4",
+                                       QString::fromLatin1(row.name), 27403, row.ranked,
+                                       row.password, row.players, 4, row.ping, QString(), nullptr));
+        w.processMasterserverResult(MasterserverResult::ListExhausted);
+        w.currentEntry = 14;
+        expectPicture(shownFrame(w), QStringLiteral("server-browser"));
+    }
+
+    void optionsScreen()
+    {
+        auto widget = makeWidget();
+        GLWidget &w = *widget;
+        w.menus->screens.mainMenu.activate(4, false);
+        w.currentEntry = 7;
+        expectPicture(shownFrame(w), QStringLiteral("options"));
     }
 
 private:

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
@@ -53,6 +54,14 @@ struct Rig
         QPainter painter(&image);
         (widget.get()->*drawer)(painter);
         return image;
+    }
+
+    // A press or a move of the pointer, as the window system delivers it.
+    void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QMouseEvent event(type, pos, widget->mapToGlobal(pos), button,
+                          type == QEvent::MouseMove ? Qt::NoButton : button, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget.get(), &event);
     }
 
     FakeClock clock;
@@ -249,6 +258,78 @@ private slots:
 
         rig.reset();
         QVERIFY(!entry);
+    }
+
+    // The pointer on the drawn forms: the host form's name is edited, a
+    // press on the field changes nothing, one beside it ends the edit with
+    // the first entry current.
+    void hostFormByMouse()
+    {
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        w.pushGuiState(GuiMultiplayerMenu, true);
+        w.menus->screens.multiplayerMenu.activate(0, false);
+        rig.paint(&GLWidget::drawHostMenu);
+        const QRect name = w.entryRects.rectOf(0);
+        const QRect ranked = w.entryRects.rectOf(1);
+        rig.mouse(QEvent::MouseMove, ranked.center());
+        QCOMPARE(w.currentEntry, 1);
+        rig.mouse(QEvent::MouseButtonPress, name.center());
+        QCOMPARE(w.stack.top(), GuiHostName);
+        QCOMPARE(w.currentEntry, 0);
+        QVERIFY(w.blinkTimer.isActive());
+
+        rig.paint(&GLWidget::drawHostMenu);
+        QCOMPARE(w.entryRects.size(), 1);
+        rig.mouse(QEvent::MouseMove, ranked.center());
+        QCOMPARE(w.currentEntry, 0);
+        rig.mouse(QEvent::MouseButtonPress, name.center());
+        QCOMPARE(w.stack.top(), GuiHostName);
+        rig.mouse(QEvent::MouseButtonPress, ranked.center());
+        QCOMPARE(w.stack.top(), GuiHostMenu);
+        QCOMPARE(w.currentEntry, 0);
+        QVERIFY(!w.blinkTimer.isActive());
+    }
+
+    // The browser by the pointer: a right click steps a filter backwards,
+    // a click on a row joins its server; rows of another version take no
+    // click.
+    void browserByMouse()
+    {
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        w.pushGuiState(GuiSplitscreenMenu, true);
+        w.menus->screens.splitscreenMenu.activate(2, false);
+        w.processMasterserverResult(MasterserverResult::ServersFound);
+        auto entry = [](const QString &version, int port) {
+            return new ServerData(version, "10.0.0.4", "Den", port, false, false, 1, 4, 20,
+                                  QString(), nullptr);
+        };
+        w.addServer(entry("Beta 0.10", 5000));
+        w.addServer(entry(applicationVersion, 5001));
+        rig.paint(&GLWidget::drawServerlist);
+        QCOMPARE(w.entryRects.rectOf(14), QRect());
+
+        rig.mouse(QEvent::MouseButtonPress, w.entryRects.rectOf(3).center(), Qt::RightButton);
+        QCOMPARE(w.serverList.filterPlayers, 2);
+        QVERIFY(w.entryRects.isEmpty());
+        rig.paint(&GLWidget::drawServerlist);
+        rig.mouse(QEvent::MouseButtonPress, w.entryRects.rectOf(3).center());
+        QCOMPARE(w.serverList.filterPlayers, -1);
+
+        rig.paint(&GLWidget::drawServerlist);
+        const QRect row = w.entryRects.rectOf(13);
+        QVERIFY(row.isValid());
+        // The grey row above it is no entry.
+        rig.mouse(QEvent::MouseButtonPress, row.center() - QPoint(0, row.height() + 2));
+        QCOMPARE(w.stack.top(), GuiServerlist);
+        QSignalSpy joins(&w, &GLWidget::menuMainJoin);
+        rig.mouse(QEvent::MouseButtonPress, row.center());
+        QCOMPARE(joins.size(), 1);
+        QCOMPARE(joins.at(0),
+                 (QList<QVariant>{true, QString("10.0.0.4:5001"), false, QString()}));
+        QVERIFY(joins.at(0).at(3).toString().isNull());
+        QCOMPARE(w.stack.top(), GuiMessage);
     }
 
     // A late answer of the master server ends the browser's wait, but the
