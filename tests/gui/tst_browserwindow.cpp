@@ -1,0 +1,156 @@
+// The server browser end to end in the game's shown window: a fake master
+// server on loopback lists three real dedicated servers and a fake one of
+// another version; the Client probes them, the window shows them, sorts and
+// filters them by keys, and a click on a row joins the server, through the
+// password prompt, into its lobby.
+
+#include "GuiFakes.h"
+#include "client/Client.h"
+#include "client/FakePeer.h"
+#include "gui/MainWindow.h"
+#include "menus/EntryRects.h"
+#include "model/GameConstants.h"
+#include "server/ServerTestSupport.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+using namespace server_test;
+
+namespace {
+
+QStringList pageNames(const GLWidget &w)
+{
+    QStringList names;
+    for (const ServerData *s : w.serverList.pageServers)
+        names << s->getName();
+    return names;
+}
+
+} // namespace
+
+class TestBrowserWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listSortFilterAndJoin()
+    {
+        // Three dedicated servers, one with a password.
+        DedicatedProcess alpha, bravo, charlie;
+        const int alphaPort =
+            alpha.startOnFreePort("General\\Name=Alpha\nGeneral\\Ranked=false\n");
+        const int bravoPort = bravo.startOnFreePort(
+            "General\\Name=Bravo\nGeneral\\UsePassword=true\nGeneral\\Password=sesame\n");
+        const int charliePort =
+            charlie.startOnFreePort("General\\Name=Charlie\nGeneral\\Ranked=false\n");
+        QVERIFY(alphaPort && bravoPort && charliePort);
+        FakePeer delta;
+        delta.answer = [](const ConnectionMessage &message) {
+            return message.getType() == "CIN"
+                       ? FakePeer::serverInfo("Beta 0.10", false, "Delta")
+                       : ConnectionMessage();
+        };
+        FakePeer master;
+        const QString list = QStringList{"127.0.0.1:" + QString::number(alphaPort),
+                                         "127.0.0.1:" + QString::number(bravoPort),
+                                         "127.0.0.1:" + QString::number(charliePort),
+                                         "127.0.0.1:" + QString::number(delta.port())}
+                                 .join(' ');
+        master.answer = [list](const ConnectionMessage &message) {
+            return message.getType() == "CLS" ? ConnectionMessage("MLS", list, -1)
+                                              : ConnectionMessage();
+        };
+
+        QTemporaryDir dir;
+        {
+            QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+            settings.setValue("Client/General/ShowIntro", false);
+            settings.setValue("Client/Audio/PlaySounds", false);
+            settings.setValue("Client/Player1/Name", "Tester");
+            QSettings masterIni(dir.filePath("masterserver.ini"), QSettings::IniFormat);
+            masterIni.setValue("Master/General/Address", "127.0.0.1");
+            masterIni.setValue("Master/General/Port", master.port());
+        }
+        QList<int> quits;
+        ClientEnvironment environment;
+        environment.directory = dir.path();
+        environment.quit = [&quits](int code) { quits.append(code); };
+        Client client(environment);
+        GLWidget::Services services;
+        services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
+        services.animate = false;
+        MainWindow window(&client,
+                          std::make_unique<FakeDisplayModes>(QList<DisplayMode>{{800, 600, 32, 60}}),
+                          services);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.glWidget()->setFocus();
+        QWindow *handle = window.windowHandle();
+        GLWidget &w = *window.glWidget();
+        auto keys = [handle](std::initializer_list<Qt::Key> list) {
+            for (const Qt::Key key : list)
+                QTest::keyClick(handle, key);
+        };
+
+        // Multiplayer, "Join (serverlist)": the list is asked for and probed.
+        keys({Qt::Key_Down, Qt::Key_Return, Qt::Key_Down, Qt::Key_Return});
+        QCOMPARE(w.stack.top(), GuiServerlist);
+        QCOMPARE(w.currentEntry, 9);
+        QTRY_COMPARE_WITH_TIMEOUT(w.serverList.servers.size(), 4, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.masterResult, 3, 5000);
+        QVERIFY(!w.waitingForMaster);
+
+        // "Name" twice: by name, then the other way round. The other version
+        // is shown but is no row entry.
+        keys({Qt::Key_Return, Qt::Key_Return});
+        QCOMPARE(pageNames(w), (QStringList{"Delta", "Charlie", "Bravo", "Alpha"}));
+        QCOMPARE(w.serverList.joinableServers.size(), 3);
+        w.grabFramebuffer();
+        QVERIFY(w.entryRects.rectOf(15).isValid() && !w.entryRects.rectOf(16).isValid());
+
+        // Up to the password filter, "Yes": only the server that wants one,
+        // and the filters are stored.
+        keys({Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up});
+        QCOMPARE(w.currentEntry, 1);
+        keys({Qt::Key_Return});
+        QCOMPARE(pageNames(w), QStringList{"Bravo"});
+        QCOMPARE(client.getLastFilter(), 4);
+        QCOMPARE(QSettings(dir.filePath("settings.ini"), QSettings::IniFormat)
+                     .value("Cache/General/Filter")
+                     .toInt(),
+                 4);
+
+        // A click on its row joins it; it asks for the password.
+        w.grabFramebuffer();
+        const QRect row = w.entryRects.rectOf(13);
+        QVERIFY(row.isValid());
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, row.center());
+        QTRY_COMPARE_WITH_TIMEOUT(w.stack.top(), GuiPasswordMenu, 10000);
+        QCOMPARE(w.currentEntry, 0);
+
+        keys({Qt::Key_Return});
+        QCOMPARE(w.stack.top(), GuiPassword);
+        for (const QChar c : QStringLiteral("sesame"))
+            QTest::keyClick(handle, Qt::Key(Qt::Key_A + (c.unicode() - 'a')), Qt::NoModifier);
+        keys({Qt::Key_Return});
+        QCOMPARE(w.promptPassword, QString("sesame"));
+        const QImage prompt = w.grabFramebuffer();
+        QVERIFY(!prompt.isNull());
+        keys({Qt::Key_Down, Qt::Key_Return});
+        QVERIFY(w.promptPassword.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(w.stack.base(), GuiLobby, 15000);
+        QCOMPARE(client.getStatus(), GamePlayer::Connected);
+        QTRY_VERIFY(!bravo.lines().filter(QStringLiteral("New player 'Tester'")).isEmpty());
+        QVERIFY(alpha.lines().filter(QStringLiteral("New player")).isEmpty());
+
+        // The entries stay the widget's until it goes.
+        QCOMPARE(w.serverList.servers.size(), 4);
+    }
+};
+
+QTEST_MAIN(TestBrowserWindow)
+#include "tst_browserwindow.moc"
