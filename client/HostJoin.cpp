@@ -99,7 +99,7 @@ void HostJoin::host(const QString &name, int port, int maxPlayers, bool singlepl
     config.masterAddress = master.address;
     config.masterPort = master.port;
     config.signingSuffix = master.signingSuffix;
-    config.heartbeatInterval = master.heartbeatInterval;
+    config.timing.heartbeat = master.heartbeatInterval;
     config.statsHost = Server::defaultStatsHost();
     config.scorePhrase = defaultScorePhrase;
     // A local game is for this program only.

@@ -137,7 +137,7 @@ public:
         limitPendingPeers(address);
         ConnectionInfo *info = newRecord(address, port);
         info->setState(StateNew);
-        info->getTimeoutTimer()->start(registrationTimeout);
+        info->getTimeoutTimer()->start(timing.registrationTimeout);
         return info->getConnId();
     }
 

@@ -226,7 +226,7 @@ void ConnectionAbstract::storeAndSend(int connId, const QString &type, const QSt
     if (!info)
         return;
     info->setLastMessage(ConnectionMessage(type, content, -1));
-    info->getResendTimer()->start(resendInterval);
+    info->getResendTimer()->start(timing.resendInterval);
     sendContent(connId, false, type, content);
 }
 
@@ -442,7 +442,7 @@ void ConnectionAbstract::disconnectClient(int clientId, bool immediately)
                 info->setState(StateDisconnecting);
         }
     }
-    forcedDisconnectTimer.start(forcedDisconnectDelay);
+    forcedDisconnectTimer.start(timing.forcedDisconnect);
     sendDisconnectRequest(false);
 }
 

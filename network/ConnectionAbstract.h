@@ -4,6 +4,7 @@
 #include "network/ConnectionInterface.h"
 #include "network/ConnectionMessage.h"
 #include "network/MasterProtocol.h"
+#include "network/Timing.h"
 
 #include <QAbstractSocket>
 #include <QHash>
@@ -46,11 +47,7 @@ public:
     // first, the oldest first.
     static constexpr int maxPendingPeers = 64;
     static constexpr int maxPendingPerSource = 16;
-    // Pending records also get this long to say hello.
-    static constexpr int registrationTimeout = 10000;
-    static constexpr int resendInterval = 250;
     static constexpr int maxResends = 5;
-    static constexpr int forcedDisconnectDelay = 5000;
     static constexpr int unansweredPing = 999;
 
     ConnectionAbstract(const QString &serverName, int maxPlayers, bool singleplayer, bool ranked,
@@ -104,6 +101,12 @@ public:
     {
         claimAccepted = std::move(hook);
     }
+
+    // The resend interval, the registration timeout and the forced
+    // disconnect (the ping interval and the peer timeout are the
+    // constructor's).
+    void setTiming(const Timing &value) { timing = value; }
+    const Timing &getTiming() const { return timing; }
 
     // The suffix that signs server information and the master messages.
     void setSigningSuffix(const QString &suffix) { signingSuffix = suffix; }
@@ -283,6 +286,7 @@ protected:
     void answerServerInfoRequest(ConnectionInfo *info);
 
     LinkRole role;
+    Timing timing;
     bool hostHelloFirst = false;
     std::function<int(int, const QHostAddress &)> clientIdCheck;
     std::function<void(int)> claimAccepted;

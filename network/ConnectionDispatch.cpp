@@ -390,7 +390,7 @@ void ConnectionAbstract::acceptHello(ConnectionInfo *info, const QStringList &fi
     if (peerTimeouts)
         info->getTimeoutTimer()->start(timeout);
     else if (awaitDatagramHello)
-        info->getTimeoutTimer()->start(registrationTimeout);
+        info->getTimeoutTimer()->start(timing.registrationTimeout);
     else
         info->getTimeoutTimer()->stop();
     info->setPlayerCount(count);

@@ -32,7 +32,7 @@ int ConnectionSocketAbstract::acceptConnection(qintptr socketDescriptor)
     ConnectionInfo *info = attachSocket();
     const int connId = info->getConnId();
     info->setState(StateNew);
-    info->getTimeoutTimer()->start(registrationTimeout);
+    info->getTimeoutTimer()->start(timing.registrationTimeout);
     QAbstractSocket *socket = info->getSocket()->getSocket();
     if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState,
                                      QIODevice::ReadWrite)) {

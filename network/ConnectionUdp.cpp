@@ -81,7 +81,7 @@ int ConnectionUdp::addPeer(const QHostAddress &address, int port)
     ConnectionInfo *info = registerConnection(connId);
     info->setAddress(normalizedAddress(address), port);
     info->setState(StateNew);
-    info->getTimeoutTimer()->start(registrationTimeout);
+    info->getTimeoutTimer()->start(timing.registrationTimeout);
     return connId;
 }
 

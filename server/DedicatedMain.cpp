@@ -23,7 +23,6 @@ namespace {
 constexpr int defaultPort = 27403;
 constexpr int defaultMasterPort = 27404;
 constexpr int defaultMaxPlayers = 4;
-constexpr int defaultHeartbeat = 60000;
 constexpr int minHeartbeat = 100;
 constexpr int maxHeartbeat = 24 * 3600 * 1000;
 
@@ -166,9 +165,9 @@ int dedicatedMain(int argc, char **argv)
                                    .value(QStringLiteral("Master/General/SigningSuffix"),
                                           MasterProtocol::defaultSigningSuffix())
                                    .toString();
-        config.heartbeatInterval =
+        config.timing.heartbeat =
             boundedSetting(master, QStringLiteral("Master/General/HeartbeatInterval"),
-                           defaultHeartbeat, minHeartbeat, maxHeartbeat);
+                           Timing().heartbeat, minHeartbeat, maxHeartbeat);
     }
 
     // No host link: the server id is the host's credential and the dedicated

@@ -7,9 +7,6 @@
 #include <QUdpSocket>
 
 namespace {
-constexpr int tcpPingInterval = 10000;
-constexpr int udpPingInterval = 1000;
-constexpr int peerTimeout = 3000;
 constexpr int acceptRetryDelay = 100;
 } // namespace
 
@@ -29,13 +26,16 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
     logFlushTimer.setSingleShot(true);
     connect(&logFlushTimer, &QTimer::timeout, this, &Server::flushLog);
 
-    countdownTimer.setInterval(countdownInterval);
+    countdownTimer.setInterval(config.timing.countdownStep);
     countdownTimer.setSingleShot(false);
     connect(&countdownTimer, &QTimer::timeout, this, &Server::updateCountDown);
 
-    tcpLink = new ConnectionSocketTcp(name, maxPlayers, singleplayer, ranked, tcpPingInterval,
-                                      false, serverId, usePassword, password, peerTimeout,
-                                      LinkRole::GameServer, this);
+    const Timing &timing = config.timing;
+    tcpLink = new ConnectionSocketTcp(name, maxPlayers, singleplayer, ranked,
+                                      timing.streamPingInterval, false, serverId, usePassword,
+                                      password, timing.serverPeerTimeout, LinkRole::GameServer,
+                                      this);
+    tcpLink->setTiming(timing);
     // Each player message makes a player list for everybody: one connection
     // may not have that done as often as it likes.
     connect(tcpLink, &ConnectionInterface::changedSPlayers, this, &Server::offerPlayers);
@@ -49,9 +49,10 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
 
     // Bound in start(): constructing a server touches no network.
     udpSocket = new QUdpSocket(this);
-    udpLink = new ConnectionUdp(name, maxPlayers, singleplayer, ranked, udpPingInterval, true,
-                                serverId, usePassword, password, peerTimeout, udpSocket,
-                                LinkRole::GameServer, this);
+    udpLink = new ConnectionUdp(name, maxPlayers, singleplayer, ranked,
+                                timing.datagramPingInterval, true, serverId, usePassword, password,
+                                timing.serverPeerTimeout, udpSocket, LinkRole::GameServer, this);
+    udpLink->setTiming(timing);
     connect(udpLink, &ConnectionInterface::changedSMessage, this, &Server::processMessage);
     connect(udpLink, &ConnectionInterface::changedSPlayerInput, this, &Server::processPlayerInput);
 
@@ -75,6 +76,7 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
     // server-offline announce it.
     masterLink = new ConnectionSocketUdp(QString(), 4, false, ranked, 0, false, -1, false,
                                          QString(), -1, LinkRole::Master, this);
+    masterLink->setTiming(timing);
 
     if (!config.signingSuffix.isEmpty()) {
         tcpLink->setSigningSuffix(config.signingSuffix);
@@ -195,7 +197,7 @@ void Server::registerWithMaster()
         heartbeatTimer->setSingleShot(false);
         connect(heartbeatTimer, &QTimer::timeout, this, &Server::sendHeartbeat);
     }
-    heartbeatTimer->start(config.heartbeatInterval);
+    heartbeatTimer->start(config.timing.heartbeat);
     log(prefix + tr("found."));
 }
 
@@ -296,5 +298,5 @@ void Server::shutDown()
     }
     shutdownTimer.setSingleShot(true);
     connect(&shutdownTimer, &QTimer::timeout, this, &QObject::deleteLater);
-    shutdownTimer.start(shutdownGrace);
+    shutdownTimer.start(config.timing.shutdownGrace);
 }

@@ -3,6 +3,7 @@
 #include "model/GameBlock.h"
 #include "model/GamePlayer.h"
 #include "network/ConnectionInterface.h"
+#include "network/Timing.h"
 #include "server/RateLimits.h"
 #include "server/ServerLog.h"
 
@@ -36,7 +37,9 @@ struct ServerConfig
     QString masterAddress;
     int masterPort = 27404;
     QString signingSuffix;              // empty: the built-in default
-    int heartbeatInterval = 60000;      // ms between two server-online messages
+    // The links', the countdown's, the main loop's, the heartbeat's and the
+    // shut-down's times.
+    Timing timing;
     // Statistics upload of ranked games.
     QString statsHost;                  // base URL of the statistics service
     QString scorePhrase;                // empty: the built-in default
@@ -59,8 +62,6 @@ class Server : public QTcpServer
 
 public:
     static constexpr int slotCount = 4;
-    static constexpr int tickInterval = 20;
-    static constexpr int countdownInterval = 1000;
     // Player messages of one connection acted on: this many at once, then
     // one per interval; the newest of those that come faster waits its turn.
     static constexpr int playerMessageBurst = 4;
@@ -93,13 +94,12 @@ public:
     static QString defaultStatsHost();
 
     // Statistics uploads: each game's stands on its own; this many run at
-    // once, the rest wait in order. At shutdown the running ones get
-    // shutdownGrace ms; what did not finish is named on the console.
+    // once, the rest wait in order. At shutdown the running ones get the
+    // shut-down grace; what did not finish is named on the console.
     static constexpr int maxRunningUploads = 8;
-    static constexpr int shutdownGrace = 2000;
 
     // Ends the server: once no statistics upload runs any more (or after
-    // shutdownGrace), it deletes itself through the event loop.
+    // the shut-down grace), it deletes itself through the event loop.
     void shutDown();
 
 public Q_SLOTS:
@@ -170,7 +170,7 @@ private:
     // Grid column of a position, always within 0 .. fieldsizeX - 1.
     int gridColumn(int pos) const;
     // The tick schedule: owns mainLoopTimer (precise, single shot, timeout ->
-    // runDueTicks) and runs mainLoop at start + n x tickInterval.
+    // runDueTicks) and runs mainLoop at start + n ticks.
     void startMainLoop();
     void stopMainLoop();
     Q_SLOT void runDueTicks();

@@ -75,7 +75,7 @@ void Server::startCountDown(bool resume, int connId)
         tcpLink->sendGameStart(true, connId, fieldsizeX, countdown);
         udpLink->sendGameStart(true, connId, fieldsizeX, countdown);
     }
-    countdownTimer.start(countdownInterval);
+    countdownTimer.start(config.timing.countdownStep);
 }
 
 void Server::updateCountDown()

@@ -370,7 +370,7 @@ void Server::clearFullRows()
     }
 }
 
-// The schedule: tick n is due n x 20 ms after the loop started, measured on a
+// The schedule: tick n is due n ticks (20 ms each) after the loop started, measured on a
 // monotonic clock. A single-shot precise timer is armed for the next due time
 // after every run, so a late tick does not push the later ones back as a
 // repeating timer would. Ticks that fell due while one ran late are run at
@@ -387,7 +387,7 @@ void Server::startMainLoop()
     loopActive = true;
     loopTicks = 0;
     loopClock.start();
-    mainLoopTimer.start(tickInterval);
+    mainLoopTimer.start(config.timing.tick);
 }
 
 void Server::stopMainLoop()
@@ -400,7 +400,7 @@ void Server::runDueTicks()
 {
     if (!loopActive)
         return;
-    const qint64 interval = qint64(tickInterval) * 1000000;
+    const qint64 interval = qint64(config.timing.tick) * 1000000;
     qint64 due = loopClock.nsecsElapsed() / interval - loopTicks;
     // A timer that fires a hair early still runs its tick.
     due = std::max<qint64>(due, 1);

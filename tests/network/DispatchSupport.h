@@ -7,6 +7,7 @@
 #include "network/ConnectionSocketAbstract.h"
 #include "network/ConnectionUdp.h"
 #include "network/FrameCodec.h"
+#include "Waiting.h"
 
 #include <QElapsedTimer>
 #include <QMetaMethod>
@@ -28,14 +29,7 @@ constexpr int hostServerId = 777;
 
 inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 3000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() >= timeoutMs)
-            return false;
-        QTest::qWait(2);
-    }
-    return true;
+    return support::waitUntil(condition, timeoutMs);
 }
 
 struct ServerSettings

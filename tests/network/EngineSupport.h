@@ -7,6 +7,7 @@
 #include "network/ConnectionSocketAbstract.h"
 #include "network/ConnectionUdp.h"
 #include "network/FrameCodec.h"
+#include "Waiting.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -166,14 +167,7 @@ protected:
 // Runs the event loop until the condition holds; false on timeout.
 inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 2000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() >= timeoutMs)
-            return false;
-        QTest::qWait(1);
-    }
-    return true;
+    return support::waitUntil(condition, timeoutMs);
 }
 
 inline int openDescriptors()

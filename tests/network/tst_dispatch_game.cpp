@@ -134,7 +134,7 @@ private slots:
         QSignalSpy relayed(table.client.get(), &ConnectionInterface::changedCMessage);
 
         table.client->sendPlayers(false, {QStringLiteral("Ann Lee"), QString()}, {-1, 2}, {3, 0});
-        QTRY_COMPARE(players.size(), 1);
+        WAIT_COMPARE(players.size(), 1);
         QCOMPARE(players.first().at(0).toInt(), 0);
         QCOMPARE(players.first().at(1).toStringList(),
                  (QStringList{QStringLiteral("Ann_Lee"), QString()}));
@@ -147,7 +147,7 @@ private slots:
             {3, 2, 0, 0});
         QCOMPARE(table.player->content(QStringLiteral("SPLR")),
                  QStringLiteral("0 Ann -8 3 1 Bob 4 2 -1  -1 0 -1  -1 0"));
-        QTRY_COMPARE(list.size(), 1);
+        WAIT_COMPARE(list.size(), 1);
         QCOMPARE(list.first().at(0).value<QList<int>>(), (QList<int>{0, 1, -1, -1}));
         QCOMPARE(list.first().at(1).toStringList(),
                  (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QString(), QString()}));
@@ -155,13 +155,13 @@ private slots:
         QCOMPARE(list.first().at(3).value<QList<int>>(), (QList<int>{3, 2, 0, 0}));
 
         table.client->sendChatMessage(false, 1, QStringLiteral(" hi  there "));
-        QTRY_COMPARE(chat.size(), 1);
+        WAIT_COMPARE(chat.size(), 1);
         QCOMPARE(chat.first().at(0).toInt(), 0);
         QCOMPARE(chat.first().at(1).toInt(), 1);
         QCOMPARE(chat.first().at(2).toString(), QStringLiteral(" hi  there "));
 
         table.server->relayChatMessage(false, -2, QStringLiteral("Upload failed."));
-        QTRY_COMPARE(relayed.size(), 1);
+        WAIT_COMPARE(relayed.size(), 1);
         QCOMPARE(relayed.first().at(0).toInt(), -2);
         QCOMPARE(relayed.first().at(1).toString(), QStringLiteral("Upload failed."));
     }
@@ -183,12 +183,12 @@ private slots:
 
         server->sendGameStart(false, 0, 24, 3);
         QCOMPARE(player.content(QStringLiteral("SSRT")), QStringLiteral("0 24 3"));
-        QTRY_COMPARE(start.size(), 1);
+        WAIT_COMPARE(start.size(), 1);
         QCOMPARE(start.first(), (QVariantList{0, 24, 3}));
 
         GameBlock ground(0, 0, 0, 24);
         server->sendNewBlock(false, &ground);
-        QTRY_COMPARE(newBlock.size(), 1);
+        WAIT_COMPARE(newBlock.size(), 1);
         QCOMPARE(newBlock.first(), (QVariantList{0, -1, -1, 0, 0, 0}));
 
         GameBlock line(1, 0, 6, 200, 1250, 1, 24);
@@ -196,37 +196,37 @@ private slots:
         server->sendMoveBlocks(false, {&line, &square}, {1, -1, 2, -1, -1, -1, -1, -1});
         QCOMPARE(player.content(QStringLiteral("SMVE")),
                  QStringLiteral("1 200 1250 1 2 700 1250 0 2 -1"));
-        QTRY_COMPARE(blocks.moves.size(), 1);
+        WAIT_COMPARE(blocks.moves.size(), 1);
         QCOMPARE(blocks.moves.first(), (QList<Moved>{{1, 200, 1250, 1}, {2, 700, 1250, 0}}));
         QCOMPARE(blocks.actives.first(), (QList<int>{1, -1}));
 
         // A client id without a pair in the list gets no active blocks.
         server->sendMoveBlocks(false, {}, {5, 6});
         QCOMPARE(player.content(QStringLiteral("SMVE")), QStringLiteral(" -1 -1"));
-        QTRY_COMPARE(blocks.moves.size(), 2);
+        WAIT_COMPARE(blocks.moves.size(), 2);
         QVERIFY(blocks.moves.at(1).isEmpty());
         QCOMPARE(blocks.actives.at(1), (QList<int>{5, 6}));
 
         server->sendMergeBlocks(false, {&line});
         QCOMPARE(player.content(QStringLiteral("SMRG")), QStringLiteral("1 200 1250 1"));
-        QTRY_COMPARE(blocks.merges.size(), 1);
+        WAIT_COMPARE(blocks.merges.size(), 1);
         QCOMPARE(blocks.merges.first(), (QList<Moved>{{1, 200, 1250, 1}}));
 
         server->sendGamePause(false, 1, -1);
-        QTRY_COMPARE(pause.size(), 1);
+        WAIT_COMPARE(pause.size(), 1);
         QCOMPARE(pause.first(), (QVariantList{1, -1}));
 
         const QList<int> counters{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
         client->sendInput(false, counters);
         client->sendPauseRequest(false);
-        QTRY_COMPARE(pauseRequest.size(), 1);
+        WAIT_COMPARE(pauseRequest.size(), 1);
         QCOMPARE(input.size(), 1);
         QCOMPARE(input.first().at(0).toInt(), 0);
         QCOMPARE(input.first().at(1).value<QList<int>>(), counters);
 
         server->sendGameOver(false, 1234, 17, QStringLiteral("00:12:04"));
         QCOMPARE(player.content(QStringLiteral("SSTP")), QStringLiteral("1234 17 00:12:04"));
-        QTRY_COMPARE(over.size(), 1);
+        WAIT_COMPARE(over.size(), 1);
         QCOMPARE(over.first(), (QVariantList{1234, 17, QStringLiteral("00:12:04")}));
         // Back in the lobby: no second game over, and in-game requests are ignored.
         server->sendGameOver(false, 1, 1, QStringLiteral("00:00:01"));
@@ -251,7 +251,7 @@ private slots:
                                     QByteArray(12 * 25 / 2, 'w'), {&line});
         table.server->sendMoveBlocks(false, {&line}, {3, -1});
         table.server->sendMergeBlocks(false, {&line});
-        QTRY_COMPARE(second.merges.size(), 1);
+        WAIT_COMPARE(second.merges.size(), 1);
 
         for (const BlockLog *log : {&first, &second}) {
             QCOMPARE(log->states.size(), 1);
@@ -278,7 +278,7 @@ private slots:
         field[1] = char(0x71);
         GameBlock line(3, 2, 6, 200, 1250, 1, 12);
         server->sendGameState(false, 0, 12, true, 99, QStringLiteral("00:00:09"), field, {&line});
-        QTRY_COMPARE(state.size(), 1);
+        WAIT_COMPARE(state.size(), 1);
         const QVariantList &args = state.first();
         QCOMPARE(args.at(0).toInt(), 12);
         QCOMPARE(args.at(1).toBool(), true);
@@ -306,7 +306,7 @@ private slots:
 
         // The snapshot put the client in game on both ends: a restart reaches it.
         server->sendGameRestart(false, -1);
-        QTRY_COMPARE(restart.size(), 1);
+        WAIT_COMPARE(restart.size(), 1);
         QCOMPARE(restart.first().first().toInt(), -1);
         table.settle();
         QVERIFY(!table.player->has(QStringLiteral("SRST")));
@@ -322,14 +322,14 @@ private slots:
         table.server->sendKickNotice(false, 1);
         QCOMPARE(table.player->content(QStringLiteral("SKCK")), QStringLiteral("1"));
         QVERIFY(table.player->isClosed());
-        QTRY_COMPARE(kicked.size(), 1);
+        WAIT_COMPARE(kicked.size(), 1);
         QCOMPARE(kicked.first().first().toInt(), 1);
         QCOMPARE(table.client->establishedCount(), 1);
         QCOMPARE(table.server->establishedCount(), 1);
 
         // The server confirms the client's own leaving: the client closes.
         table.server->disconnectClient(0, false);
-        QTRY_COMPARE(closed.size(), 1);
+        WAIT_COMPARE(closed.size(), 1);
         QCOMPARE(closed.first().first().toInt(), 0);
         QCOMPARE(table.client->establishedCount(), 0);
     }
@@ -363,13 +363,13 @@ private slots:
         QSignalSpy left(client.get(), &ConnectionInterface::changedCPlayerDisconnect);
         QSignalSpy shutdown(client.get(), &ConnectionInterface::serverShutdown);
         client->connectToServer(loopback, fake.port(), 1, -1, QString(), -1);
-        QTRY_COMPARE(fake.accepted.size(), 1);
+        WAIT_COMPARE(fake.accepted.size(), 1);
         RawTcp server(fake.accepted.first());
         server.send(QStringLiteral("SHI"), QStringLiteral("0 F"));
-        QTRY_COMPARE(established.size(), 1);
+        WAIT_COMPARE(established.size(), 1);
 
         server.send(tag, content);
-        QTRY_COMPARE(kicked.size() + closed.size() + left.size() + shutdown.size(), 1);
+        WAIT_COMPARE(kicked.size() + closed.size() + left.size() + shutdown.size(), 1);
         QSignalSpy &raised = tag == QLatin1String("SKCK")   ? kicked
                              : tag == QLatin1String("SSHD") ? shutdown
                              : closes                       ? closed
@@ -388,16 +388,16 @@ private slots:
         std::unique_ptr<ConnectionSocketTcp> guest(clientTcpLink());
         QSignalSpy guestIn(guest.get(), &ConnectionInterface::connectionEstablished);
         guest->connectToServer(loopback, table.listener.port(), 2, -1, QString(), -1);
-        QTRY_COMPARE(guestIn.size(), 1);
+        WAIT_COMPARE(guestIn.size(), 1);
         QCOMPARE(guestIn.first(), (QVariantList{2, false}));
         QSignalSpy guestDown(guest.get(), &ConnectionInterface::serverShutdown);
         QSignalSpy hostDown(table.client.get(), &ConnectionInterface::serverShutdown);
         QSignalSpy serverDown(table.server.get(), &ConnectionInterface::serverShutdown);
 
         table.client->disconnectClient(-1, false);
-        QTRY_COMPARE(guestDown.size(), 1);
+        WAIT_COMPARE(guestDown.size(), 1);
         QCOMPARE(guestDown.first().first().toInt(), 0);
-        QTRY_COMPARE(hostDown.size(), 1);
+        WAIT_COMPARE(hostDown.size(), 1);
         QCOMPARE(serverDown.size(), 1);
         QCOMPARE(table.player->content(QStringLiteral("SSHD")), QStringLiteral("0"));
         QCOMPARE(guest->establishedCount(), 0);
@@ -411,7 +411,7 @@ private slots:
         std::unique_ptr<ConnectionSocketTcp> client(clientTcpLink());
         QSignalSpy established(client.get(), &ConnectionInterface::connectionEstablished);
         client->connectToServer(loopback, fake.port(), 1, -1, QString(), -1);
-        QTRY_COMPARE(fake.accepted.size(), 1);
+        WAIT_COMPARE(fake.accepted.size(), 1);
         RawTcp server(fake.accepted.first());
         QCOMPARE(server.content(QStringLiteral("CHI")), QStringLiteral("-1 1 -1 "));
 
@@ -422,7 +422,7 @@ private slots:
             SignalLog log(client.get());
             server.send(QStringLiteral("SHI"), QStringLiteral("-4 F"));
             server.send(QStringLiteral("SHI"), QStringLiteral("0 F"));
-            QTRY_COMPARE(established.size(), 1);
+            WAIT_COMPARE(established.size(), 1);
             log.clear();
 
             const QString field(150, QLatin1Char('w'));
@@ -450,7 +450,7 @@ private slots:
                 server.send(tag, content);
             server.send(QStringLiteral("SPLR"),
                         QStringLiteral("0 A 0 2 1 B 1 2 -1  -1 0 -1  -1 0"));
-            QTRY_COMPARE(list.size(), 1);
+            WAIT_COMPARE(list.size(), 1);
             QCOMPARE(
                 log.raised(),
                 QStringList{"changedCPlayerlist(QList<int>,QStringList,QList<int>,QList<int>)"});
@@ -463,7 +463,7 @@ private slots:
         server.send(QStringLiteral("SCST"), QStringLiteral("12 F 0 00:00:00 ") +
                                                 QString(150, QLatin1Char('w')) +
                                                 QStringLiteral(" 1 0 6 200 1250 1"));
-        QTRY_COMPARE(state.size(), 1);
+        WAIT_COMPARE(state.size(), 1);
 
         // Nobody listens for movements now: what the link makes for them is
         // gone again (the sanitizer build would report a leak).
@@ -471,7 +471,7 @@ private slots:
         server.send(QStringLiteral("SMVE"), QStringLiteral("1 200 1300 1 1 -1"));
         server.send(QStringLiteral("SMRG"), QStringLiteral("1 200 1300 1"));
         server.send(QStringLiteral("SPSE"), QStringLiteral("0 -1"));
-        QTRY_COMPARE(pause.size(), 1);
+        WAIT_COMPARE(pause.size(), 1);
     }
 
     void datagramLinksNumberAndDeliver()
@@ -491,22 +491,22 @@ private slots:
         BlockLog blocks(client.get());
 
         client->connectToServer(loopback, port, 1, -1, QString(), -1);
-        QTRY_COMPARE(established.size(), 1);
+        WAIT_COMPARE(established.size(), 1);
         QCOMPARE(established.first(), (QVariantList{0, false}));
 
         client->sendChatMessage(true, 0, QStringLiteral("one"));
         client->sendChatMessage(true, 0, QStringLiteral("two"));
-        QTRY_COMPARE(chat.size(), 2);
+        WAIT_COMPARE(chat.size(), 2);
         QCOMPARE(chat.at(0).at(2).toString(), QStringLiteral("one"));
         QCOMPARE(chat.at(1).at(2).toString(), QStringLiteral("two"));
 
         server->relayChatMessage(true, 0, QStringLiteral("back"));
-        QTRY_COMPARE(relayed.size(), 1);
+        WAIT_COMPARE(relayed.size(), 1);
 
         server->sendGameStart(true, 0, 12, 3);
         GameBlock line(1, 0, 6, 200, 1250, 1, 12);
         server->sendMoveBlocks(false, {&line}, {4, -1});
-        QTRY_COMPARE(blocks.moves.size(), 1);
+        WAIT_COMPARE(blocks.moves.size(), 1);
         QCOMPARE(blocks.moves.first(), (QList<Moved>{{1, 200, 1250, 1}}));
         QCOMPARE(blocks.actives.first(), (QList<int>{4, -1}));
     }

@@ -100,13 +100,13 @@ private slots:
                                 fields.at(2).toInt(), fields.mid(3).join(QLatin1Char(' ')), -1);
         if (error >= 0) {
             // (The server's closing may be reported after the refusal.)
-            QTRY_VERIFY(!errors.isEmpty());
+            WAIT_VERIFY(!errors.isEmpty());
             QCOMPARE(errors.first().at(0).toInt(), -1);
             QCOMPARE(errors.first().at(1).value<ConnectionInterface::ConnectionError>(),
                      ConnectionInterface::ConnectionError(error));
             QCOMPARE(established.size(), 0);
         } else {
-            QTRY_COMPARE(established.size(), 1);
+            WAIT_COMPARE(established.size(), 1);
             QCOMPARE(established.first().at(0).toInt(), 0);
             QCOMPARE(established.first().at(1).toBool(), answer.endsWith(QLatin1Char('T')));
             QCOMPARE(client->establishedCount(), 1);
@@ -161,11 +161,11 @@ private slots:
         player.send(QStringLiteral("CSRT"), QStringLiteral("S"));
         player.send(QStringLiteral("CKCK"), QStringLiteral("0"));
         player.send(QStringLiteral("CMSG"), QStringLiteral("0 lobby"));
-        QTRY_COMPARE(chat.size(), 1);
+        WAIT_COMPARE(chat.size(), 1);
         QCOMPARE(log.raised(), QStringList{"changedSMessage(int,int,QString)"});
 
         host.send(QStringLiteral("CSRT"), QStringLiteral("S"));
-        QTRY_COMPARE(start.size(), 1);
+        WAIT_COMPARE(start.size(), 1);
         QCOMPARE(start.first().first().toInt(), 0);
 
         server->sendGameStart(false, 0, 24, 3);
@@ -175,12 +175,12 @@ private slots:
         player.send(QStringLiteral("CRST"), QStringLiteral("R"));
         player.send(QStringLiteral("CKCK"), QStringLiteral("0"));
         player.send(QStringLiteral("CMSG"), QStringLiteral("0 game"));
-        QTRY_COMPARE(chat.size(), 2);
+        WAIT_COMPARE(chat.size(), 2);
         QCOMPARE(log.raised(), QStringList{"changedSMessage(int,int,QString)"});
 
         host.send(QStringLiteral("CRST"), QStringLiteral("R"));
         host.send(QStringLiteral("CKCK"), QStringLiteral("1"));
-        QTRY_COMPARE(kick.size(), 1);
+        WAIT_COMPARE(kick.size(), 1);
         QCOMPARE(restart.size(), 1);
         QCOMPARE(restart.first().first().toInt(), 0);
         // The asking link's connection id, then the id to kick.
@@ -255,7 +255,7 @@ private slots:
 
         attacker.send(tag, content);
         attacker.send(QStringLiteral("CMSG"), QStringLiteral("0 after"));
-        QTRY_COMPARE(chat.size(), 1);
+        WAIT_COMPARE(chat.size(), 1);
         QCOMPARE(log.raised(), QStringList{"changedSMessage(int,int,QString)"});
         QCOMPARE(server->establishedCount(), 2);
         QCOMPARE(server->pendingCount(), 0);
@@ -330,7 +330,7 @@ private slots:
 
         host.send(tag, content);
         host.send(QStringLiteral("CMSG"), QStringLiteral("0 after"));
-        QTRY_COMPARE(chat.size(), 1);
+        WAIT_COMPARE(chat.size(), 1);
         QCOMPARE(log.raised(), QStringList{"changedSMessage(int,int,QString)"});
         QCOMPARE(server->establishedCount(), 1);
     }
@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(player.hello(QStringLiteral("-1 1 -1 ")), QStringLiteral("0 F"));
         player.socket.write("CMSG 99999999 ");
         player.socket.flush();
-        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 2000);
+        WAIT_COMPARE_WITHIN(errors.size(), 1, 2000);
         QCOMPARE(errors.first().at(0).toInt(), 0);
         QCOMPARE(errors.first().at(1).value<ConnectionInterface::ConnectionError>(),
                  ConnectionInterface::ConnectionLost);
@@ -383,7 +383,7 @@ private slots:
         player.send(QStringLiteral("CPLR"), QStringLiteral("A\tb\u200Bc -1 3 ") +
                                                 QString(30, QLatin1Char('n')) +
                                                 QStringLiteral(" 5 2"));
-        QTRY_COMPARE(players.size(), 1);
+        WAIT_COMPARE(players.size(), 1);
         QCOMPARE(players.first().at(0).toInt(), 0);
         QCOMPARE(players.first().at(1).toStringList(),
                  (QStringList{QStringLiteral("A_b_c"), QString(16, QLatin1Char('n'))}));
@@ -391,7 +391,7 @@ private slots:
         QCOMPARE(players.first().at(3).value<QList<int>>(), (QList<int>{3, 2}));
 
         player.send(QStringLiteral("CMSG"), QStringLiteral("1 ") + QString(1000, QLatin1Char('x')));
-        QTRY_COMPARE(chat.size(), 1);
+        WAIT_COMPARE(chat.size(), 1);
         QCOMPARE(chat.first().at(1).toInt(), 1);
         QCOMPARE(chat.first().at(2).toString().size(), 200);
     }
@@ -443,7 +443,7 @@ private slots:
         elsewhere.send(QStringLiteral("CINP"), counters);
         twice.send(QStringLiteral("CINP"), counters);
         ub.send(QStringLiteral("CINP"), QStringLiteral("0 0 7 0 0 0 0 0 0 0"));
-        QTRY_COMPARE(input.size(), 1);
+        WAIT_COMPARE(input.size(), 1);
         QCOMPARE(input.first().at(0).toInt(), 1);
         QCOMPARE(input.first().at(1).value<QList<int>>(),
                  (QList<int>{0, 0, 7, 0, 0, 0, 0, 0, 0, 0}));
@@ -451,7 +451,7 @@ private slots:
         // A dropped tag never counts: the numbered shutdown does not take number 2.
         ua.send(QStringLiteral("SSHD"), QStringLiteral("0"), 1);
         ua.send(QStringLiteral("CMSG"), QStringLiteral("0 numbered"), 1);
-        QTRY_COMPARE(chat.size(), 1);
+        WAIT_COMPARE(chat.size(), 1);
         QCOMPARE(chat.first().at(0).toInt(), 0);
         QCOMPARE(udp->establishedCount(), 2);
         QCOMPARE(input.size(), 1);

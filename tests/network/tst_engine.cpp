@@ -2,6 +2,7 @@
 // serving resend requests, stored messages, timeouts, pings, disconnecting.
 
 #include "EngineSupport.h"
+#include "Waiting.h"
 
 #include <QSignalSpy>
 
@@ -167,38 +168,44 @@ private slots:
         QVERIFY(f.link.findConnection(connId));
     }
 
-    // The stored hello at 0, 250, ..., 1500 ms; the seventh expiry gives up.
+    // The stored hello at 0, 1, ..., 6 resend intervals; the seventh expiry
+    // gives up.
     void storedMessageResendsSixTimes()
     {
+        Timing timing = support::fastTiming();
+        timing.resendInterval = 50;
+        const int interval = timing.resendInterval;
         Peer server;
         UdpLink link(boundSocket(), LinkRole::GameClient);
+        link.setTiming(timing);
         QSignalSpy errors(&link, &ConnectionInterface::errorOccured);
         QElapsedTimer clock;
         clock.start();
         const int connId = link.connectToServer(loopback, server.port(), 2, -1,
                                                 QStringLiteral("Psecret word"), -1);
+        const ConnectionMessage hello(QStringLiteral("CHI"), QStringLiteral("-1 2 -1 Psecret word"),
+                                      -1);
         QList<qint64> arrivals;
-        while (auto message = server.next(2500)) {
-            QCOMPARE(*message, ConnectionMessage(QStringLiteral("CHI"),
-                                                 QStringLiteral("-1 2 -1 Psecret word"), -1));
-            arrivals.append(clock.elapsed());
-            if (!errors.isEmpty())
-                break;
+        while (errors.isEmpty() && clock.elapsed() < 20 * interval) {
+            if (const auto message = server.next(1)) {
+                QCOMPARE(*message, hello);
+                arrivals.append(clock.elapsed());
+            }
         }
-        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 2000);
+        QCOMPARE(errors.size(), 1);
         const qint64 failedAt = clock.elapsed();
 
         QCOMPARE(arrivals.size(), 7);
-        QVERIFY2(arrivals.first() < 100, QByteArray::number(arrivals.first()));
+        QVERIFY2(arrivals.first() < interval * 4 / 5, QByteArray::number(arrivals.first()));
         for (int i = 1; i < arrivals.size(); ++i) {
             const qint64 gap = arrivals.at(i) - arrivals.at(i - 1);
-            QVERIFY2(gap >= 200 && gap < 600, QByteArray::number(gap));
+            QVERIFY2(gap >= interval * 4 / 5 && gap < interval * 3, QByteArray::number(gap));
         }
-        QVERIFY2(failedAt >= 1650, QByteArray::number(failedAt));
+        QVERIFY2(failedAt >= interval * 33 / 5, QByteArray::number(failedAt));
         QCOMPARE(errors.first().at(0).toInt(), -1);
         QCOMPARE(errors.first().at(1).value<Error>(), ConnectionInterface::ConnectionLost);
         QCOMPARE(link.findConnection(connId), nullptr);
-        QVERIFY(!server.next(400));
+        QVERIFY(!server.next(2 * interval));
     }
 
     // The count belongs to the record: a second stored message gets what is left.
@@ -210,7 +217,7 @@ private slots:
             f.info->incResendCount();
         f.link.storeAndSend(f.connId, QStringLiteral("CLS"), QString());
         f.info->getResendTimer()->setInterval(5);
-        QTRY_COMPARE(f.errors.size(), 1);
+        WAIT_COMPARE(f.errors.size(), 1);
         QCOMPARE(f.peer.until(QStringLiteral("none"), 100).size(), 1 + 2 + 1); // + TIMEOUT
     }
 
@@ -241,7 +248,7 @@ private slots:
         Fixture f;
         f.link.shape(f.connId, state, clientId);
         f.info->getTimeoutTimer()->start(1);
-        QTRY_COMPARE(f.link.findConnection(f.connId), nullptr);
+        WAIT_COMPARE(f.link.findConnection(f.connId), nullptr);
         QCOMPARE(f.errors.size(), error < 0 ? 0 : 1);
         if (error >= 0) {
             QCOMPARE(f.errors.first().at(0).toInt(), clientId);
@@ -272,7 +279,7 @@ private slots:
     {
         Peer a;
         Peer b;
-        UdpLink link(boundSocket(), LinkRole::GameServer, 100);
+        UdpLink link(boundSocket(), LinkRole::GameServer, 20);
         link.shape(link.addPeer(loopback, a.port()), StateEstablished, 1);
         ConnectionInfo *leaving = link.shape(link.addPeer(loopback, b.port()), StateEstablished, 2);
         leaving->setPing(40);
@@ -322,10 +329,13 @@ private slots:
         QVERIFY(f.errors.isEmpty() && f.closed.isEmpty());
     }
 
-    // Nobody answers the disconnect request: 5000 ms later the link is empty.
-    void gentleDisconnectIsForcedAfterFiveSeconds()
+    // Nobody answers the disconnect request: after the forced-disconnect time
+    // the link is empty.
+    void gentleDisconnectIsForced()
     {
         Fixture f;
+        const Timing timing = support::fastTiming();
+        f.link.setTiming(timing);
         f.link.shape(f.connId, StateInGame, 0);
         Peer stranger;
         const int strangerId = f.link.addPeer(loopback, stranger.port());
@@ -337,8 +347,9 @@ private slots:
         QCOMPARE(f.peer.next(500).value_or(ConnectionMessage()),
                  ConnectionMessage(QStringLiteral("CDSC"), QStringLiteral("D"), -1));
 
-        QVERIFY(f.closed.wait(7000));
-        QVERIFY2(clock.elapsed() >= 4700, QByteArray::number(clock.elapsed()));
+        QVERIFY(f.closed.wait(20 * timing.forcedDisconnect));
+        QVERIFY2(clock.elapsed() >= timing.forcedDisconnect * 47 / 50,
+                 QByteArray::number(clock.elapsed()));
         QCOMPARE(f.closed.size(), 1);
         QCOMPARE(f.closed.first().at(0).toInt(), -1);
         QCOMPARE(f.link.establishedCount() + f.link.pendingCount() + f.link.probeCount(), 0);

@@ -5,6 +5,7 @@
 #include "EngineSupport.h"
 
 #include "HoldingPeer.h"
+#include "Waiting.h"
 #include "network/SocketAbstract.h"
 
 #include <QSignalSpy>
@@ -134,7 +135,7 @@ private slots:
             QVERIFY(client);
             client->abort();
         }
-        QTRY_COMPARE(f.link.pendingCount(), 0);
+        WAIT_COMPARE(f.link.pendingCount(), 0);
         QCOMPARE(f.errors.size(), errors);
         if (errors) {
             QCOMPARE(f.errors.first().at(0).toInt(), -1);
@@ -150,7 +151,7 @@ private slots:
         QVERIFY(client);
         f.link.shape(0, StateInGame, 2);
         client->abort();
-        QTRY_COMPARE(f.errors.size(), 1);
+        WAIT_COMPARE(f.errors.size(), 1);
         QCOMPARE(f.errors.first().at(0).toInt(), 2);
         QCOMPARE(f.errors.first().at(1).value<Error>(), ConnectionInterface::ConnectionLost);
         QCOMPARE(f.link.establishedCount(), 0);
@@ -179,11 +180,12 @@ private slots:
             QVERIFY(closed.listen(loopback, 0));
             port = closed.serverPort();
         } else {
-            const int timeout = failure == QLatin1String("timeout") ? 300 : 10000;
+            const int timeout = failure == QLatin1String("timeout") ? 50 : 10000;
             link = std::make_unique<Open<ConnectionSocketUdp>>(QString(), 4, false, false, 0, true,
                                                                -1, false, QString(), timeout,
                                                                LinkRole::GameClient, nullptr);
         }
+        link->setTiming(support::fastTiming());
         if (failure == QLatin1String("timeout")) {
             // Answers every hello once, then says nothing more.
             QObject::connect(&server.socket, &QUdpSocket::readyRead, [&server] {
@@ -234,12 +236,12 @@ private slots:
         fresh->write(FrameCodec::encode(
             ConnectionMessage(QStringLiteral("CMSG"), QStringLiteral("0 fresh"), -1)));
         fresh->flush();
-        QTRY_COMPARE(f.link.delivered.size(), 1);
+        WAIT_COMPARE(f.link.delivered.size(), 1);
         QTest::qWait(50);
         QCOMPARE(f.link.delivered.size(), 1);
         QCOMPARE(f.link.delivered.first().message.getData(), QStringLiteral("0 fresh"));
         // The old connection is really closed, not just ignored.
-        QTRY_COMPARE(old->state(), QAbstractSocket::UnconnectedState);
+        WAIT_COMPARE(old->state(), QAbstractSocket::UnconnectedState);
         QVERIFY(f.errors.isEmpty());
     }
 
@@ -254,7 +256,7 @@ private slots:
         const QList<ConnectionMessage> got = readStream(*client, 1);
         QCOMPARE(got.size(), 1);
         QCOMPARE(got.first(), ConnectionMessage(QStringLiteral("SHI"), QStringLiteral("-3 F"), -1));
-        QTRY_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
+        WAIT_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
     }
 
     void noDescriptorLeak()
@@ -275,11 +277,11 @@ private slots:
             switch (i % 3) {
             case 0: // we close
                 f.link.closeConnection(connId);
-                QTRY_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
+                WAIT_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
                 break;
             case 1: // the peer vanishes
                 client->abort();
-                QTRY_VERIFY(!f.link.findConnection(connId));
+                WAIT_VERIFY(!f.link.findConnection(connId));
                 break;
             default: // everything at once
                 f.link.closeAllConnections();
@@ -287,7 +289,7 @@ private slots:
             }
         }
         f.link.closeAllConnections();
-        QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), baseline, 5000);
+        WAIT_COMPARE_WITHIN(openDescriptors(), baseline, 5000);
         QVERIFY(f.errors.isEmpty());
     }
 
@@ -312,7 +314,7 @@ private slots:
         QCOMPARE(good.next().value_or(ConnectionMessage()),
                  ConnectionMessage(QStringLiteral("SBLC"), QStringLiteral("1 2 3 4 5 6"), 1));
         // Reported once the send has returned; the stranger not at all.
-        QTRY_COMPARE(errors.size(), 1);
+        WAIT_COMPARE(errors.size(), 1);
         QCOMPARE(errors.first().at(0).toInt(), 1);
         QCOMPARE(errors.first().at(1).value<Error>(), ConnectionInterface::ConnectionLost);
         QTest::qWait(20);

@@ -8,6 +8,7 @@
 #include "network/FrameCodec.h"
 #include "network/MasterProtocol.h"
 #include "network/ServerData.h"
+#include "Waiting.h"
 
 #include <QCryptographicHash>
 #include <QPointer>
@@ -126,11 +127,24 @@ QString sinContent(const ServerInfo &info, const QString &suffix)
         .join(QLatin1Char(' '));
 }
 
-// The links of a game client towards the master server and for probes.
-ConnectionSocketUdp *makeMasterLink(QObject *parent = nullptr)
+// Stored messages are repeated this often where a test waits for repeats,
+// or for their end.
+constexpr int resend = 60;
+
+Timing repeatTiming()
 {
-    return new ConnectionSocketUdp(QString(), 4, false, false, 0, false, -1, false, QString(), -1,
-                                   LinkRole::Master, parent);
+    Timing timing = support::fastTiming();
+    timing.resendInterval = resend;
+    return timing;
+}
+
+// The links of a game client towards the master server and for probes.
+ConnectionSocketUdp *makeMasterLink(const Timing &timing = Timing(), QObject *parent = nullptr)
+{
+    auto *link = new ConnectionSocketUdp(QString(), 4, false, false, 0, false, -1, false,
+                                         QString(), -1, LinkRole::Master, parent);
+    link->setTiming(timing);
+    return link;
 }
 
 } // namespace
@@ -170,13 +184,13 @@ void TestMasterExchange::initTestCase()
 void TestMasterExchange::serverOnlineIsSignedAndRepeatedUntilAnswered()
 {
     FakePeer master;
-    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
     const QString suffix = QStringLiteral("00112233445566778899aabbccddeeff");
     link->setSigningSuffix(suffix);
     link->connectToMasterserver(loopback, master.port());
     link->sendServerOnline(true, 27403);
 
-    QTRY_VERIFY_WITH_TIMEOUT(master.count(QStringLiteral("SON")) >= 3, 2000);
+    WAIT_VERIFY_WITHIN(master.count(QStringLiteral("SON")) >= 3, 2000);
     const Received first = master.ofType(QStringLiteral("SON")).first();
     QCOMPARE(first.message.getNumber(), -1);
     const QStringList fields = first.message.getData().split(QLatin1Char(' '));
@@ -194,27 +208,27 @@ void TestMasterExchange::serverOnlineIsSignedAndRepeatedUntilAnswered()
         QCOMPARE(r.message, first.message);
 
     master.reply(first, QStringLiteral("MON"), QStringLiteral("ok"));
-    QTest::qWait(100);
+    QTest::qWait(resend);
     const int answeredAt = master.count(QStringLiteral("SON"));
-    QTest::qWait(700);
+    QTest::qWait(5 * resend);
     QCOMPARE(master.count(QStringLiteral("SON")), answeredAt);
 }
 
 void TestMasterExchange::serverOfflineGoesOutOnce()
 {
     FakePeer master;
-    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
     link->connectToMasterserver(loopback, master.port());
     link->sendServerOffline(false, 1234);
 
-    QTRY_COMPARE_WITH_TIMEOUT(master.count(QStringLiteral("SOF")), 1, 2000);
+    WAIT_COMPARE_WITHIN(master.count(QStringLiteral("SOF")), 1, 2000);
     const QStringList fields =
         master.ofType(QStringLiteral("SOF")).first().message.getData().split(QLatin1Char(' '));
     QCOMPARE(fields.size(), 6);
     QCOMPARE(fields.at(2), QStringLiteral("1234"));
     QCOMPARE(fields.at(5), sha1Hex(applicationVersion + QStringLiteral("1234F") + fields.at(4) +
                                    MasterProtocol::defaultSigningSuffix()));
-    QTest::qWait(600);
+    QTest::qWait(5 * resend);
     QCOMPARE(master.count(QStringLiteral("SOF")), 1);
 }
 
@@ -225,17 +239,17 @@ void TestMasterExchange::reachabilityTest()
         if (r.message.getType() == QLatin1String("CTS") && self->count(QStringLiteral("CTS")) == 2)
             self->reply(r, QStringLiteral("MTS"), QString());
     };
-    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
     QSignalSpy online(link.get(), &ConnectionInterface::masterserverOnline);
     QSignalSpy errors(link.get(), &ConnectionInterface::errorOccured);
     link->connectToMasterserver(loopback, master.port());
     link->checkMasterserver(true);
 
-    QTRY_COMPARE_WITH_TIMEOUT(online.size(), 1, 2000);
+    WAIT_COMPARE_WITHIN(online.size(), 1, 2000);
     QCOMPARE(online.first().at(0).toInt(), -1);
     const Received cts = master.ofType(QStringLiteral("CTS")).first();
     QCOMPARE(cts.message.getData(), QStringLiteral("T"));
-    QTest::qWait(600);
+    QTest::qWait(5 * resend);
     QCOMPARE(master.count(QStringLiteral("CTS")), 2);
     QVERIFY(errors.isEmpty());
 }
@@ -247,16 +261,16 @@ void TestMasterExchange::emptyListProbesNothing()
         if (r.message.getType() == QLatin1String("CLS"))
             self->reply(r, QStringLiteral("MLS"), QString());
     };
-    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
     QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
     link->connectToMasterserver(loopback, master.port());
     link->requestServerlist(true);
 
-    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 2000);
+    WAIT_COMPARE_WITHIN(results.size(), 1, 2000);
     QCOMPARE(results.first().at(0).toInt(), -1);
     QCOMPARE(results.first().at(1).value<MasterserverResult>(), MasterserverResult::NoServers);
     QCOMPARE(master.ofType(QStringLiteral("CLS")).first().message.getData(), QStringLiteral("L"));
-    QTest::qWait(500);
+    QTest::qWait(5 * resend);
     QCOMPARE(results.size(), 1);
     QCOMPARE(link->probeCount(), 0);
     QCOMPARE(link->pendingCount(), 1);
@@ -313,26 +327,26 @@ void TestMasterExchange::listIsProbedThreeAtATime()
         return n;
     };
 
-    QTRY_COMPARE_WITH_TIMEOUT(cinCounts(), (QList<int>{1, 1, 1, 0, 0}), 2000);
+    WAIT_COMPARE_WITHIN(cinCounts(), (QList<int>{1, 1, 1, 0, 0}), 2000);
     QCOMPARE(link->probeCount(), 3);
     QCOMPARE(resultsOf(MasterserverResult::ServersFound), 1);
     QCOMPARE(resultsOf(MasterserverResult::ListExhausted), 0);
     // The stored CIN of an unanswered probe is repeated.
-    QTRY_VERIFY_WITH_TIMEOUT(servers[0]->count(QStringLiteral("CIN")) >= 2, 1000);
+    WAIT_VERIFY_WITHIN(servers[0]->count(QStringLiteral("CIN")) >= 2, 1000);
 
     answer(1);
-    QTRY_COMPARE_WITH_TIMEOUT(cinCounts(), (QList<int>{1, 1, 1, 1, 0}), 2000);
+    WAIT_COMPARE_WITHIN(cinCounts(), (QList<int>{1, 1, 1, 1, 0}), 2000);
     QCOMPARE(entries.size(), 1);
     answer(0);
-    QTRY_COMPARE_WITH_TIMEOUT(cinCounts(), (QList<int>{1, 1, 1, 1, 1}), 2000);
+    WAIT_COMPARE_WITHIN(cinCounts(), (QList<int>{1, 1, 1, 1, 1}), 2000);
     QCOMPARE(resultsOf(MasterserverResult::ListExhausted), 0);
     answer(3);
-    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(MasterserverResult::ListExhausted), 1, 2000);
-    QTRY_COMPARE_WITH_TIMEOUT(entries.size(), 3, 2000);
+    WAIT_COMPARE_WITHIN(resultsOf(MasterserverResult::ListExhausted), 1, 2000);
+    WAIT_COMPARE_WITHIN(entries.size(), 3, 2000);
     answer(2);
-    QTRY_COMPARE_WITH_TIMEOUT(entries.size(), 4, 2000);
+    WAIT_COMPARE_WITHIN(entries.size(), 4, 2000);
     answer(4);
-    QTRY_COMPARE_WITH_TIMEOUT(entries.size(), 5, 2000);
+    WAIT_COMPARE_WITHIN(entries.size(), 5, 2000);
     QCOMPARE(resultsOf(MasterserverResult::ListExhausted), 3);
     QCOMPARE(resultsOf(MasterserverResult::NoServers), 0);
     QCOMPARE(link->probeCount(), 0);
@@ -378,8 +392,8 @@ void TestMasterExchange::listAboveTheCapIsTruncated()
     link->connectToMasterserver(loopback, master.port());
     link->requestServerlist(true);
 
-    QTRY_COMPARE_WITH_TIMEOUT(entries, MasterProtocol::maxServerListEntries, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(link->probeCount(), 0, 2000);
+    WAIT_COMPARE_WITHIN(entries, MasterProtocol::maxServerListEntries, 10000);
+    WAIT_COMPARE_WITHIN(link->probeCount(), 0, 2000);
     QTest::qWait(100);
     QCOMPARE(entries, MasterProtocol::maxServerListEntries);
     for (int i = 0; i < total; ++i) {
@@ -402,13 +416,13 @@ void TestMasterExchange::probedServerCannotInjectAList()
         if (r.message.getType() == QLatin1String("CLS"))
             self->reply(r, QStringLiteral("MLS"), server.entry());
     };
-    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
     QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
     link->connectToMasterserver(loopback, master.port());
     link->requestServerlist(true);
 
-    QTRY_VERIFY_WITH_TIMEOUT(server.count(QStringLiteral("CIN")) >= 2, 2000);
-    QTest::qWait(200);
+    WAIT_VERIFY_WITHIN(server.count(QStringLiteral("CIN")) >= 2, 2000);
+    QTest::qWait(2 * resend);
     QCOMPARE(victim.count(QStringLiteral("CIN")), 0);
     // ServersFound and, with a single entry, ListExhausted right away: nothing more.
     QCOMPARE(results.size(), 2);
@@ -424,13 +438,13 @@ void TestMasterExchange::singleProbeCannotInjectAList()
             self->reply(r, QStringLiteral("MLS"), victim.entry());
         }
     };
-    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
     QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
     QSignalSpy online(link.get(), &ConnectionInterface::masterserverOnline);
     link->requestServerInfo(loopback, server.port());
 
-    QTRY_VERIFY_WITH_TIMEOUT(server.count(QStringLiteral("CIN")) >= 2, 2000);
-    QTest::qWait(200);
+    WAIT_VERIFY_WITHIN(server.count(QStringLiteral("CIN")) >= 2, 2000);
+    QTest::qWait(2 * resend);
     QCOMPARE(victim.count(QStringLiteral("CIN")), 0);
     QCOMPARE(results.size(), 0);
     QCOMPARE(online.size(), 0);
@@ -458,7 +472,7 @@ void TestMasterExchange::repeatedListsKeepThreeProbes()
     link->connectToMasterserver(loopback, master.port());
     link->requestServerlist(true);
 
-    QTRY_VERIFY_WITH_TIMEOUT(lists >= 4, 2000);
+    WAIT_VERIFY_WITHIN(lists >= 4, 2000);
     QTest::qWait(100);
     QCOMPARE(link->probeCount(), 3);
 }
@@ -490,9 +504,9 @@ void TestMasterExchange::ipv6TargetsKeepTheirColons()
     // From a list entry, then as a single probe.
     link->connectToMasterserver(loopback, master.port());
     link->requestServerlist(true);
-    QTRY_COMPARE_WITH_TIMEOUT(entries.size(), 1, 2000);
+    WAIT_COMPARE_WITHIN(entries.size(), 1, 2000);
     link->requestServerInfo(loopback6, server.port());
-    QTRY_COMPARE_WITH_TIMEOUT(entries.size(), 2, 2000);
+    WAIT_COMPARE_WITHIN(entries.size(), 2, 2000);
     for (const auto &entry : entries) {
         QVERIFY(entry);
         QCOMPARE(entry->getAddress(), QStringLiteral("::1"));
@@ -552,15 +566,15 @@ void TestMasterExchange::serverInfoIsChecked()
         if (r.message.getType() == QLatin1String("CIN"))
             self->reply(r, QStringLiteral("SIN"), content);
     };
-    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
     QList<QPointer<ServerData>> entries;
     connect(link.get(), &ConnectionInterface::changedCNewServer, this,
             [&entries](int, ServerData *entry) { entries.append(entry); });
     link->requestServerInfo(loopback, server.port());
 
     if (accepted) {
-        QTRY_COMPARE_WITH_TIMEOUT(entries.size(), 1, 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(link->pendingCount(), 0, 1000);
+        WAIT_COMPARE_WITHIN(entries.size(), 1, 2000);
+        WAIT_COMPARE_WITHIN(link->pendingCount(), 0, 1000);
         ServerData *entry = entries.first();
         QVERIFY(entry);
         QCOMPARE(entry->getName(), name);
@@ -568,11 +582,11 @@ void TestMasterExchange::serverInfoIsChecked()
         QVERIFY(entry->hasSameVersion());
         QCOMPARE(entry->getAddressText(), server.entry());
         QVERIFY(entry->getPing() >= 0 && entry->getPing() < 2000);
-        QTest::qWait(400);
+        QTest::qWait(3 * resend);
         QCOMPARE(server.count(QStringLiteral("CIN")), 1);
     } else {
         // Ignored: the request keeps being repeated and nothing is made.
-        QTRY_VERIFY_WITH_TIMEOUT(server.count(QStringLiteral("CIN")) >= 3, 2000);
+        WAIT_VERIFY_WITHIN(server.count(QStringLiteral("CIN")) >= 3, 2000);
         QVERIFY(entries.isEmpty());
         QCOMPARE(link->pendingCount(), 1);
     }
@@ -593,7 +607,7 @@ void TestMasterExchange::probeOfARealServer()
     // A plain socket sees the raw answer.
     FakePeer observer;
     observer.send(loopback, gamePort, QStringLiteral("CIN"), QStringLiteral("I"));
-    QTRY_COMPARE_WITH_TIMEOUT(observer.count(QStringLiteral("SIN")), 1, 2000);
+    WAIT_COMPARE_WITHIN(observer.count(QStringLiteral("SIN")), 1, 2000);
     const QString expectedName = MasterProtocol::limitServerName(longName);
     QVERIFY(expectedName.size() < longName.size());
     ServerInfo info;
@@ -605,11 +619,11 @@ void TestMasterExchange::probeOfARealServer()
     QCOMPARE(observer.received.first().message.getData(),
              sinContent(info, MasterProtocol::defaultSigningSuffix()));
     QCOMPARE(observer.received.first().message.getNumber(), -1);
-    QTRY_COMPARE_WITH_TIMEOUT(server.pendingCount(), 0, 1000);
+    WAIT_COMPARE_WITHIN(server.pendingCount(), 0, 1000);
 
     // The client's probe.
     link->requestServerInfo(loopback, gamePort);
-    QTRY_COMPARE_WITH_TIMEOUT(newServers.size(), 1, 2000);
+    WAIT_COMPARE_WITHIN(newServers.size(), 1, 2000);
     QCOMPARE(newServers.first().at(0).toInt(), -1);
     auto *entry = newServers.first().at(1).value<ServerData *>();
     QVERIFY(entry);
@@ -624,8 +638,8 @@ void TestMasterExchange::probeOfARealServer()
     QCOMPARE(entry->getMaxPlayers(), 4);
     QVERIFY(entry->getPing() >= 0 && entry->getPing() < 1000);
     QVERIFY(!entry->getTime().isValid());
-    QTRY_COMPARE_WITH_TIMEOUT(link->pendingCount(), 0, 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(server.pendingCount(), 0, 1000);
+    WAIT_COMPARE_WITHIN(link->pendingCount(), 0, 1000);
+    WAIT_COMPARE_WITHIN(server.pendingCount(), 0, 1000);
     QCOMPARE(server.establishedCount(), 0);
 }
 
@@ -641,14 +655,14 @@ void TestMasterExchange::serverInfoAnswersAreRateLimited()
     FakePeer second;
     for (int i = 0; i < 11; ++i)
         first.send(loopback, gamePort, QStringLiteral("CIN"), QStringLiteral("I"));
-    QTRY_COMPARE_WITH_TIMEOUT(first.count(QStringLiteral("SIN")), 10, 2000);
+    WAIT_COMPARE_WITHIN(first.count(QStringLiteral("SIN")), 10, 2000);
     // Another port of the same address shares the address's allowance.
     second.send(loopback, gamePort, QStringLiteral("CIN"), QStringLiteral("I"));
-    QTest::qWait(300);
+    QTest::qWait(100);
     QCOMPARE(first.count(QStringLiteral("SIN")), 10);
     QCOMPARE(second.count(QStringLiteral("SIN")), 0);
     // Refused requests leave no record behind.
-    QTRY_COMPARE_WITH_TIMEOUT(server.pendingCount(), 0, 1000);
+    WAIT_COMPARE_WITHIN(server.pendingCount(), 0, 1000);
 }
 
 void TestMasterExchange::serverDataOwnership_data()
@@ -682,7 +696,7 @@ void TestMasterExchange::serverDataOwnership()
             delete data;
     });
     link->requestServerInfo(loopback, server.port());
-    QTRY_COMPARE_WITH_TIMEOUT(received, 1, 2000);
+    WAIT_COMPARE_WITHIN(received, 1, 2000);
 
     delete link;
     if (receiver == QLatin1String("adopt")) {
@@ -704,10 +718,10 @@ void TestMasterExchange::unwantedServerDataIsNotKept()
         if (r.message.getType() == QLatin1String("CIN"))
             self->reply(r, QStringLiteral("SIN"), content);
     };
-    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
     link->requestServerInfo(loopback, server.port());
-    QTRY_COMPARE_WITH_TIMEOUT(link->pendingCount(), 0, 2000);
-    QTest::qWait(300);
+    WAIT_COMPARE_WITHIN(link->pendingCount(), 0, 2000);
+    QTest::qWait(3 * resend);
     QCOMPARE(server.count(QStringLiteral("CIN")), 1);
     QVERIFY(link->findChildren<ServerData *>().isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "network/FrameCodec.h"
 #include "network/SocketAbstract.h"
+#include "Waiting.h"
 
 #include <QtNetwork>
 #include <QtTest>
@@ -117,7 +118,7 @@ void TestSocketAbstract::tcpFrameInSingleBytes()
         pair.client->write(frame.mid(i, 1));
         pair.client->flush();
         // Each byte arrives on its own before the next is sent.
-        QTRY_COMPARE(reads.size(), int(i) + 1);
+        WAIT_COMPARE(reads.size(), int(i) + 1);
     }
     QCOMPARE(recorder.messages.size(), 1);
     const Received &got = recorder.messages.first();
@@ -142,7 +143,7 @@ void TestSocketAbstract::tcpSeveralFramesAndJunk()
     };
     pair.client->write(FrameCodec::encode(sent.at(0)) + "junk! \x01\x02 " +
                        FrameCodec::encode(sent.at(1)) + "xx" + FrameCodec::encode(sent.at(2)));
-    QTRY_COMPARE(recorder.messages.size(), sent.size());
+    WAIT_COMPARE(recorder.messages.size(), sent.size());
     QCOMPARE(recorder.contents(), sent);
     QVERIFY(recorder.errors.isEmpty());
 }
@@ -157,7 +158,7 @@ void TestSocketAbstract::tcpOversizedFrameAbortsAndReports()
 
     pair.client->write("CPNG 3 N PCHI " + QByteArray::number(FrameCodec::maxFrameLength + 1) +
                        " N ");
-    QTRY_COMPARE(pair.client->state(), QAbstractSocket::UnconnectedState);
+    WAIT_COMPARE(pair.client->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(recorder.contents(), QList<ConnectionMessage>{msg("CPNG", QStringLiteral("P"), -1)});
     // The link hears of the abort once, so the peer's record does not linger.
     QCOMPARE(recorder.errors.size(), 1);
@@ -174,7 +175,7 @@ void TestSocketAbstract::tcpWriteMessage()
     const ConnectionMessage message = msg("SPLR", QStringLiteral("1 0 Anna"), 5);
     QVERIFY(wrapped.writeMessage(QHostAddress(), -1, message));
     QByteArray received;
-    QTRY_VERIFY((received += pair.client->readAll()).size() >= FrameCodec::encode(message).size());
+    WAIT_VERIFY((received += pair.client->readAll()).size() >= FrameCodec::encode(message).size());
     QCOMPARE(received, FrameCodec::encode(message));
 
     // A peer that does not read gets at most maxQueuedBytes queued: the
@@ -226,11 +227,11 @@ void TestSocketAbstract::releaseLetsWrittenDataThrough()
     wrapped->release();
     pair.client->write(ping);
 
-    QTRY_COMPARE(pair.client->state(), QAbstractSocket::UnconnectedState);
+    WAIT_COMPARE(pair.client->state(), QAbstractSocket::UnconnectedState);
     received += pair.client->readAll();
     QCOMPARE(received.size(), expected.size());
     QCOMPARE(received, expected);
-    QTRY_VERIFY(wrapped.isNull());
+    WAIT_VERIFY(wrapped.isNull());
     QVERIFY(recorder.messages.isEmpty());
     QVERIFY(recorder.errors.isEmpty());
 }
@@ -246,9 +247,9 @@ void TestSocketAbstract::releaseInsideMessageHandler()
 
     pair.client->write(FrameCodec::encode(msg("CHI", QStringLiteral("one"), -1)) +
                        FrameCodec::encode(msg("CHI", QStringLiteral("two"), -1)));
-    QTRY_VERIFY(wrapped.isNull());
+    WAIT_VERIFY(wrapped.isNull());
     QCOMPARE(recorder.contents(), QList<ConnectionMessage>{msg("CHI", QStringLiteral("one"), -1)});
-    QTRY_COMPARE(pair.client->state(), QAbstractSocket::UnconnectedState);
+    WAIT_COMPARE(pair.client->state(), QAbstractSocket::UnconnectedState);
 }
 
 void TestSocketAbstract::connectedUdp()
@@ -266,13 +267,13 @@ void TestSocketAbstract::connectedUdp()
     // One datagram is one frame: a broken one is dropped whole.
     peer->writeDatagram("SPNG 3 N", QHostAddress::LocalHost, udp->localPort());
     peer->writeDatagram(FrameCodec::encode(message), QHostAddress::LocalHost, udp->localPort());
-    QTRY_COMPARE(recorder.messages.size(), 1);
+    WAIT_COMPARE(recorder.messages.size(), 1);
     QCOMPARE(recorder.messages.first().message, message);
     QCOMPARE(recorder.messages.first().address, QHostAddress(QHostAddress::LocalHost));
     QCOMPARE(recorder.messages.first().port, int(peer->localPort()));
 
     QVERIFY(wrapped.writeMessage(QHostAddress(), -1, message));
-    QTRY_VERIFY(peer->hasPendingDatagrams());
+    WAIT_VERIFY(peer->hasPendingDatagrams());
     QCOMPARE(peer->receiveDatagram().data(), FrameCodec::encode(message));
 }
 
@@ -300,7 +301,7 @@ void TestSocketAbstract::sharedDatagramSenders()
     b->writeDatagram(FrameCodec::encode(b2), local, port);
     a->writeDatagram(FrameCodec::encode(a1), local, port);
 
-    QTRY_COMPARE(recorder.messages.size(), 3);
+    WAIT_COMPARE(recorder.messages.size(), 3);
     QList<ConnectionMessage> fromA;
     QList<ConnectionMessage> fromB;
     for (const Received &r : std::as_const(recorder.messages)) {
@@ -329,7 +330,7 @@ void TestSocketAbstract::sharedDatagramWrite()
     QVERIFY(wrapped.writeMessage(QHostAddress(QHostAddress::LocalHost), peer->localPort(), first));
     QVERIFY(wrapped.writeMessage(QHostAddress(QHostAddress::LocalHost), peer->localPort(), second));
     for (const ConnectionMessage &message : {first, second}) {
-        QTRY_VERIFY(peer->hasPendingDatagrams());
+        WAIT_VERIFY(peer->hasPendingDatagrams());
         const QNetworkDatagram datagram = peer->receiveDatagram();
         QCOMPARE(datagram.data(), FrameCodec::encode(message));
         QCOMPARE(datagram.senderPort(), int(shared->localPort()));

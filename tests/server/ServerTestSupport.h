@@ -32,14 +32,7 @@ inline const QHostAddress loopback{QHostAddress::LocalHost};
 // Runs the event loop until the condition holds or the time is up.
 inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    return support::waitUntil(condition, timeoutMs);
 }
 
 using soak::freePort;

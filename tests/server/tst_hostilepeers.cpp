@@ -159,8 +159,8 @@ void TestHostilePeers::streamHelloWithoutDatagramHelloIsDropped()
         QVERIFY(!early.join(port));
         QCOMPARE(early.errors.value(0), int(ConnectionInterface::ServerFull));
     }
-    QVERIFY(squatter.isClosedByServer(ConnectionAbstract::registrationTimeout + 3000));
-    QVERIFY(clock.elapsed() >= ConnectionAbstract::registrationTimeout - 500);
+    QVERIFY(squatter.isClosedByServer(Timing().registrationTimeout + 3000));
+    QVERIFY(clock.elapsed() >= Timing().registrationTimeout - 500);
     QVERIFY(server.waitForLine(QStringLiteral("ConnectionError (Client) '6' at #0.")));
     TestClient late;
     QVERIFY(late.join(port));

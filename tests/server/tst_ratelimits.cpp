@@ -3,6 +3,7 @@
 // back player messages that come too fast without losing the last one.
 
 #include "server/RateLimits.h"
+#include "Waiting.h"
 
 #include <QTest>
 
@@ -94,7 +95,7 @@ void TestRateLimits::playerGateKeepsTheLastWord()
                                                     {0, QStringLiteral("n1")},
                                                     {1, QStringLiteral("other")}}));
     QVERIFY(gate.isWaiting(0));
-    QTRY_VERIFY(!gate.isWaiting(0));
+    WAIT_VERIFY(!gate.isWaiting(0));
     QCOMPARE(delivered.size(), 4);
     QCOMPARE(delivered.last(), qMakePair(0, QStringLiteral("n9")));
 

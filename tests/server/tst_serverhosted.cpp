@@ -34,13 +34,15 @@ constexpr int hostId = 4242;
 const QString phrase = QStringLiteral("Twenty-six characters, ok");
 
 // A hosted server on a free port (TCP and UDP on the same number).
-Server *hostedServer(bool ranked = false, const QString &statsHost = QString())
+Server *hostedServer(bool ranked = false, const QString &statsHost = QString(),
+                     const Timing &timing = support::fastTiming())
 {
     ServerConfig config;
     config.hosted = true;
     config.consoleLog = true;
     config.statsHost = statsHost;
     config.scorePhrase = phrase;
+    config.timing = timing;
     for (int attempt = 0; attempt < 10; ++attempt) {
         auto *server = new Server(QStringLiteral("Hosted"), 0, 4, false, ranked, hostId, false,
                                   QStringLiteral("P"), config);
@@ -112,7 +114,7 @@ void TestServerHosted::kick()
     host.tcp.sendKickRequest(true, guest.clientId);
     QVERIFY(waitFor([&] { return guest.kicks.contains(guest.clientId); }));
     QVERIFY(waitFor([&] { return host.udpKicks.contains(guest.clientId); }));
-    QCOMPARE(host.kicks, QList<int>({guest.clientId}));
+    WAIT_COMPARE(host.kicks, QList<int>({guest.clientId}));
     QVERIFY(host.waitForList([](const PlayerList &l) { return l.names.at(1).isEmpty(); }));
     QCOMPARE(host.lists.last().names, QStringList({"Host", "", "", ""}));
 
@@ -156,10 +158,12 @@ void TestServerHosted::lostStreamFreesTheIdOnBothLinks()
     QVERIFY(next.udpUp);
     next.announce("Next", 2);
     QVERIFY(next.waitForList([](const PlayerList &l) { return l.names.contains("Next"); }));
-    // The old datagram peer no longer speaks for the id.
+    // The old datagram peer no longer speaks for the id: its line would come
+    // before the new player's own.
     old.chat(0, QStringLiteral("spoofed"));
-    QTest::qWait(300);
-    QVERIFY(next.chats.isEmpty());
+    next.chat(0, QStringLiteral("own"));
+    QVERIFY(waitFor([&] { return !next.chats.isEmpty(); }));
+    QCOMPARE(next.chats.first().second, QStringLiteral("own"));
 }
 
 void TestServerHosted::statusWhileRunning()
@@ -175,7 +179,7 @@ void TestServerHosted::statusWhileRunning()
     QVERIFY(host.waitForList([](const PlayerList &l) { return l.names.at(1) == "Guest"; }));
     host.announce("Host", 3);
     guest.announce("Guest", 3);
-    QVERIFY(waitFor([&] { return host.countdowns.contains(0); }, 6000));
+    QVERIFY(waitFor([&] { return host.countdowns.contains(0); }));
     QVERIFY(host.waitForList([](const PlayerList &l) {
         return l.status.mid(0, 2) == QList<int>{4, 4};
     }));
@@ -267,7 +271,7 @@ void TestServerHosted::statsUnranked()
     QVERIFY(server);
     ServerInspector::seat(*server, 0, QStringLiteral("Ann"), GamePlayer::Playing);
     ServerInspector::uploadStats(*server, 10, 1, 1000);
-    QTest::qWait(300);
+    QTest::qWait(100);
     QVERIFY(service.requests.isEmpty());
 }
 
@@ -347,7 +351,9 @@ void TestServerHosted::shutdownWaitsForUploads()
     FakeStats service;
     service.holdFirst = 10;
     StdoutCapture console;
-    QPointer<Server> server = hostedServer(true, service.base());
+    Timing timing = support::fastTiming();
+    timing.shutdownGrace = 600;
+    QPointer<Server> server = hostedServer(true, service.base(), timing);
     QVERIFY(server);
     ServerInspector::seat(*server, 0, QStringLiteral("Ann"), GamePlayer::Playing);
     for (int game = 1; game <= 9; ++game)
@@ -359,12 +365,12 @@ void TestServerHosted::shutdownWaitsForUploads()
     QElapsedTimer clock;
     clock.start();
     server->processShutdown(0);
-    QTest::qWait(300);
+    QTest::qWait(timing.shutdownGrace / 6);
     QVERIFY(server);
     FakeStats::reply(service.held.at(0), "true");
     FakeStats::reply(service.held.at(1), "true");
-    QVERIFY(waitFor([&] { return server.isNull(); }, Server::shutdownGrace + 3000));
-    QVERIFY(clock.elapsed() >= Server::shutdownGrace - 100);
+    QVERIFY(waitFor([&] { return server.isNull(); }, timing.shutdownGrace + 3000));
+    QVERIFY(clock.elapsed() >= timing.shutdownGrace * 19 / 20);
     const QStringList lines = console.lines();
     QCOMPARE(lines.count(QStringLiteral("Stats successfully uploaded.")), 2);
     const QStringList unfinished =

@@ -523,7 +523,7 @@ void ServerRules::tickScheduleCatchesUpAfterALateTick()
     const qint64 elapsed = clock.elapsed();
     const int ticks = game.ticks();
     game.stopLoop();
-    const qint64 due = elapsed / Server::tickInterval;
+    const qint64 due = elapsed / Timing().tick;
     QVERIFY2(ticks >= due - 1 && ticks <= due,
              qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(elapsed)));
     QCOMPARE(game.current(0)->y, 1250 - ticks);

@@ -4,6 +4,7 @@
 // pings, timeouts) must run in the server's thread.
 
 #include "LossSoak.h"
+#include "Waiting.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -37,7 +38,11 @@ void ServerThreadTest::wholeGame()
     config.seed = 7;
     config.players = 2;
     config.games = 1;
-    config.checkpointMs = 800;
+    // A game at four times the pace, straight through the relays.
+    config.timing = support::fastTiming();
+    config.timing.tick = 5;
+    config.checkpointMs = 200;
+    config.impairment.latencyMs = 0;
     config.impairment.loss = 0.0;
     config.impairment.duplicates = 0.0;
     config.impairment.reorderShare = 0.0;

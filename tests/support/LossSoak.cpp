@@ -101,6 +101,12 @@ private:
     void progress(const QString &text) const;
 
     int startServer();
+    // The tick of the server under test.
+    int serverTick() const
+    {
+        return config.serverPlace == SoakConfig::ServerPlace::Process ? Timing().tick
+                                                                      : config.timing.tick;
+    }
     int stopServer();
     QString serverConsole();
 
@@ -139,7 +145,9 @@ int Soak::startServer()
                                                         SoakConfig::ServerPlace::CreatedInThread
                                                     ? ThreadedServer::Placement::CreatedInThread
                                                     : ThreadedServer::Placement::MovedIntoThread);
-    return threaded->start(QStringLiteral("soak"), maxPlayers, false);
+    ServerConfig serverConfig;
+    serverConfig.timing = config.timing;
+    return threaded->start(QStringLiteral("soak"), maxPlayers, false, serverConfig);
 }
 
 int Soak::stopServer()
@@ -188,9 +196,9 @@ SoakResult Soak::run()
             for (qsizetype k = 0; k + 3 < fields.size() - 2; k += 4)
                 impairedMoves[std::size_t(i)].insert(fields.at(k).toInt());
         };
-        players.push_back(std::make_unique<SoakClient>(SoakClient::Role::Player,
-                                                       QStringLiteral("p%1").arg(i + 1),
-                                                       config.seed * 31u + quint32(i)));
+        players.push_back(std::make_unique<SoakClient>(
+            SoakClient::Role::Player, QStringLiteral("p%1").arg(i + 1),
+            config.seed * 31u + quint32(i), serverTick()));
         players.back()->join(quint16(port), relay->port());
     }
     if (!waitUntil([this] { return allPlayers([](const SoakClient &p) { return p.isJoined(); }); },
@@ -317,7 +325,7 @@ void Soak::takeSnapshot()
     ++watcherCount;
     auto watcher = std::make_unique<SoakClient>(SoakClient::Role::Watcher,
                                                 QStringLiteral("w%1").arg(watcherCount),
-                                                config.seed + quint32(watcherCount));
+                                                config.seed + quint32(watcherCount), serverTick());
     SoakClient *w = watcher.get();
     watchers.push_back(std::move(watcher));
     w->join(quint16(port), quint16(port));

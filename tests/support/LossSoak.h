@@ -11,6 +11,8 @@
 
 #include "LossyRelay.h"
 
+#include "network/Timing.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,9 @@ struct SoakConfig
     int checkpointMs = 1500;
     // Progress lines on stderr.
     bool verbose = false;
+    // The times of a server in a thread (the program runs with the real
+    // ones); the players' script keeps pace with its tick.
+    Timing timing;
 };
 
 struct SoakResult

@@ -3,6 +3,8 @@
 // The dedicated server program on a free loopback port, in a scratch working
 // directory, for tools and tests that need no Qt Test.
 
+#include "Waiting.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
@@ -12,13 +14,9 @@
 
 namespace soak {
 
-// Runs the event loop until the condition holds; false when the time is up.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs);
-// Runs the event loop for a while.
-void pause(int ms);
-
-// A port number whose TCP and UDP sides were both free a moment ago.
-int freePort();
+using support::freePort;
+using support::pause;
+using support::waitUntil;
 
 // Kilobytes of resident memory of a process (VmRSS); -1 when unknown.
 qint64 residentKilobytes(qint64 pid);

@@ -8,21 +8,21 @@
 namespace {
 
 const QHostAddress loopback(QHostAddress::LocalHost);
-constexpr int inputInterval = 20;
-// A press is taken every third tick at most: one column per 60 ms.
-constexpr int sidewaysStepMs = 60;
-constexpr int dropSlackMs = 40;
+// In ticks: the input goes out every tick; a press is taken every third tick
+// at most, so one column a sideways step.
+constexpr int sidewaysStepTicks = 3;
+constexpr int dropSlackTicks = 2;
 constexpr int maxSideways = 3;
-constexpr int tailRequestInterval = 200;
+constexpr int tailRequestTicks = 10;
 
 } // namespace
 
-SoakClient::SoakClient(Role role, const QString &name, quint32 seed, QObject *parent)
+SoakClient::SoakClient(Role role, const QString &name, quint32 seed, int tickMs, QObject *parent)
     : QObject(parent), picture([this] {
           ++counts.packetLossReports;
           udp.reportPacketLoss();
       }),
-      role(role), name(name), random(seed), tcp(QString(), 4, false, false, 0, false, -1, false,
+      role(role), name(name), tick(tickMs), random(seed), tcp(QString(), 4, false, false, 0, false, -1, false,
                                                 QString(), 10000, LinkRole::GameClient, this),
       udp(QString(), 4, false, false, 0, true, -1, false, QString(), 10000, LinkRole::GameClient,
           this)
@@ -50,7 +50,7 @@ SoakClient::SoakClient(Role role, const QString &name, quint32 seed, QObject *pa
 
     inputTimer.setTimerType(Qt::PreciseTimer);
     connect(&inputTimer, &QTimer::timeout, this, &SoakClient::sendInput);
-    tailTimer.setInterval(tailRequestInterval);
+    tailTimer.setInterval(tailRequestTicks * tick);
     connect(&tailTimer, &QTimer::timeout, this, &SoakClient::requestTail);
 }
 
@@ -154,7 +154,7 @@ void SoakClient::join(quint16 tcpPort, quint16 udpTarget)
     udpPort = udpTarget;
     tcp.connectToServer(loopback, tcpPort, 1, -1, QStringLiteral("P"), -1);
     if (role == Role::Player)
-        inputTimer.start(inputInterval);
+        inputTimer.start(tick);
 }
 
 void SoakClient::announce(int status)
@@ -182,7 +182,7 @@ void SoakClient::plan(int blockId)
     const bool right = random.bounded(2) == 1;
     counters[right ? GamePlayer::InputMoveRight : GamePlayer::InputMoveLeft] += steps;
     sendInput();
-    QTimer::singleShot(steps * sidewaysStepMs + dropSlackMs, this, [this, blockId] {
+    QTimer::singleShot((steps * sidewaysStepTicks + dropSlackTicks) * tick, this, [this, blockId] {
         if (handledBlock != blockId || !playing)
             return;
         ++counters[GamePlayer::InputDropToGround];

@@ -30,7 +30,9 @@ public:
         int blocksPlanned = 0;     // blocks this player moved and dropped
     };
 
-    SoakClient(Role role, const QString &name, quint32 seed, QObject *parent = nullptr);
+    // tickMs: the server's tick, which the script keeps pace with.
+    SoakClient(Role role, const QString &name, quint32 seed, int tickMs = 20,
+               QObject *parent = nullptr);
     ~SoakClient() override;
 
     // Opens the TCP link to tcpPort; once it is answered, the UDP link to
@@ -72,6 +74,7 @@ private:
 
     Role role;
     QString name;
+    int tick;
     QRandomGenerator random;
     ConnectionSocketTcp tcp;
     ConnectionSocketUdp udp;

@@ -1,0 +1,59 @@
+#include "Waiting.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace support {
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        pause(1);
+    }
+    return true;
+}
+
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    // What was handed to deleteLater() meanwhile goes now, as in a real turn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int freePort()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer tcp;
+        if (!tcp.listen(QHostAddress::Any, 0))
+            continue;
+        QUdpSocket udp;
+        if (udp.bind(QHostAddress::Any, tcp.serverPort(), QAbstractSocket::DontShareAddress))
+            return tcp.serverPort();
+    }
+    return 0;
+}
+
+Timing fastTiming()
+{
+    // What a test waits for is shortened; the ping intervals, the peer
+    // timeouts and the tick, which set the pace of a running game, are not.
+    Timing timing;
+    timing.resendInterval = 20;
+    timing.registrationTimeout = 1000;
+    timing.forcedDisconnect = 100;
+    timing.countdownStep = 5;
+    timing.heartbeat = 200;
+    timing.shutdownGrace = 200;
+    return timing;
+}
+
+} // namespace support
