@@ -87,6 +87,7 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     keyboard = std::make_unique<KeyboardInput>(*this);
     textInput = std::make_unique<TextInput>(*this);
     mouse = std::make_unique<MouseInput>(*this);
+    hud = std::make_unique<WidgetHud>(*this, *services.clock);
     buildCredits();
 
     // The values the menus show and change: options, forms, server filters.
@@ -112,7 +113,6 @@ GLWidget::~GLWidget()
     // being a GLWidget.
     if (QOpenGLContext *glContext = context())
         disconnect(glContext, nullptr, this, nullptr);
-    qDeleteAll(playerSlots);
 }
 
 void GLWidget::buildCredits()
@@ -196,7 +196,7 @@ FrameInputs GLWidget::frameInputs() const
     in.overlay.states = stack.guiStates;
     in.overlay.errorShown = stack.errorShown;
     in.overlay.bannersEmpty = stack.messages.isEmpty();
-    in.overlay.chatEmpty = chatMessages.isEmpty();
+    in.overlay.chatEmpty = hud->chat.isEmpty();
     in.overlay.splitscreen = splitscreen;
     in.overlay.showFPS = showFPS;
     in.overlay.showPreview = showPreview;
@@ -212,7 +212,7 @@ FrameInputs GLWidget::frameInputs() const
         in.scene.cameraOffset[p] = cameraOffset[p];
         // One colour for all blocks: the viewport's local player's, none
         // before the player list names that player.
-        const GamePlayer *own = playerSlots.value(ownSlots[p]);
+        const GamePlayer *own = players.playerSlots.value(players.ownSlots[p]);
         in.scene.overrideColor[p] = ignoreColors && own ? own->color : -1;
     }
     return in;
@@ -297,10 +297,7 @@ void GLWidget::resetGui(bool resetPlayers, int mPlayers, bool splitscreen, bool 
                         int cId)
 {
     if (resetPlayers) {
-        kickCount = 0;
-        qDeleteAll(playerSlots);
-        playerSlots.clear();
-        playersByKey.clear();
+        players.reset();
         stack.resetToBase();
     }
     this->mPlayers = mPlayers;
@@ -370,8 +367,8 @@ void GLWidget::processMergeBlocks(QList<GameMovement *> movements)
         for (int i = 0; i < outcome.clearedRows; ++i)
             playSound(soundBuffers[SoundChannels::Point]);
     }
-    // The points popup (outcome.points at outcome.popupRow) joins
-    // pointsPopups once the head-up display has its GamePoints.
+    if (outcome.clearedRows > 0)
+        hud->addPoints(outcome.points, outcome.popupRow);
     addedScore += outcome.points;
 }
 

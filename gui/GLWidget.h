@@ -6,8 +6,10 @@
 #include "gui/GuiSettings.h"
 #include "gui/GuiStateStack.h"
 #include "gui/PlayTimeClock.h"
+#include "gui/PlayerListView.h"
 #include "gui/SoundSink.h"
 #include "gui/TextEdit.h"
+#include "gui/WidgetHud.h"
 #include "menus/EntryRects.h"
 #include "menus/ServerListModel.h"
 #include "model/GameConstants.h"
@@ -35,9 +37,7 @@
 class Client;
 class DisplayModes;
 class GameBlock;
-class GameChatMessage;
 class GameMovement;
-class GamePoints;
 class KeyboardInput;
 class MouseInput;
 class OverlayStyle;
@@ -79,8 +79,11 @@ struct GLWidgetServices
 //   initializeGL, resizeGL and paintGL (the 3D part goes before the overlay).
 // - the room and the scene camera: scene/GameRoom* and scene/RoomDrawing,
 //   held and called by the scene renderer.
-// - the block view and the player list view: scene/, fed by the block and
-//   player slots.
+// - the block view: scene/, fed by the block slots; the player list view:
+//   gui/PlayerListView (`players`), fed by the player list slots.
+// - the head-up display (player panel, score, time, frame rate, points
+//   popups, chat, banner, next-block preview): gui/WidgetHud (`hud`) over
+//   the panels of menus/.
 // - the overlay primitives and every screen and HUD panel: menus/, each a
 //   component with paint(QPainter &, QSize) and key and mouse handlers;
 //   paintOverlay() calls them in drawing order.
@@ -157,6 +160,34 @@ public:
     void drawPasswordMenu(QPainter &painter) override;
     void drawOptions(QPainter &painter) override;
 
+    // Drawers of the head-up display, the chat and the banner (`hud`).
+    void drawTextMessage(QPainter &painter, bool inGame) override
+    {
+        hud->drawTextMessage(painter, inGame);
+    }
+    void drawPoints(QPainter &painter) override { hud->drawPoints(painter); }
+    void drawFPS(QPainter &painter) override { hud->drawFPS(painter); }
+    void drawPlayerlist(QPainter &painter, bool full) override
+    {
+        hud->drawPlayerlist(painter, full);
+    }
+    void drawPreview(QPainter &painter, int top, bool bottomLayout) override
+    {
+        hud->drawPreview(painter, top, bottomLayout);
+    }
+    void drawScore(QPainter &painter, int y, int score) override
+    {
+        hud->drawScore(painter, y, score);
+    }
+    void drawTime(QPainter &painter, int y, QTime time) override
+    {
+        hud->drawTime(painter, y, time);
+    }
+    void drawChat(QPainter &painter) override { hud->drawChat(painter); }
+    void drawChatInput(QPainter &painter) override { hud->drawChatInput(painter); }
+    // The kick list's size after the player list changed.
+    void countOtherPlayers() { hud->countOtherPlayers(); }
+
     // Frees the GL names, with the context current; only after
     // initializeGL ran, and once.
     void releaseGlNames();
@@ -225,6 +256,23 @@ public slots:
     void setNextGuiState(bool resetCurrentMenuEntry);
     void setNextGuiState();
     void setNextTextMessage();
+    // The server's player list, ping list and leaving players (`players`),
+    // and the chat lines.
+    void updatePlayerlist(QList<int> connIds, QStringList names, QList<int> colors,
+                          QList<GamePlayer::PlayerStatus> status)
+    {
+        hud->updatePlayerlist(connIds, names, colors, status);
+    }
+    void updatePinglist(QList<int> connIds, QList<int> pings)
+    {
+        hud->updatePinglist(connIds, pings);
+    }
+    void removePlayer(int playerId) { hud->removePlayer(playerId); }
+    void displayChatMessage(int playerId, QString message)
+    {
+        hud->displayChatMessage(playerId, message);
+    }
+    void resetChat() { hud->resetChat(); }
     void unlockKeys();
     // One tick of the intro, or of the credits' scroll.
     void playVideo();
@@ -271,7 +319,6 @@ public:
     ServerListModel serverList;
     bool waitingForMaster = false;
     QMutex serverListMutex;
-    int ownSlots[2] = {-1, -1};
     int connectionId = -1;
     int blinkCounter = 0;
     bool windowed = false;
@@ -288,7 +335,6 @@ public:
     int chatPlayer = 0;
     QString chatText;
     QList<int> chatLineStarts;
-    QList<GameChatMessage *> chatMessages;
     QList<QStringList> credits;
 
     // The block view: the blocks by id, the occupancy grid, the row counters,
@@ -315,7 +361,6 @@ public:
     // `stack.errorShown`, `stack.resetDeferred`.
     GuiStateStack stack;
     QString countdownText;
-    QList<GamePoints *> pointsPopups;
 
     // Options, current and saved copy.
     bool invertControls;
@@ -395,11 +440,11 @@ public:
     bool keysLocked = false;
     QTimer *unlockTimer = nullptr;
 
-    int kickCount = 0;
     // The player list view: records by slot (owned) and by connection id x 10
-    // + local index.
-    QMap<int, GamePlayer *> playerSlots;
-    QMap<int, GamePlayer *> playersByKey;
+    // + local player, the own slots and the kick list's size
+    // (`players.playerSlots`, `players.playersByKey`, `players.ownSlots`,
+    // `players.kickCount`).
+    PlayerListView players;
     int addedScore = 0;
     int score = -1;
     QMutex blockMutex;
@@ -413,6 +458,8 @@ public:
     std::unique_ptr<KeyboardInput> keyboard;
     std::unique_ptr<TextInput> textInput;
     std::unique_ptr<MouseInput> mouse;
+    // The head-up display: its panels, the chat lines and the points popups.
+    std::unique_ptr<WidgetHud> hud;
 
 private:
     void buildCredits();

@@ -188,13 +188,13 @@ void KeyboardInput::pressGameKey(int counter)
 
 void KeyboardInput::moveKickEntry(bool backwards)
 {
-    w.currentEntry = GameKeys::stepKickEntry(w.currentEntry, w.kickCount, backwards);
+    w.currentEntry = GameKeys::stepKickEntry(w.currentEntry, w.players.kickCount, backwards);
 }
 
 void KeyboardInput::changeColor(int player, bool backwards)
 {
     // Only a player still waiting in the lobby chooses a colour.
-    const GamePlayer *record = w.playerSlots.value(w.ownSlots[player]);
+    const GamePlayer *record = w.players.playerSlots.value(w.players.ownSlots[player]);
     if (!record || record->status != GamePlayer::Connected)
         return;
     int &color = player == 0 ? w.color1 : w.color2;

@@ -62,8 +62,7 @@ MainWindow::MainWindow(const GuiSettings &options, std::unique_ptr<DisplayModes>
 }
 
 // Every exchange between the GUI and the Client after construction; the
-// widget's side of the block view, the player list view, the chat lines and
-// the server browser joins in as it is built.
+// server browser's side joins in as it is built.
 void MainWindow::connectClient(Client *client)
 {
     GLWidget *w = widget;
@@ -105,6 +104,11 @@ void MainWindow::connectClient(Client *client)
     connect(client, &Client::createdNewBlock, w, &GLWidget::processNewBlock);
     connect(client, &Client::moveBlocks, w, &GLWidget::processMoveBlocks);
     connect(client, &Client::mergeBlocks, w, &GLWidget::processMergeBlocks);
+    connect(client, &Client::changedPlayerlist, w, &GLWidget::updatePlayerlist);
+    connect(client, &Client::changedPinglist, w, &GLWidget::updatePinglist);
+    connect(client, &Client::removePlayer, w, &GLWidget::removePlayer);
+    connect(client, &Client::displayChatMessage, w, &GLWidget::displayChatMessage);
+    connect(client, &Client::resetChat, w, &GLWidget::resetChat);
     connect(this, &MainWindow::windowGameClose, client, &Client::endProgramm);
 }
 

@@ -136,7 +136,7 @@ bool WidgetMenus::isHost() const
 
 int WidgetMenus::playerCount() const
 {
-    return int(widget.playersByKey.size());
+    return int(widget.players.playersByKey.size());
 }
 
 QString WidgetMenus::formPort() const

@@ -61,8 +61,8 @@ struct Rig
     std::unique_ptr<Widget> widget;
 };
 
-// Where the overlay painted anything on a black picture.
-QRect paintedArea(Widget &widget, QSize size)
+// Where the overlay painted anything on a black picture, within a part of it.
+QRect paintedArea(Widget &widget, QSize size, QRect within = QRect())
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -70,9 +70,11 @@ QRect paintedArea(Widget &widget, QSize size)
         QPainter painter(&image);
         widget.paintOverlay(painter);
     }
+    if (within.isNull())
+        within = image.rect();
     QRect area;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
             if (image.pixel(x, y) != qRgb(0, 0, 0))
                 area |= QRect(x, y, 1, 1);
     return area;
@@ -322,9 +324,9 @@ private slots:
         QCOMPARE(w.blockView.trackedPosition(1), QPoint(250, 0));
         auto *player = new GamePlayer(2, "Bob", 1, false, 2);
         QPointer<GamePlayer> watchPlayer(player);
-        w.playerSlots.insert(0, player);
-        w.playersByKey.insert(20, player);
-        w.kickCount = 1;
+        w.players.playerSlots.insert(0, player);
+        w.players.playersByKey.insert(20, player);
+        w.players.kickCount = 1;
         w.score = 300;
         w.addedScore = 40;
         w.keyCounters[5] = 9;
@@ -344,8 +346,8 @@ private slots:
         QCOMPARE(w.blockView.cell(3, 4), nullptr);
         QCOMPARE(w.blockView.rowFill(4), 0);
         QVERIFY(watchPlayer.isNull());
-        QVERIFY(w.playersByKey.isEmpty());
-        QCOMPARE(w.kickCount, 0);
+        QVERIFY(w.players.playersByKey.isEmpty());
+        QCOMPARE(w.players.kickCount, 0);
         QCOMPARE(w.score, -1);
         QCOMPARE(w.addedScore, 0);
         QCOMPARE(w.keyCounters[5], 0);
@@ -534,7 +536,8 @@ private slots:
                 w.pushGuiState(GuiState(states[i].toInt()), true);
         }
         w.resize(640, 480);
-        const QRect area = paintedArea(w, QSize(640, 480));
+        // The bottom-left corner, which the head-up display leaves free.
+        const QRect area = paintedArea(w, QSize(640, 480), QRect(0, 440, 150, 40));
         QCOMPARE(!area.isEmpty(), drawn);
         if (drawn) {
             // Bottom left: 5 px in, its bottom 4 px above the edge.

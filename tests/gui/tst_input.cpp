@@ -92,8 +92,8 @@ struct Rig
     void addPlayer(int slot, int connId, int local, int status)
     {
         auto *player = new GamePlayer(connId, QStringLiteral("P%1").arg(slot), -1, true, status);
-        widget->playerSlots.insert(slot, player);
-        widget->playersByKey.insert(connId * 10 + local, player);
+        widget->players.playerSlots.insert(slot, player);
+        widget->players.playersByKey.insert(connId * 10 + local, player);
     }
 
     FakeClock clock;
@@ -584,10 +584,10 @@ private slots:
         GLWidget &w = *rig.widget;
         rig.enterGame(GuiLobby, splitscreen, false, false, 4);
         rig.addPlayer(0, 1, 0, GamePlayer::Connected);
-        w.ownSlots[0] = 0;
+        w.players.ownSlots[0] = 0;
         if (status2 >= 0) {
             rig.addPlayer(1, 1, 1, status2);
-            w.ownSlots[1] = 1;
+            w.players.ownSlots[1] = 1;
         }
         SignalLog log(&w);
         rig.send(keys);
@@ -604,7 +604,7 @@ private slots:
         rig.addPlayer(1, 4, 0, GamePlayer::Connected);
         rig.addPlayer(2, 6, 0, GamePlayer::Ready);
         rig.addPlayer(3, 6, 1, GamePlayer::Ready);
-        w.kickCount = 2;
+        w.players.kickCount = 2;
         SignalLog log(&w);
         rig.send(key(Qt::Key_Down) + key(Qt::Key_Return));
         QCOMPARE(w.currentEntry, 1);
@@ -794,7 +794,7 @@ private slots:
         rig.enterGame(GuiLobby, false, false, false, 4);
         rig.addPlayer(0, 1, 0, GamePlayer::Connected);
         rig.addPlayer(1, 4, 0, GamePlayer::Connected);
-        w.kickCount = 1;
+        w.players.kickCount = 1;
         w.entryRects.add(QRect(0, 0, 50, 50), 0);
         QSignalSpy kicks(&w, &GLWidget::changedKick);
         rig.click(QPoint(5, 5));

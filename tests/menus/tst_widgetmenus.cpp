@@ -196,7 +196,7 @@ private slots:
         w.setBaseState(GuiGame, QString());
         w.pushGuiState(GuiGameMenu, true);
         for (int key : {10, 11, 20, 30, 40, 50})
-            w.playersByKey.insert(key, nullptr);
+            w.players.playersByKey.insert(key, nullptr);
         w.menus->screens.gameMenu.activate(3, false);
         QCOMPARE(w.menus->screens.highscore.page(), 4);
         QCOMPARE(w.stack.top(), GuiHighscore);

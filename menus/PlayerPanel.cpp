@@ -1,0 +1,175 @@
+#include "menus/PlayerPanel.h"
+
+#include "menus/EntryRects.h"
+#include "menus/Overlay.h"
+#include "menus/Palette.h"
+#include "model/GameConstants.h"
+#include "model/GamePlayer.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr int margin = 5;
+
+bool isOnTop(GuiState top)
+{
+    return top == GuiLobby || top == GuiGame;
+}
+
+// A colour of the table, white for a player whose colour the list did not name.
+QColor nameColour(int color)
+{
+    return color >= 0 && color < playerColorCount ? Palette::sharedColor(color) : Palette::outline;
+}
+
+} // namespace
+
+PlayerPanel::PlayerPanel(const OverlayStyle &style) : style(style) {}
+
+bool PlayerPanel::hasKickColumn(bool full, bool host, int rows, bool splitscreen)
+{
+    return full && host && (rows > 2 || (rows == 2 && !splitscreen));
+}
+
+QRect PlayerPanel::panelRect(QSize size, int rows, bool full, bool kickColumn) const
+{
+    const int height = style.scaled(22.0 * rows + 34.0);
+    if (!full)
+        return QRect(margin, margin, style.scaled(230.0), height);
+    const int width = style.scaled(kickColumn ? 370.0 : 330.0);
+    return QRect((size.width() - width) / 2, (size.height() - height) / 2, width, height);
+}
+
+QString PlayerPanel::statusWord(int status)
+{
+    switch (status) {
+    case GamePlayer::Connecting:
+        return OverlayText::tr("Connecting");
+    case GamePlayer::Connected:
+        return OverlayText::tr("Waiting");
+    case GamePlayer::Ready:
+        return OverlayText::tr("Ready");
+    case GamePlayer::Playing:
+        return OverlayText::tr("Playing");
+    case GamePlayer::Spectating:
+        return OverlayText::tr("Spectating");
+    case GamePlayer::Paused:
+        return OverlayText::tr("Pausing");
+    default:
+        return QString();
+    }
+}
+
+QColor PlayerPanel::statusPen(int status)
+{
+    switch (status) {
+    case GamePlayer::Connecting:
+        return Palette::outline;
+    case GamePlayer::Connected:
+        return Palette::playerListYellow;
+    default:
+        return Palette::playerListGreen;
+    }
+}
+
+void PlayerPanel::paint(QPainter &painter, QSize size, const PlayerPanelView &view, bool full,
+                        EntryRects &rects) const
+{
+    const float s = style.scale;
+    const bool kick = hasKickColumn(full, view.host, view.rows, view.splitscreen);
+    const QRect panel = panelRect(size, view.rows, full, kick);
+    const int X = panel.x();
+    const int Y = panel.y();
+    const int P = panel.width();
+
+    OverlayPainter overlay(painter, size, style);
+    overlay.drawBox(X, Y, P, panel.height(), false, false);
+    painter.setFont(style.fontHud);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const auto text = [&](const QColor &pen, const QString &t, int x, int y, Qt::Alignment a) {
+        return overlay.drawText(metrics, pen, t, x, y, a, Qt::TextWordWrap, true, 0);
+    };
+    const QString colon = QStringLiteral(":");
+
+    // Header and separator.
+    const int headerTop = Y + margin;
+    const int pingRight = kick ? int(float(X + P) - 40.0f * s - 5.0f) : X + P - margin;
+    text(Palette::outline, OverlayText::tr("Name") + colon, X + margin, headerTop, Qt::AlignLeft);
+    if (full)
+        text(Palette::outline, OverlayText::tr("Color") + colon, X + style.scaled(125.0), headerTop,
+             Qt::AlignLeft);
+    text(Palette::outline, OverlayText::tr("Status") + colon,
+         X + style.scaled(full ? 220.0 : 125.0), headerTop, Qt::AlignLeft);
+    text(Palette::outline, OverlayText::tr("Ping") + colon, pingRight, headerTop, Qt::AlignRight);
+    painter.setPen(Palette::outline);
+    const int separator = Y + style.scaled(30.0);
+    painter.drawLine(X, separator, X + P, separator);
+
+    // The marks are registered once after each emptying of the table, and
+    // only while the lobby or the game is on top (not under a menu).
+    const bool onTop = isOnTop(view.top);
+    const bool registering = kick && rects.isEmpty() && onTop;
+    int mark = 0;
+    int lastMarked = -1;
+
+    const int shown = std::min<int>(view.rows, int(view.entries.size()));
+    for (int i = 0; i < view.rows; ++i) {
+        const int rowTop = Y + style.scaled(22.0 * i + 35.0);
+        if (i >= shown) {
+            text(Palette::outline, QStringLiteral("..."), X + margin, rowTop, Qt::AlignLeft);
+            continue;
+        }
+        const GamePlayer &player = *view.entries.at(i);
+        const bool own = player.connId == view.ownId;
+        if (own)
+            painter.fillRect(QRectF(X, rowTop, P, 19.0 * s), Palette::panelFill);
+        text(nameColour(player.color), player.name, X + margin, rowTop, Qt::AlignLeft);
+
+        const QString status = statusWord(player.status);
+        if (!full) {
+            if (!status.isEmpty())
+                text(statusPen(player.status), status, X + style.scaled(125.0), rowTop,
+                     Qt::AlignLeft);
+        } else {
+            // The own player still waiting chooses its colour: "<" and ">" frame it.
+            const float colourLeft = float(X) + 125.0f * s;
+            const bool choosing = own && player.status == GamePlayer::Connected;
+            int offset = 0;
+            if (choosing) {
+                const QRect left = text(Palette::outline, QStringLiteral("<"), int(colourLeft),
+                                        rowTop, Qt::AlignLeft);
+                offset = int(5.0f * s + float(left.width()));
+            }
+            const QRect word =
+                player.autoColor ? text(Palette::outline, Overlay::colorName(-1),
+                                        int(colourLeft + float(offset)), rowTop, Qt::AlignLeft)
+                                 : text(nameColour(player.color), Overlay::colorName(player.color),
+                                        int(colourLeft + float(offset)), rowTop, Qt::AlignLeft);
+            if (choosing)
+                text(Palette::outline, QStringLiteral(">"),
+                     int(colourLeft + float(int(5.0f * s + float(word.width() + offset)))), rowTop,
+                     Qt::AlignLeft);
+            if (!status.isEmpty())
+                text(statusPen(player.status), status, X + style.scaled(220.0), rowTop,
+                     Qt::AlignLeft);
+        }
+        text(Palette::outline, QString::number(player.ping), pingRight, rowTop, Qt::AlignRight);
+
+        if (!kick || own || player.connId == lastMarked)
+            continue;
+        // One mark per connection, between the two rows of a splitscreen client.
+        int markTop = rowTop;
+        const GamePlayer *next = view.entries.value(i + 1);
+        if (next && next->connId == player.connId)
+            markTop = int(float(rowTop) + 11.0f * s);
+        const QColor &pen =
+            mark == view.currentEntry && onTop ? Palette::entryCurrent : Palette::entryNormal;
+        const QRect rect =
+            text(pen, QStringLiteral("[X]"), X + P - margin, markTop, Qt::AlignRight);
+        if (registering)
+            rects.add(rect, mark);
+        lastMarked = player.connId;
+        ++mark;
+    }
+}
