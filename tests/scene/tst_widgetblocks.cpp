@@ -1,6 +1,6 @@
 // The widget's block slots over the block view: the field width refused
 // unless a game can have it, the resend asked for after lost blocks, and the
-// sounds and points of a landing.
+// sounds, points and points popup of a landing.
 
 #include "WidgetRig.h"
 
@@ -89,6 +89,13 @@ private slots:
         QCOMPARE(w.addedScore, points);
         QCOMPARE(rig.plays(SoundChannels::Land), sounds ? 2 : 0);
         QCOMPARE(rig.plays(SoundChannels::Point), sounds ? fullRows : 0);
+        // One points popup for a merge that cleared rows, from the lowest of them.
+        const QList<GamePoints *> &popups = w.hud->popups.popups();
+        QCOMPARE(popups.size(), fullRows > 0 ? 1 : 0);
+        if (fullRows > 0) {
+            QCOMPARE(popups.first()->getPoints(), points);
+            QCOMPARE(popups.first()->getRow(), 0);
+        }
         // Column 0 keeps the eight boxes of the lines less the cleared rows.
         QCOMPARE(w.blockView.rowFill(7 - fullRows), 1);
         QCOMPARE(w.blockView.rowFill(8 - fullRows), 0);
