@@ -6,6 +6,7 @@
 
 #include "server/GameInspector.h"
 #include "server/ServerTestSupport.h"
+#include "support/BlockPlanner.h"
 
 #include "model/GameBlock.h"
 #include "model/GameBox.h"
@@ -91,38 +92,6 @@ public:
     bool stackUp = false;
 
 private:
-    int columnHeight(int column) const
-    {
-        const GameBlock *ground = view.blocks().value(0);
-        for (int row = fieldRows - 1; row >= 0; --row) {
-            if (ground && view.cell(column, row) == ground)
-                return row + 1;
-        }
-        return 0;
-    }
-
-    // Holes left under the block dropped shift columns further, weighed
-    // heavily, plus the row it comes to rest on.
-    int placementCost(const GameBlock *block, int shift) const
-    {
-        QMap<int, int> lowest; // column -> lowest box row relative to the block
-        for (const GameBox *box : block->boxes) {
-            const int column = (GameGrid::toColumn(width, block->boxX(box)) + shift) % width;
-            const int row = block->boxY(box) / unitsPerCell;
-            lowest[column] = lowest.contains(column) ? std::min(lowest[column], row) : row;
-        }
-        int base = std::numeric_limits<int>::max();
-        for (int row : std::as_const(lowest))
-            base = std::min(base, row);
-        int rest = 0; // the row the block's lowest box comes to rest on
-        for (auto it = lowest.cbegin(); it != lowest.cend(); ++it)
-            rest = std::max(rest, columnHeight(it.key()) - (it.value() - base));
-        int holes = 0;
-        for (auto it = lowest.cbegin(); it != lowest.cend(); ++it)
-            holes += rest + (it.value() - base) - columnHeight(it.key());
-        return holes * 100 + rest;
-    }
-
     void steer(int activeId)
     {
         if (holding())
@@ -134,17 +103,7 @@ private:
             planned = activeId;
             dropped = false;
             waited = 0;
-            // The shift (in columns) at which the dropped block leaves the
-            // fewest holes under it and lies lowest.
-            shift = 0;
-            int best = 1 << 30;
-            for (int s = 0; s < width && placedCarefully(); ++s) {
-                const int cost = placementCost(block, s);
-                if (cost < best) {
-                    best = cost;
-                    shift = s;
-                }
-            }
+            shift = placedCarefully() ? BlockPlanner::bestShift(view, width, block) : 0;
             if (shift > width / 2)
                 counters[GamePlayer::InputMoveLeft] += width - shift;
             else
