@@ -61,8 +61,7 @@ MainWindow::MainWindow(const GuiSettings &options, std::unique_ptr<DisplayModes>
     connect(widget, &GLWidget::toggleFullscreen, this, &MainWindow::toggleFullscreen);
 }
 
-// Every exchange between the GUI and the Client after construction; the
-// server browser's side joins in as it is built.
+// Every exchange between the GUI and the Client after construction.
 void MainWindow::connectClient(Client *client)
 {
     GLWidget *w = widget;
