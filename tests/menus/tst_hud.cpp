@@ -485,31 +485,38 @@ private slots:
         QCOMPARE(PointsPopups::bottomEdge(height, players, row, age), bottom);
     }
 
-    // Drawn fading until 1500 ms, deleted by the first frame after.
+    // Drawn fading until 1500 ms, deleted by the first frame after. Ages
+    // run on the game's clock, which does not start over at midnight (a
+    // time of day would make a popup born at 23:59:59 younger than zero
+    // after midnight, and keep it for a day).
     void popupAges_data()
     {
+        QTest::addColumn<qint64>("born");
         QTest::addColumn<int>("age");
         QTest::addColumn<int>("alpha");
         QTest::addColumn<bool>("alive");
-        QTest::newRow("birth") << 0 << 255 << true;
-        QTest::newRow("half way") << 750 << 128 << true;
-        QTest::newRow("1500: drawn transparent") << 1500 << 0 << true;
-        QTest::newRow("1501: gone") << 1501 << -1 << false;
+        QTest::newRow("birth") << qint64(1000) << 0 << 255 << true;
+        QTest::newRow("half way") << qint64(1000) << 750 << 128 << true;
+        QTest::newRow("1500: drawn transparent") << qint64(1000) << 1500 << 0 << true;
+        QTest::newRow("1501: gone") << qint64(1000) << 1501 << -1 << false;
+        QTest::newRow("born a second before midnight, gone after it")
+            << qint64(86399000) << 1501 << -1 << false;
     }
     void popupAges()
     {
+        QFETCH(qint64, born);
         QFETCH(int, age);
         QFETCH(int, alpha);
         QFETCH(bool, alive);
         const QSize size(640, 480);
         const OverlayStyle style = styleFor(size);
         PointsPopups popups;
-        popups.add(30, 0, 1000);
+        popups.add(30, 0, born);
         QPointer<GamePoints> popup = popups.popups().first();
         QCOMPARE(popup->getPoints(), 30);
         TextRecorder recorder(size);
         QPainter painter(&recorder);
-        popups.paint(painter, size, style, 12, false, 1000 + age);
+        popups.paint(painter, size, style, 12, false, born + age);
         painter.end();
         QCOMPARE(popup.isNull(), !alive);
         QCOMPARE(popups.popups().size(), alive ? 1 : 0);
