@@ -9,6 +9,7 @@
 #include "FuzzSupport.h"
 
 #include "network/ConnectionUdp.h"
+#include "network/MasterBrowser.h"
 #include "network/SocketAbstract.h"
 
 #include <QHash>
@@ -27,27 +28,34 @@ struct Wire
     std::function<void(int connId, const ConnectionMessage &message)> onWrite;
 };
 
-// Opens the tables and protected parts of a link to the targets.
+// What the targets need besides the link's own face: its tables as lists,
+// the expiries of its timers, and writes that can fail.
 template <typename Base> class Inspected : public Base
 {
 public:
     using Base::Base;
-    using Base::peerAddress;
 
     Wire wire;
 
-    QList<ConnectionInfo *> establishedRecords() const { return this->establishedTable.values(); }
-    QList<ConnectionInfo *> pendingRecords() const { return this->pendingTable.values(); }
+    QList<ConnectionInfo *> establishedRecords() const
+    {
+        return this->peers().establishedPeers().values();
+    }
+    QList<ConnectionInfo *> pendingRecords() const { return this->peers().pendingPeers().values(); }
     QList<int> probeIds() const
     {
-        QList<int> ids = this->probeTable.keys();
+        QList<int> ids = this->peers().probeIds();
         std::sort(ids.begin(), ids.end());
         return ids;
     }
-    int maxPlayerCount() const { return this->maxPlayers; }
-    bool forcedDisconnectPending() const { return this->forcedDisconnectTimer.isActive(); }
+    int maxPlayerCount() const { return this->getMaxPlayers(); }
+    bool forcedDisconnectPending() const { return this->isForcedDisconnectPending(); }
     // The "address:port" a probe record was opened for.
-    QString probeTarget(int connId) const { return this->probeAddresses.value(connId); }
+    QString probeTarget(int connId) const
+    {
+        const auto *master = dynamic_cast<const MasterDispatch *>(this->getDispatcher());
+        return master ? master->getBrowser().probeTarget(connId) : QString();
+    }
 
     // What a record's timers do when they expire (the event loop never runs
     // them): nothing for a timer that is not running.
@@ -67,10 +75,8 @@ public:
     }
     void expireForcedDisconnect()
     {
-        if (!forcedDisconnectPending())
-            return;
-        this->forcedDisconnectTimer.stop();
-        this->forceDisconnect();
+        if (forcedDisconnectPending())
+            this->forceDisconnect();
     }
 
     // False when the write fails; the caller then loses the peer.
@@ -103,7 +109,9 @@ public:
              LinkRole role)
         : ConnectionAbstract(serverName, maxPlayers, singleplayer, ranked, 0, peerTimeouts,
                              serverId, usePassword, password, 3000, role, nullptr)
-    {}
+    {
+        setDispatcher(roleDispatcher(role, *this));
+    }
 
     int acceptConnection(qintptr) override { return -1; }
 
@@ -137,7 +145,7 @@ public:
         limitPendingPeers(address);
         ConnectionInfo *info = newRecord(address, port);
         info->setState(StateNew);
-        info->getTimeoutTimer()->start(timing.registrationTimeout);
+        info->getTimeoutTimer()->start(getTiming().registrationTimeout);
         return info->getConnId();
     }
 
@@ -171,22 +179,20 @@ public:
         ConnectionInfo *info = findConnection(connId);
         if (!info)
             return;
-        if (probeTable.contains(connId)) {
-            closeConnection(connId);
-            probeAddresses.remove(connId);
-            probeNextServer();
+        if (peers().isProbe(connId)) {
+            dropFailedProbe(connId);
             return;
         }
         reportLostPeer(info);
         closeConnection(connId);
     }
 
-protected:
     QHostAddress peerAddress(const ConnectionInfo *info) const override
     {
         return info->getAddress();
     }
 
+protected:
     // Writes to one peer: true when the write went out.
     virtual bool writeTo(ConnectionInfo *info, const ConnectionMessage &message) = 0;
     virtual void loseWritePeer(ConnectionInfo *info) = 0;
@@ -196,6 +202,7 @@ private:
     {
         ConnectionInfo *info = registerConnection(allocateConnId());
         info->setAddress(normalizedAddress(address), port);
+        info->setSource(sourceKey(address));
         return info;
     }
 

@@ -29,6 +29,7 @@
 #include "DispatchFuzz.h"
 
 #include "network/MasterProtocol.h"
+#include "network/ServerInfoResponder.h"
 
 #include <QSet>
 

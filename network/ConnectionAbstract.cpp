@@ -1,10 +1,11 @@
 #include "network/ConnectionAbstract.h"
 
+#include "model/GameConstants.h"
 #include "network/SocketAbstract.h"
 
-#include <QPointer>
+#include <QMetaMethod>
+
 #include <algorithm>
-#include <limits>
 
 ConnectionAbstract::ConnectionAbstract(const QString &serverName, int maxPlayers, bool singleplayer,
                                        bool ranked, int pingInterval, bool peerTimeouts,
@@ -32,126 +33,86 @@ ConnectionAbstract::~ConnectionAbstract()
         QObject::disconnect(child, nullptr, this, nullptr);
 }
 
-// --- tables ---
+void ConnectionAbstract::setDispatcher(std::unique_ptr<LinkDispatcher> value)
+{
+    dispatcher = std::move(value);
+}
+
+MasterProtocol::ServerInfo ConnectionAbstract::serverInfo() const
+{
+    return {applicationVersion, ranked, playerCount, maxPlayers, usePassword, serverName};
+}
+
+// --- peers ---
 
 ConnectionInfo *ConnectionAbstract::registerConnection(int connId)
 {
     auto *info = new ConnectionInfo(connId, this);
-    info->setSerial(++lastSerial);
-    pendingTable.insert(connId, info);
+    table.addPending(info);
     connect(info, &ConnectionInfo::gotResend, this, &ConnectionAbstract::resendMessage);
     connect(info, &ConnectionInfo::gotTimeout, this, &ConnectionAbstract::processTimeout);
     return info;
 }
 
-ConnectionInfo *ConnectionAbstract::findConnection(int connId) const
+ConnectionInfo *ConnectionAbstract::makeProbe(int connId)
 {
-    if (ConnectionInfo *info = establishedTable.value(connId))
-        return info;
-    if (ConnectionInfo *info = pendingTable.value(connId))
-        return info;
-    return probeTable.value(connId);
-}
-
-int ConnectionAbstract::connIdOfClient(int clientId) const
-{
-    for (auto it = establishedTable.cbegin(); it != establishedTable.cend(); ++it) {
-        if (it.value()->getClientId() == clientId)
-            return it.key();
-    }
-    return -1;
+    ConnectionInfo *info = table.pending(connId);
+    return info && table.makeProbe(info) ? info : nullptr;
 }
 
 void ConnectionAbstract::datagramHelloArrived(int clientId)
 {
-    if (ConnectionInfo *info = establishedTable.value(connIdOfClient(clientId))) {
+    if (ConnectionInfo *info = table.established(connIdOfClient(clientId))) {
         if (!peerTimeouts)
             info->getTimeoutTimer()->stop();
     }
 }
 
-quint64 ConnectionAbstract::serialOfClient(int clientId) const
-{
-    const ConnectionInfo *info = establishedTable.value(connIdOfClient(clientId));
-    return info ? info->getSerial() : 0;
-}
-
 int ConnectionAbstract::playersOfClient(int clientId, const QHostAddress &address) const
 {
     const QHostAddress wanted = normalizedAddress(address);
-    for (const ConnectionInfo *info : establishedTable) {
+    for (const ConnectionInfo *info : table.establishedPeers()) {
         if (info->getClientId() == clientId && normalizedAddress(peerAddress(info)) == wanted)
             return info->getPlayerCount();
     }
     return -1;
 }
 
-void ConnectionAbstract::establish(ConnectionInfo *info)
+void ConnectionAbstract::admitPeer(ConnectionInfo *info, int clientId, int players, bool host)
 {
-    const int connId = info->getConnId();
-    if (pendingTable.value(connId) != info)
-        return;
-    pendingTable.remove(connId);
-    establishedTable.insert(connId, info);
-    info->setState(StateEstablished);
-}
-
-bool ConnectionAbstract::isSilent(const ConnectionInfo *info)
-{
-    if (info->hasSpoken())
-        return false;
-    const SocketAbstract *socket = info->getSocket();
-    return !socket || socket->bytesReceived() == 0;
-}
-
-const QString &ConnectionAbstract::sourceOf(ConnectionInfo *info)
-{
-    if (info->getSource().isEmpty())
-        info->setSource(sourceKey(peerAddress(info)));
-    return info->getSource();
-}
-
-ConnectionInfo *ConnectionAbstract::strangerToEvict(const QString &source, int except)
-{
-    // Serials, not ids, tell the age: ids may have wrapped.
-    ConnectionInfo *oldest = nullptr;
-    ConnectionInfo *oldestSilent = nullptr;
-    for (ConnectionInfo *info : std::as_const(pendingTable)) {
-        if (info->isOutgoing() || info->getConnId() == except)
-            continue;
-        if (!source.isEmpty() && sourceOf(info) != source)
-            continue;
-        if (!oldest || info->getSerial() < oldest->getSerial())
-            oldest = info;
-        if (isSilent(info) && (!oldestSilent || info->getSerial() < oldestSilent->getSerial()))
-            oldestSilent = info;
+    const int id = info->getConnId();
+    info->setClientId(clientId);
+    if (peerTimeouts)
+        info->getTimeoutTimer()->start(timeout);
+    else if (helloRules.awaitDatagramHello)
+        info->getTimeoutTimer()->start(timing.registrationTimeout);
+    else
+        info->getTimeoutTimer()->stop();
+    info->setPlayerCount(players);
+    playerCount += players;
+    if (host) {
+        hasHost = true;
+        hostConnId = id;
     }
-    return oldestSilent ? oldestSilent : oldest;
+    sendHelloAnswer(false, id, clientId, hasHost && id == hostConnId);
 }
 
 void ConnectionAbstract::limitPendingPeers(const QHostAddress &address, int except)
 {
     // Too few for either bound: the usual case costs nothing.
-    if (pendingTable.size() < std::min(maxPendingPerSource, maxPendingPeers))
+    if (table.pendingCount() < std::min(maxPendingPerSource, maxPendingPeers))
         return;
     const QString source = sourceKey(address);
-    int strangers = 0;
-    int ofSource = 0;
-    for (ConnectionInfo *info : std::as_const(pendingTable)) {
-        if (info->isOutgoing() || info->getConnId() == except)
-            continue;
-        ++strangers;
-        if (sourceOf(info) == source)
-            ++ofSource;
-    }
-    for (; ofSource >= maxPendingPerSource; --ofSource, --strangers) {
-        ConnectionInfo *victim = strangerToEvict(source, except);
+    int strangers = table.strangerCount(QString(), except);
+    for (int ofSource = table.strangerCount(source, except); ofSource >= maxPendingPerSource;
+         --ofSource, --strangers) {
+        ConnectionInfo *victim = table.strangerToEvict(source, except);
         if (!victim)
             break;
         discardConnection(victim->getConnId());
     }
     for (; strangers >= maxPendingPeers; --strangers) {
-        ConnectionInfo *victim = strangerToEvict(QString(), except);
+        ConnectionInfo *victim = table.strangerToEvict(QString(), except);
         if (!victim)
             break;
         discardConnection(victim->getConnId());
@@ -160,21 +121,11 @@ void ConnectionAbstract::limitPendingPeers(const QHostAddress &address, int exce
 
 bool ConnectionAbstract::evictOneStranger()
 {
-    ConnectionInfo *victim = strangerToEvict(QString(), -1);
+    ConnectionInfo *victim = table.strangerToEvict(QString(), -1);
     if (!victim)
         return false;
     discardConnection(victim->getConnId());
     return true;
-}
-
-int ConnectionAbstract::allocateConnId()
-{
-    for (;;) {
-        const int id = std::max(0, nextConnId);
-        nextConnId = id == std::numeric_limits<int>::max() ? 0 : id + 1;
-        if (!findConnection(id))
-            return id;
-    }
 }
 
 // --- sending ---
@@ -193,9 +144,8 @@ void ConnectionAbstract::sendToAll(bool numbered, const QString &type, const QSt
 {
     ++sendDepth;
     // A failed write may close a peer on the way: walk a copy of the ids.
-    const QList<int> ids = establishedTable.keys();
-    for (int id : ids) {
-        ConnectionInfo *info = establishedTable.value(id);
+    for (int id : table.establishedIds()) {
+        ConnectionInfo *info = table.established(id);
         if (!info)
             continue;
         info->getPingClock().restart();
@@ -204,37 +154,19 @@ void ConnectionAbstract::sendToAll(bool numbered, const QString &type, const QSt
     --sendDepth;
 }
 
-void ConnectionAbstract::sendToEstablished(bool numbered, const QString &type,
-                                           const QString &content,
-                                           std::initializer_list<int> states)
-{
-    if (states.size() == 0) {
-        sendToAll(numbered, type, content);
-        return;
-    }
-    const QList<int> ids = establishedTable.keys();
-    for (int id : ids) {
-        ConnectionInfo *info = establishedTable.value(id);
-        if (info && std::find(states.begin(), states.end(), info->getState()) != states.end())
-            sendContent(id, numbered, type, content);
-    }
-}
-
 void ConnectionAbstract::storeAndSend(int connId, const QString &type, const QString &content)
 {
     ConnectionInfo *info = findConnection(connId);
     if (!info)
         return;
-    info->setLastMessage(ConnectionMessage(type, content, -1));
-    info->getResendTimer()->start(timing.resendInterval);
+    info->getChannel().store(ConnectionMessage(type, content, -1), timing.resendInterval);
     sendContent(connId, false, type, content);
 }
 
 void ConnectionAbstract::reportPacketLoss()
 {
-    const QList<int> ids = establishedTable.keys();
-    for (int id : ids) {
-        if (ConnectionInfo *info = establishedTable.value(id))
+    for (int id : table.establishedIds()) {
+        if (ConnectionInfo *info = table.established(id))
             sendResendRequest(false, id, info->getReceiveSequence());
     }
 }
@@ -248,20 +180,19 @@ bool ConnectionAbstract::checkSequence(int connId, int number)
         return false;
     if (number < 0)
         return true;
-    const qint64 expected = qint64(info->getReceiveSequence()) + 1;
-    if (number == expected) {
-        info->incReceiveSequence();
+    switch (info->getChannel().receive(number)) {
+    case ReliableChannel::Arrival::Accepted:
         return true;
-    }
-    if (number < expected)
+    case ReliableChannel::Arrival::Duplicate:
         return false;
-    if (number - expected >= ConnectionInfo::maxSentMessages) {
+    case ReliableChannel::Arrival::TooFarAhead:
         reportPeerError(info, PacketLoss);
         return false;
+    case ReliableChannel::Arrival::Gap:
+        // This one comes again with the resend.
+        sendResendRequest(false, connId, info->getReceiveSequence());
+        return false;
     }
-    // A gap the peer can still fill: ask for everything after the last
-    // message counted; this one comes again with the resend.
-    sendResendRequest(false, connId, info->getReceiveSequence());
     return false;
 }
 
@@ -270,27 +201,19 @@ void ConnectionAbstract::serveResendRequest(int connId, int number)
     ConnectionInfo *info = findConnection(connId);
     if (!info)
         return;
-    const qint64 missing = qint64(info->getSendSequence()) - number;
-    if (missing <= 0)
-        return;
-    const QList<ConnectionMessage> sent = info->getSentMessages();
-    if (missing > ConnectionInfo::maxSentMessages || missing > sent.size()) {
+    const ReliableChannel::Resend resend = info->getChannel().resendAfter(number);
+    if (resend.packetLoss) {
         reportPeerError(info, PacketLoss);
         return;
     }
-    for (qsizetype i = sent.size() - missing; i < sent.size(); ++i) {
+    for (const ConnectionMessage &message : resend.messages) {
         if (findConnection(connId) != info)
             return;
-        retransmit(connId, sent.at(i));
+        retransmit(connId, message);
     }
 }
 
 // --- errors ---
-
-bool ConnectionAbstract::isStranger(const ConnectionInfo *info)
-{
-    return !info->isOutgoing() && info->getClientId() < 0;
-}
 
 void ConnectionAbstract::emitSafely(std::function<void()> signal)
 {
@@ -302,7 +225,7 @@ void ConnectionAbstract::emitSafely(std::function<void()> signal)
 
 void ConnectionAbstract::reportPeerError(ConnectionInfo *info, ConnectionError error)
 {
-    if (isStranger(info)) {
+    if (PeerTable::isStranger(info)) {
         // Whatever a stranger does wrong ends only its own pending record.
         closeConnection(info->getConnId());
         return;
@@ -324,7 +247,7 @@ void ConnectionAbstract::emitPeerError(int clientId, quint64 serial, ConnectionE
 
 void ConnectionAbstract::reportLostPeer(ConnectionInfo *info)
 {
-    if (isStranger(info))
+    if (PeerTable::isStranger(info))
         return;
     const int clientId = info->getClientId();
     switch (info->getState()) {
@@ -341,35 +264,47 @@ void ConnectionAbstract::reportLostPeer(ConnectionInfo *info)
     }
 }
 
+void ConnectionAbstract::announceServer(int clientId, ServerData *entry)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&ConnectionInterface::changedCNewServer)))
+        Q_EMIT changedCNewServer(clientId, entry);
+    else
+        delete entry;
+}
+
 // --- timers ---
+
+void ConnectionAbstract::dropFailedProbe(int connId)
+{
+    closeConnection(connId);
+    if (dispatcher)
+        dispatcher->probeFailed(connId);
+}
 
 void ConnectionAbstract::resendMessage(int connId)
 {
     ConnectionInfo *info = findConnection(connId);
     if (!info)
         return;
-    // Nothing stored: nothing to repeat.
-    if (Tags::fromText(info->getLastMessage().getType()) == MessageTag::Undefined) {
-        info->getResendTimer()->stop();
+    switch (info->getChannel().expire()) {
+    case ReliableChannel::Expiry::Idle:
+        return;
+    case ReliableChannel::Expiry::Retransmit:
+        retransmit(connId, info->getLastMessage());
+        return;
+    case ReliableChannel::Expiry::GiveUp:
+        break;
+    }
+    if (table.isProbe(connId)) {
+        dropFailedProbe(connId);
         return;
     }
-    if (info->getResendCount() > maxResends) {
-        if (probeTable.contains(connId)) {
-            closeConnection(connId);
-            probeAddresses.remove(connId);
-            probeNextServer();
-        } else {
-            // The owner may delete the link in its slot, or reset it.
-            const QPointer<ConnectionAbstract> self(this);
-            const QPointer<ConnectionInfo> record(info);
-            reportPeerError(info, ConnectionLost);
-            if (self)
-                closeIfCurrent(record, connId);
-        }
-        return;
-    }
-    info->incResendCount();
-    retransmit(connId, info->getLastMessage());
+    // The owner may delete the link in its slot, or reset it.
+    const QPointer<ConnectionAbstract> self(this);
+    const QPointer<ConnectionInfo> record(info);
+    reportPeerError(info, ConnectionLost);
+    if (self)
+        closeIfCurrent(record, connId);
 }
 
 void ConnectionAbstract::processTimeout(int connId)
@@ -377,10 +312,8 @@ void ConnectionAbstract::processTimeout(int connId)
     ConnectionInfo *info = findConnection(connId);
     if (!info)
         return;
-    if (probeTable.contains(connId)) {
-        closeConnection(connId);
-        probeAddresses.remove(connId);
-        probeNextServer();
+    if (table.isProbe(connId)) {
+        dropFailedProbe(connId);
         return;
     }
     // The owner may delete the link in its slot, or reset it.
@@ -392,7 +325,7 @@ void ConnectionAbstract::processTimeout(int connId)
         reportPeerError(info, TimedOut);
         break;
     case StateDisconnecting:
-        if (!isStranger(info)) {
+        if (!PeerTable::isStranger(info)) {
             const int clientId = info->getClientId();
             Q_EMIT connectionClosed(clientId);
         }
@@ -408,7 +341,7 @@ void ConnectionAbstract::updatePings()
 {
     QList<int> clientIds;
     QList<int> pings;
-    for (ConnectionInfo *info : std::as_const(establishedTable)) {
+    for (ConnectionInfo *info : table.establishedPeers()) {
         clientIds.append(info->getClientId());
         pings.append(info->getPing());
         const int state = info->getState();
@@ -436,8 +369,9 @@ void ConnectionAbstract::disconnectClient(int clientId, bool immediately)
         closeAllConnections();
         return;
     }
-    for (const auto *table : {&establishedTable, &pendingTable, &probeTable}) {
-        for (ConnectionInfo *info : *table) {
+    for (const auto *peers :
+         {&table.establishedPeers(), &table.pendingPeers(), &table.probePeers()}) {
+        for (ConnectionInfo *info : *peers) {
             if (info->getState() != StateNone)
                 info->setState(StateDisconnecting);
         }
@@ -448,6 +382,8 @@ void ConnectionAbstract::disconnectClient(int clientId, bool immediately)
 
 void ConnectionAbstract::forceDisconnect()
 {
+    // Called before its time (a test, a tool), the timer must not fire again.
+    forcedDisconnectTimer.stop();
     const QPointer<ConnectionAbstract> self(this); // the owner may delete the link in its slot
     const LinkMark before = mark();
     Q_EMIT connectionClosed(-1);
@@ -463,15 +399,16 @@ void ConnectionAbstract::closeIfCurrent(const QPointer<ConnectionInfo> &record, 
 
 void ConnectionAbstract::closeAllSince(const LinkMark &before)
 {
-    if (resetCount != before.resets)
+    if (table.resets() != before.resets)
         return; // the receiver closed everything itself
-    if (lastSerial == before.lastSerial) {
+    if (table.lastSerial() == before.lastSerial) {
         closeAllConnections();
         return;
     }
     QList<int> old;
-    for (const auto *table : {&establishedTable, &pendingTable, &probeTable}) {
-        for (const ConnectionInfo *info : *table) {
+    for (const auto *peers :
+         {&table.establishedPeers(), &table.pendingPeers(), &table.probePeers()}) {
+        for (const ConnectionInfo *info : *peers) {
             if (info->getSerial() <= before.lastSerial)
                 old.append(info->getConnId());
         }
@@ -482,12 +419,12 @@ void ConnectionAbstract::closeAllSince(const LinkMark &before)
 
 void ConnectionAbstract::closeConnection(int connId)
 {
-    ConnectionInfo *info = nullptr;
-    if ((info = establishedTable.take(connId))) {
-        playerCount -= info->getPlayerCount();
-    } else if (!(info = pendingTable.take(connId)) && !(info = probeTable.take(connId))) {
+    bool wasEstablished = false;
+    ConnectionInfo *info = table.take(connId, &wasEstablished);
+    if (!info)
         return;
-    }
+    if (wasEstablished)
+        playerCount -= info->getPlayerCount();
     // The record goes at the next turn of the event loop; until then its
     // timers must not reach a later record that gets the same id.
     info->getTimeoutTimer()->stop();
@@ -498,11 +435,10 @@ void ConnectionAbstract::closeConnection(int connId)
 
 void ConnectionAbstract::closeAllConnections()
 {
-    ++resetCount;
     forcedDisconnectTimer.stop();
-    const QList<int> established = establishedTable.keys();
-    const QList<int> pending = pendingTable.keys();
-    const QList<int> probes = probeTable.keys();
+    const QList<int> established = table.establishedIds();
+    const QList<int> pending = table.pendingIds();
+    const QList<int> probes = table.probeIds();
     for (int id : established)
         closeConnection(id);
     for (int id : pending)
@@ -510,19 +446,61 @@ void ConnectionAbstract::closeAllConnections()
     for (int id : probes)
         closeConnection(id);
     // Reset after closing: each close takes its peer's players off the count.
-    nextConnId = 0;
+    table.restart();
     playerCount = 0;
     hasHost = false;
     hostConnId = -1;
     ownPlayerCount = -1;
 }
 
-ConnectionMessage ConnectionAbstract::outgoingMessage(ConnectionInfo *info, bool numbered,
-                                                      const QString &type, const QString &content)
+// --- incoming ---
+
+void ConnectionAbstract::processConnected(int connId)
 {
-    if (!numbered)
-        return ConnectionMessage(type, content, -1);
-    const ConnectionMessage message(type, content, info->incSendSequence());
-    info->addSentMessage(message);
-    return message;
+    // A link without player data (master server, probes) says no hello.
+    if (ownPlayerCount != -1)
+        sendHello(true, connId, ownClientId, ownPlayerCount, serverId, password);
+}
+
+void ConnectionAbstract::processContent(int id, ConnectionMessage message)
+{
+    if (ConnectionInfo *peer = table.pending(id))
+        peer->markSpoken();
+    // A tag that this side never receives is dropped before it can count,
+    // refresh or change anything.
+    const MessageTag tag = Tags::fromText(message.getType());
+    if (!dispatcher || !dispatcher->receives(tag))
+        return;
+    if (peerTimeouts) {
+        if (ConnectionInfo *peer = table.established(id))
+            peer->getTimeoutTimer()->start(timeout);
+    }
+    if (message.getNumber() >= 0 && !checkSequence(id, message.getNumber()))
+        return;
+
+    Sender sender;
+    sender.info = table.established(id);
+    sender.established = sender.info != nullptr;
+    if (!sender.info)
+        sender.info = table.pending(id);
+    if (!sender.info) {
+        sender.info = table.probe(id);
+        sender.probe = sender.info != nullptr;
+    }
+    if (sender.info)
+        dispatcher->dispatch(sender, tag, message.getData());
+}
+
+// --- the master exchange ---
+
+void ConnectionAbstract::requestServerInfo(const QHostAddress &address, int port)
+{
+    if (dispatcher)
+        dispatcher->requestServerInfo(address, port);
+}
+
+void ConnectionAbstract::probeNextServer()
+{
+    if (dispatcher)
+        dispatcher->probeNextServer();
 }

@@ -3,39 +3,58 @@
 #include "network/ConnectionInfo.h"
 #include "network/ConnectionInterface.h"
 #include "network/ConnectionMessage.h"
+#include "network/LinkDispatcher.h"
 #include "network/MasterProtocol.h"
+#include "network/PeerTable.h"
 #include "network/Timing.h"
 
 #include <QAbstractSocket>
-#include <QHash>
 #include <QHostAddress>
 #include <QPointer>
-#include <QStringList>
 #include <QTimer>
-#include <functional>
 
-// What a link is for. A link acts only on the tags that its role receives:
-// a game server's link on the client tags (C...), a game client's link on the
-// server tags (S...), a master/probe link on the master tags and SIN; BRES on
-// the two game roles. Everything else is dropped.
-enum class LinkRole
+#include <functional>
+#include <memory>
+
+// How a game server's link accepts hellos beyond the protocol's own tests.
+struct HelloRules
 {
-    GameServer,
-    GameClient,
-    Master,
+    // A hosted server accepts no hello until the hello carrying its own
+    // server id has been accepted (only the hosting client knows that id).
+    bool hostHelloFirst = false;
+    // On a server's datagram link: a hello that names its own client id is
+    // honoured only when this check confirms that the id belongs to a
+    // connection the server established (on its stream link) from the same
+    // IP address. The check gives that connection's player count, which the
+    // datagram peer then counts with (whatever its own hello says), or -1
+    // when there is no such connection. Without a check no claim is honoured.
+    std::function<int(int clientId, const QHostAddress &address)> clientIdCheck;
+    // Told the client id of each accepted claim.
+    std::function<void(int clientId)> claimAccepted;
+    // On a server's stream link: a new hello is not given a client id that
+    // the owner still holds for a connection that has gone (its players, its
+    // datagram peer or an error not yet handled).
+    std::function<bool(int clientId)> clientIdReserved;
+    // On a server's stream link: an accepted peer must say hello on the
+    // datagram link too within the registration time, or it times out.
+    bool awaitDatagramHello = false;
 };
 
-// The engine of every link: peer tables and connection ids, numbering and
-// the sequence check, resend requests, stored messages with the resend timer,
-// timeouts, pings, disconnecting and closing; the message builders, the
-// incoming dispatcher and the master-server exchange. The transports
-// (ConnectionUdp, ConnectionSocketTcp, ConnectionSocketUdp) add the sockets.
-//
-// The operations are spread over several files by concern:
-//   ConnectionAbstract.cpp  tables, numbering, timers, closing
-//   ConnectionBuilders.cpp  the game and lobby message builders
-//   ConnectionDispatch.cpp  processContent, the hello handshake, leaving
-//   ConnectionMaster.cpp    master-server exchange and server probes
+// The engine of every link, and the face that the game server, the client and
+// the transports see. It implements the link interface over small parts:
+//   PeerTable            the three tables, connection ids, serials, strangers
+//   ReliableChannel      per peer (in its ConnectionInfo): numbering, the sent
+//                        list, the stored message and its repeats
+//   LinkDispatcher       per role: what an incoming message does; the master
+//                        role's with its MasterBrowser (the server list and its
+//                        probes), the game server's with its ServerInfoResponder
+//                        (answers to probes, rate-limited)
+// Itself it keeps the settings, the players and the host, the timers of the
+// link (pings, forced disconnect), closing and the reporting of failures; its
+// message builders, which take their contents from the plain writers and
+// their recipients from the peer table, are in ConnectionBuilders.cpp. The
+// transports (ConnectionUdp, ConnectionSocketTcp, ConnectionSocketUdp) add the
+// sockets.
 class ConnectionAbstract : public ConnectionInterface
 {
     Q_OBJECT
@@ -47,7 +66,6 @@ public:
     // first, the oldest first.
     static constexpr int maxPendingPeers = 64;
     static constexpr int maxPendingPerSource = 16;
-    static constexpr int maxResends = 5;
     static constexpr int unansweredPing = 999;
 
     ConnectionAbstract(const QString &serverName, int maxPlayers, bool singleplayer, bool ranked,
@@ -57,59 +75,63 @@ public:
 
     LinkRole getRole() const { return role; }
 
-    // A hosted server accepts no hello until the hello carrying its own
-    // server id has been accepted (only the hosting client knows that id).
-    void setHostHelloFirst(bool value) { hostHelloFirst = value; }
-
-    // On a server's UDP link: a hello that names its own client id is honoured
-    // only when this check confirms that the id belongs to a connection the
-    // server established (on TCP) from the same IP address. The check gives
-    // that connection's player count, which the UDP peer then counts with
-    // (whatever its own hello says), or -1 when there is no such connection.
-    // Without a check no such claim is honoured.
-    void setClientIdCheck(std::function<int(int clientId, const QHostAddress &address)> check)
-    {
-        clientIdCheck = std::move(check);
-    }
-
-    // The player count of the established peer that carries this client id
-    // and comes from this IP address; -1 when there is none.
-    int playersOfClient(int clientId, const QHostAddress &address) const;
-
-    // On a server's TCP link: a peer whose hello was accepted must say hello
-    // on the UDP link too within the registration time, or it times out
-    // (TimedOut) and is closed; until then its seats are held for nothing.
-    void setAwaitDatagramHello(bool value) { awaitDatagramHello = value; }
-    // The UDP hello of this client has been accepted: its deadline ends.
-    void datagramHelloArrived(int clientId);
-    // On a server's TCP link: a new hello is not given a client id that the
-    // owner still holds for a connection that has gone (its players, its
-    // datagram peer or an error not yet handled): that id would otherwise
-    // speak for what is left of the old connection.
-    void setClientIdReserved(std::function<bool(int clientId)> reserved)
-    {
-        clientIdReserved = std::move(reserved);
-    }
-    // During an errorOccured emission for one peer: the serial of the record
-    // that failed (0 for the link's own failures), so that a receiver that
-    // handles the error later can tell whether that client id now belongs to
-    // another connection.
-    quint64 reportedSerial() const { return reportingSerial; }
-
-    // On a server's UDP link: told the client id of each accepted claim.
-    void setClaimAccepted(std::function<void(int clientId)> hook)
-    {
-        claimAccepted = std::move(hook);
-    }
-
+    // --- settings ---
+    const QString &getServerName() const { return serverName; }
+    const QString &getPassword() const { return password; }
+    bool isSingleplayer() const { return singleplayer; }
+    bool isRanked() const { return ranked; }
+    bool usesPassword() const { return usePassword; }
+    bool hasPeerTimeouts() const { return peerTimeouts; }
+    int getMaxPlayers() const { return maxPlayers; }
+    int getServerId() const { return serverId; }
+    int getTimeout() const { return timeout; }
     // The resend interval, the registration timeout and the forced
     // disconnect (the ping interval and the peer timeout are the
     // constructor's).
     void setTiming(const Timing &value) { timing = value; }
     const Timing &getTiming() const { return timing; }
-
     // The suffix that signs server information and the master messages.
     void setSigningSuffix(const QString &suffix) { signingSuffix = suffix; }
+    const QString &getSigningSuffix() const { return signingSuffix; }
+    // What this link says about itself in server information.
+    MasterProtocol::ServerInfo serverInfo() const;
+
+    // --- a game server's hellos (see HelloRules) ---
+    const HelloRules &getHelloRules() const { return helloRules; }
+    void setHostHelloFirst(bool value) { helloRules.hostHelloFirst = value; }
+    void setClientIdCheck(std::function<int(int clientId, const QHostAddress &address)> check)
+    {
+        helloRules.clientIdCheck = std::move(check);
+    }
+    void setClaimAccepted(std::function<void(int clientId)> hook)
+    {
+        helloRules.claimAccepted = std::move(hook);
+    }
+    void setClientIdReserved(std::function<bool(int clientId)> reserved)
+    {
+        helloRules.clientIdReserved = std::move(reserved);
+    }
+    void setAwaitDatagramHello(bool value) { helloRules.awaitDatagramHello = value; }
+    // The datagram hello of this client has been accepted: its deadline ends.
+    void datagramHelloArrived(int clientId);
+    // The player count of the established peer that carries this client id
+    // and comes from this IP address; -1 when there is none.
+    int playersOfClient(int clientId, const QHostAddress &address) const;
+    // Files a peer whose hello was accepted: its client id and players, the
+    // host link when its hello carried this link's server id, its timeout,
+    // and the hello answer that establishes it.
+    void admitPeer(ConnectionInfo *info, int clientId, int players, bool host);
+
+    // What acts on incoming messages: the transports put in their role's
+    // (roleDispatcher); a test may put in another that watches what arrives.
+    void setDispatcher(std::unique_ptr<LinkDispatcher> value);
+    const LinkDispatcher *getDispatcher() const { return dispatcher.get(); }
+
+    // During an errorOccured emission for one peer: the serial of the record
+    // that failed (0 for the link's own failures), so that a receiver that
+    // handles the error later can tell whether that client id now belongs to
+    // another connection.
+    quint64 reportedSerial() const { return reportingSerial; }
 
     // --- ConnectionInterface ---
     void reportPacketLoss() override;
@@ -143,27 +165,34 @@ public:
     void checkMasterserver(bool store) override;
     void requestServerlist(bool store) override;
 
-    // --- engine ---
+    // --- peers ---
+    const PeerTable &peers() const { return table; }
     ConnectionInfo *registerConnection(int connId);
-    ConnectionInfo *findConnection(int connId) const;
-    int connIdOfClient(int clientId) const;
+    ConnectionInfo *findConnection(int connId) const { return table.find(connId); }
+    int connIdOfClient(int clientId) const { return table.connIdOfClient(clientId); }
     // The serial of the established peer that carries this client id; 0 if none.
-    quint64 serialOfClient(int clientId) const;
+    quint64 serialOfClient(int clientId) const { return table.serialOfClient(clientId); }
+    // Pending to established (state 2), as the hello exchange does.
+    void establish(ConnectionInfo *info) { table.establish(info); }
+    // Pending to the probe table.
+    ConnectionInfo *makeProbe(int connId);
+    // The IP address a peer speaks from.
+    virtual QHostAddress peerAddress(const ConnectionInfo *info) const = 0;
 
     int getPlayerCount() const { return playerCount; }
     // The connection whose hello carried this link's server id, if any.
     bool hasHostLink() const { return hasHost; }
     int getHostConnId() const { return hasHost ? hostConnId : -1; }
-    int getNextConnId() const { return nextConnId; }
-    int establishedCount() const { return establishedTable.size(); }
-    int pendingCount() const { return pendingTable.size(); }
-    int probeCount() const { return probeTable.size(); }
-    bool isEstablished(int connId) const { return establishedTable.contains(connId); }
-    bool isPending(int connId) const { return pendingTable.contains(connId); }
-    bool isProbe(int connId) const { return probeTable.contains(connId); }
-    // A peer that has sent nothing at all, not even part of a frame.
-    static bool isSilent(const ConnectionInfo *info);
+    int getNextConnId() const { return table.getNextConnId(); }
+    int establishedCount() const { return table.establishedCount(); }
+    int pendingCount() const { return table.pendingCount(); }
+    int probeCount() const { return table.probeCount(); }
+    bool isEstablished(int connId) const { return table.isEstablished(connId); }
+    bool isPending(int connId) const { return table.isPending(connId); }
+    bool isProbe(int connId) const { return table.isProbe(connId); }
+    bool isForcedDisconnectPending() const { return forcedDisconnectTimer.isActive(); }
 
+    // --- the engine ---
     virtual void dropConnection(int connId) = 0;
     virtual void closeAllConnections();
     virtual void closeConnection(int connId);
@@ -175,6 +204,9 @@ public:
                              const QString &content);
     // Sends to every established peer, restarting each one's ping clock.
     void sendToAll(bool numbered, const QString &type, const QString &content);
+    // Makes a message the peer's stored message: sent now, unnumbered, and
+    // repeated every resend interval until its answer stops the resend timer.
+    void storeAndSend(int connId, const QString &type, const QString &content);
     virtual void transmitMessage(int connId, bool numbered, const QString &type,
                                  const QString &content) = 0;
     virtual void retransmit(int connId, const ConnectionMessage &message) = 0;
@@ -190,7 +222,33 @@ public:
     virtual void sendServerInfoRequest(bool store, int connId);
     virtual void sendServerInfo(bool numbered, int connId);
     virtual bool checkSequence(int connId, int number);
+    // Serves a resend request: the last messages after `number`, oldest first.
+    void serveResendRequest(int connId, int number);
     virtual void probeNextServer();
+
+    // --- after a signal ---
+    // A signal's receiver may reset the link and open new connections, which
+    // can get the ids of the old ones. What the link does after such a signal
+    // touches only the records that raised it.
+    struct LinkMark
+    {
+        quint64 lastSerial;
+        quint64 resets;
+    };
+    LinkMark mark() const { return {table.lastSerial(), table.resets()}; }
+    // Closes the record, if it is still filed under its id.
+    void closeIfCurrent(const QPointer<ConnectionInfo> &record, int connId);
+    // Closes every connection that was open at the mark: all of them (and
+    // resets the link) unless a receiver reset the link or opened new ones
+    // meanwhile; then only those that are left of the old ones.
+    void closeAllSince(const LinkMark &mark);
+    // Raises a signal at once, or, when the failure was found inside one of
+    // the owner's send calls, right after that call has returned: an owner
+    // never hears of a lost peer from inside its own send.
+    void emitSafely(std::function<void()> signal);
+    // Hands a server-list entry to the receivers of changedCNewServer; with
+    // nobody to take it over, it is deleted rather than left under the link.
+    void announceServer(int clientId, ServerData *entry);
 
 public Q_SLOTS:
     virtual void processConnected(int connId);
@@ -204,22 +262,15 @@ public Q_SLOTS:
     virtual void resendMessage(int connId);
 
 protected:
-    // The IP address a peer speaks from (for the hello's client-id claim).
-    virtual QHostAddress peerAddress(const ConnectionInfo *info) const = 0;
-
+    // --- for the transports ---
+    int allocateConnId() { return table.allocateConnId(); }
     // The message a send writes: a numbered one takes the peer's next send
     // number and is kept for resending.
     static ConnectionMessage outgoingMessage(ConnectionInfo *info, bool numbered,
-                                             const QString &type, const QString &content);
-    // Makes a message the peer's stored message: sent now, unnumbered, and
-    // repeated every 250 ms until its answer stops the resend timer.
-    void storeAndSend(int connId, const QString &type, const QString &content);
-    // Sends one content to every established peer in the given states
-    // (an empty list means every state).
-    void sendToEstablished(bool numbered, const QString &type, const QString &content,
-                           std::initializer_list<int> states = {});
-    // Serves a resend request: the last k sent messages, oldest first.
-    void serveResendRequest(int connId, int number);
+                                             const QString &type, const QString &content)
+    {
+        return info->getChannel().outgoing(numbered, type, content);
+    }
     // Reports an error for a peer. A peer that came to us and has no client
     // id yet is a stranger: its failures stay inside the link. -1 is kept for
     // the link's own failures and the connections this side opened.
@@ -231,28 +282,9 @@ protected:
     // in state 4, NotFound before the hello answer, ConnectionLost after it.
     // A stranger's failure stays inside the link. The caller closes.
     void reportLostPeer(ConnectionInfo *info);
-    // A peer that came to us and has no client id yet.
-    static bool isStranger(const ConnectionInfo *info);
-
-    // A signal's receiver may reset the link and open new connections, which
-    // can get the ids of the old ones. What the link does after such a signal
-    // touches only the records that raised it.
-    struct LinkMark
-    {
-        quint64 lastSerial;
-        quint64 resets;
-    };
-    LinkMark mark() const { return {lastSerial, resetCount}; }
-    // Closes the record, if it is still filed under its id.
-    void closeIfCurrent(const QPointer<ConnectionInfo> &record, int connId);
-    // Closes every connection that was open at the mark: all of them (and
-    // resets the link) unless a receiver reset the link or opened new ones
-    // meanwhile; then only those that are left of the old ones.
-    void closeAllSince(const LinkMark &mark);
-    // Raises a signal at once, or, when the failure was found inside one of
-    // the owner's send calls, right after that call has returned: an owner
-    // never hears of a lost peer from inside its own send.
-    void emitSafely(std::function<void()> signal);
+    // A probe of the master role's list failed: it is closed and the next
+    // entry is probed.
+    void dropFailedProbe(int connId);
     // Makes room for a new stranger from this address (the record `except`
     // excluded): drops strangers of its source beyond the share of one
     // source, then strangers beyond the table's bound; silent ones first,
@@ -261,57 +293,35 @@ protected:
     // Discards one stranger (the oldest silent one, else the oldest); false
     // when there is none.
     bool evictOneStranger();
-    // The stranger to discard first (of that source, if one is given; never
-    // `except`): the oldest silent one, else the oldest; null if none.
-    ConnectionInfo *strangerToEvict(const QString &source, int except);
-    // The record's source (see ConnectionInfo::getSource), worked out once.
-    const QString &sourceOf(ConnectionInfo *info);
-    // The next free connection id: 0 .. INT_MAX, never negative; after
-    // INT_MAX the count starts at 0 again and skips the ids still in use.
-    int allocateConnId();
-    // Moves a record from the pending to the established table (state 2).
-    void establish(ConnectionInfo *info);
 
-    // Dispatcher pieces (ConnectionDispatch.cpp).
-    bool roleReceives(MessageTag tag) const;
-    void acceptHello(ConnectionInfo *info, const QStringList &fields);
-    void processHelloAnswer(ConnectionInfo *info, const QStringList &fields);
-    void processClientLeaving(ConnectionInfo *info);
-    void processClientLeft(ConnectionInfo *info, const QStringList &fields);
+    // This side's hello, set by the opening operations of the transports.
+    int ownClientId = -1;
+    int ownPlayerCount = -1;
 
-    // Master pieces (ConnectionMaster.cpp).
-    void processMasterContent(ConnectionInfo *info, MessageTag tag, const QString &content,
-                              bool inProbeTable);
-    void processServerInfo(ConnectionInfo *info, const QStringList &fields, bool inProbeTable);
-    void answerServerInfoRequest(ConnectionInfo *info);
+private:
+    // Sends one content to every established peer in the given states.
+    void sendToEstablished(bool numbered, const QString &type, const QString &content,
+                           std::initializer_list<int> states);
+    // Sends one content to every established peer in the given states, each
+    // of which takes the new state first.
+    void sendMovingState(bool numbered, const QString &type, const QString &content,
+                         std::initializer_list<int> from, int to);
+    // Sends a master message to every master link, stored or once.
+    void sendToMasterLinks(bool store, const QString &type, const QString &content);
 
     LinkRole role;
     Timing timing;
-    bool hostHelloFirst = false;
-    std::function<int(int, const QHostAddress &)> clientIdCheck;
-    std::function<void(int)> claimAccepted;
-    std::function<bool(int)> clientIdReserved;
-    quint64 reportingSerial = 0;
-    bool awaitDatagramHello = false;
-
-    int nextConnId = 0;
-    quint64 lastSerial = 0; // never reset
-    quint64 resetCount = 0; // closeAllConnections calls
-    QHash<int, ConnectionInfo *> establishedTable;
-    QHash<int, ConnectionInfo *> pendingTable;
-    QHash<int, ConnectionInfo *> probeTable;
+    HelloRules helloRules;
+    QString signingSuffix = MasterProtocol::defaultSigningSuffix();
+    PeerTable table;
     int playerCount = 0;
     bool hasHost = false;
     int hostConnId = -1;
     // Children of the link, so that they follow it into another thread.
     QTimer pingTimer{this};
     QTimer forcedDisconnectTimer{this};
-    int ownClientId = -1;
-    int ownPlayerCount = -1;
-    QStringList serverList;
-    QHash<int, QString> probeAddresses;
-    QString signingSuffix = MasterProtocol::defaultSigningSuffix();
-    ServerInfoLimiter serverInfoLimiter;
+    std::unique_ptr<LinkDispatcher> dispatcher;
+    quint64 reportingSerial = 0;
     // Owner send calls in progress (see emitSafely).
     int sendDepth = 0;
 };

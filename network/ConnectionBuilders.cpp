@@ -1,9 +1,152 @@
+// The builders of every message a link sends: the content comes from the
+// plain writers (MessageContent, MasterProtocol), the recipients from the
+// peer table; some builders move their peers' states on the way.
 #include "network/ConnectionAbstract.h"
 
 #include "model/GameBlock.h"
 #include "network/MessageContent.h"
 
+#include <QTime>
+
+#include <algorithm>
+
 namespace MC = MessageContent;
+
+void ConnectionAbstract::sendToEstablished(bool numbered, const QString &type,
+                                           const QString &content,
+                                           std::initializer_list<int> states)
+{
+    for (int id : table.establishedIds()) {
+        ConnectionInfo *info = table.established(id);
+        if (info && std::find(states.begin(), states.end(), info->getState()) != states.end())
+            sendContent(id, numbered, type, content);
+    }
+}
+
+void ConnectionAbstract::sendMovingState(bool numbered, const QString &type, const QString &content,
+                                         std::initializer_list<int> from, int to)
+{
+    for (int id : table.establishedIds()) {
+        ConnectionInfo *info = table.established(id);
+        if (!info || std::find(from.begin(), from.end(), info->getState()) == from.end())
+            continue;
+        info->setState(to);
+        sendContent(id, numbered, type, content);
+    }
+}
+
+// --- the master exchange ---
+
+void ConnectionAbstract::sendToMasterLinks(bool store, const QString &type, const QString &content)
+{
+    for (const int connId : table.masterLinks()) {
+        if (store)
+            storeAndSend(connId, type, content);
+        else
+            sendContent(connId, false, type, content);
+    }
+}
+
+void ConnectionAbstract::sendServerOnline(bool store, int port)
+{
+    const QString time = QTime::currentTime().toString(Qt::TextDate);
+    sendToMasterLinks(store, QStringLiteral("SON"),
+                      MasterProtocol::presenceContent(port, ranked, time, signingSuffix));
+}
+
+void ConnectionAbstract::sendServerOffline(bool store, int port)
+{
+    const QString time = QTime::currentTime().toString(Qt::TextDate);
+    sendToMasterLinks(store, QStringLiteral("SOF"),
+                      MasterProtocol::presenceContent(port, ranked, time, signingSuffix));
+}
+
+void ConnectionAbstract::checkMasterserver(bool store)
+{
+    sendToMasterLinks(store, QStringLiteral("CTS"), QStringLiteral("T"));
+}
+
+void ConnectionAbstract::requestServerlist(bool store)
+{
+    sendToMasterLinks(store, QStringLiteral("CLS"), QStringLiteral("L"));
+}
+
+void ConnectionAbstract::sendServerInfoRequest(bool store, int connId)
+{
+    if (!findConnection(connId))
+        return;
+    if (store)
+        storeAndSend(connId, QStringLiteral("CIN"), QStringLiteral("I"));
+    else
+        sendContent(connId, false, QStringLiteral("CIN"), QStringLiteral("I"));
+}
+
+void ConnectionAbstract::sendServerInfo(bool numbered, int connId)
+{
+    if (!findConnection(connId))
+        return;
+    sendContent(connId, numbered, QStringLiteral("SIN"),
+                MasterProtocol::serverInfoContent(serverInfo(), signingSuffix));
+}
+
+// --- the builders of the link's own messages ---
+
+void ConnectionAbstract::sendHello(bool store, int connId, int clientId, int playerCount,
+                                   int serverId, const QString &password)
+{
+    if (!table.isPending(connId))
+        return;
+    const QString content = MC::writeHello({clientId, playerCount, serverId, password});
+    if (store)
+        storeAndSend(connId, QStringLiteral("CHI"), content);
+    else
+        sendContent(connId, false, QStringLiteral("CHI"), content);
+}
+
+void ConnectionAbstract::sendHelloAnswer(bool numbered, int connId, int value, bool host)
+{
+    ConnectionInfo *info = findConnection(connId);
+    if (!info)
+        return;
+    if (value >= 0)
+        establish(info);
+    sendContent(connId, numbered, QStringLiteral("SHI"), MC::writeHelloAnswer({value, host}));
+}
+
+void ConnectionAbstract::sendPinglist(bool numbered, const QList<int> &clientIds,
+                                      const QList<int> &pings)
+{
+    for (ConnectionInfo *info : table.establishedPeers())
+        info->getPingClock().restart();
+    sendToAll(numbered, QStringLiteral("SPNG"), MC::writePinglist({clientIds, pings}));
+}
+
+void ConnectionAbstract::sendPingAnswer(bool numbered)
+{
+    sendToAll(numbered, QStringLiteral("CPNG"), QStringLiteral("P"));
+}
+
+void ConnectionAbstract::sendResendRequest(bool numbered, int connId, int number)
+{
+    sendContent(connId, numbered, QStringLiteral("BRES"), MC::writeResendRequest(number));
+}
+
+void ConnectionAbstract::sendDisconnectRequest(bool numbered)
+{
+    sendToAll(numbered, QStringLiteral("CDSC"), QStringLiteral("D"));
+}
+
+void ConnectionAbstract::sendDisconnectNotice(bool numbered, int clientId)
+{
+    sendToAll(numbered, QStringLiteral("SDSC"), MC::writeClientId(clientId));
+}
+
+void ConnectionAbstract::sendShutdown(bool numbered, int clientId)
+{
+    sendToAll(numbered, QStringLiteral("SSHD"), MC::writeClientId(clientId));
+}
+
+// --- the builders of the game and lobby messages ---
 
 namespace {
 
@@ -69,16 +212,9 @@ void ConnectionAbstract::sendStartRequest(bool numbered)
 
 void ConnectionAbstract::sendGameStart(bool numbered, int clientId, int fieldsizeX, int countDown)
 {
-    const QString content = MC::writeGameStart({clientId, fieldsizeX, countDown});
-    // A failed write may close a peer on the way: walk a copy of the ids.
-    const QList<int> ids = establishedTable.keys();
-    for (const int id : ids) {
-        ConnectionInfo *info = establishedTable.value(id);
-        if (!info || (info->getState() != StateEstablished && info->getState() != StateInGame))
-            continue;
-        info->setState(StateInGame);
-        sendContent(id, numbered, QStringLiteral("SSRT"), content);
-    }
+    sendMovingState(numbered, QStringLiteral("SSRT"),
+                    MC::writeGameStart({clientId, fieldsizeX, countDown}),
+                    {StateEstablished, StateInGame}, StateInGame);
 }
 
 void ConnectionAbstract::sendRestartRequest(bool numbered)
@@ -88,15 +224,8 @@ void ConnectionAbstract::sendRestartRequest(bool numbered)
 
 void ConnectionAbstract::sendGameRestart(bool numbered, int clientId)
 {
-    const QString content = MC::writeClientId(clientId);
-    const QList<int> ids = establishedTable.keys();
-    for (const int id : ids) {
-        ConnectionInfo *info = establishedTable.value(id);
-        if (!info || info->getState() != StateInGame)
-            continue;
-        info->setState(StateEstablished);
-        sendContent(id, numbered, QStringLiteral("SRST"), content);
-    }
+    sendMovingState(numbered, QStringLiteral("SRST"), MC::writeClientId(clientId), {StateInGame},
+                    StateEstablished);
 }
 
 void ConnectionAbstract::sendGameState(bool numbered, int clientId, int fieldsizeX, bool paused,
@@ -104,7 +233,7 @@ void ConnectionAbstract::sendGameState(bool numbered, int clientId, int fieldsiz
                                        const QList<GameBlock *> &blocks)
 {
     const int connId = connIdOfClient(clientId);
-    ConnectionInfo *info = establishedTable.value(connId);
+    ConnectionInfo *info = table.established(connId);
     if (!info)
         return;
     info->setState(StateInGame);
@@ -133,9 +262,8 @@ void ConnectionAbstract::sendMoveBlocks(bool numbered, const QList<GameBlock *> 
                                         const QList<int> &activeBlockIds)
 {
     const QString movementPart = MC::writeMovements(movementsOf(blocks));
-    const QList<int> ids = establishedTable.keys();
-    for (const int id : ids) {
-        ConnectionInfo *info = establishedTable.value(id);
+    for (const int id : table.establishedIds()) {
+        ConnectionInfo *info = table.established(id);
         if (!info || info->getState() != StateInGame)
             continue;
         // Each client gets the active blocks of its own pair; a client id
@@ -167,13 +295,6 @@ void ConnectionAbstract::sendGamePause(bool numbered, int clientId, int countDow
 
 void ConnectionAbstract::sendGameOver(bool numbered, int score, int lines, const QString &playtime)
 {
-    const QString content = MC::writeGameOver({score, lines, playtime});
-    const QList<int> ids = establishedTable.keys();
-    for (const int id : ids) {
-        ConnectionInfo *info = establishedTable.value(id);
-        if (!info || info->getState() != StateInGame)
-            continue;
-        info->setState(StateEstablished);
-        sendContent(id, numbered, QStringLiteral("SSTP"), content);
-    }
+    sendMovingState(numbered, QStringLiteral("SSTP"), MC::writeGameOver({score, lines, playtime}),
+                    {StateInGame}, StateEstablished);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/ConnectionMessage.h"
+#include "network/ReliableChannel.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -19,20 +20,16 @@ enum ConnectionState {
     StateDisconnecting = 4, // a disconnect was requested or announced
 };
 
-// One peer of a link: its state, its socket or address, its sequence counters
-// with the last numbered messages sent to it, the stored message that is being
-// resent, its two timers and its ping. A plain holder: the link decides.
-//
-// Each direction has its own counter. A numbered message sent to the peer
-// takes the next send number; a numbered message from the peer is accepted
-// only as the next receive number. One shared counter would let two numbered
-// messages that cross on the wire both be dropped as already counted.
+// One peer of a link: its state, its socket or address, its reliable channel
+// (sequence counters, the last numbered messages sent to it, the stored
+// message that is being resent with its timer), its timeout timer and its
+// ping. A plain holder: the link decides.
 class ConnectionInfo : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int maxSentMessages = 20;
+    static constexpr int maxSentMessages = ReliableChannel::maxSentMessages;
 
     ConnectionInfo(int connId, QObject *parent);
     ~ConnectionInfo() override;
@@ -77,23 +74,22 @@ public:
     void setServerProbe(bool value) { serverProbe = value; }
 
     QTimer *getTimeoutTimer() { return &timeoutTimer; }
-    QTimer *getResendTimer() { return &resendTimer; }
 
-    int getResendCount() const { return resendCount; }
-    void incResendCount() { ++resendCount; }
+    // Numbering, the sent list and the stored message.
+    ReliableChannel &getChannel() { return channel; }
+    const ReliableChannel &getChannel() const { return channel; }
 
-    ConnectionMessage getLastMessage() const { return lastMessage; }
-    void setLastMessage(const ConnectionMessage &message) { lastMessage = message; }
-
-    int getSendSequence() const { return sendSequence; }
-    int incSendSequence() { return ++sendSequence; }
-    int getReceiveSequence() const { return receiveSequence; }
-    void incReceiveSequence() { ++receiveSequence; }
-
+    QTimer *getResendTimer() { return channel.getResendTimer(); }
+    int getResendCount() const { return channel.getResendCount(); }
+    void incResendCount() { channel.incResendCount(); }
+    ConnectionMessage getLastMessage() const { return channel.getLastMessage(); }
+    void setLastMessage(const ConnectionMessage &message) { channel.setLastMessage(message); }
+    int getSendSequence() const { return channel.getSendSequence(); }
+    int incSendSequence() { return channel.incSendSequence(); }
+    int getReceiveSequence() const { return channel.getReceiveSequence(); }
+    void incReceiveSequence() { channel.incReceiveSequence(); }
     // Numbered messages last sent to the peer, oldest first, at most 20.
-    QList<ConnectionMessage> &getSentMessages() { return sentMessages; }
-    // Appends a numbered message, dropping the oldest beyond 20.
-    void addSentMessage(const ConnectionMessage &message);
+    QList<ConnectionMessage> &getSentMessages() { return channel.getSentMessages(); }
 
     int getClientId() const { return clientId; }
     void setClientId(int value) { clientId = value; }
@@ -125,12 +121,7 @@ private:
     bool spoken = false;
     bool serverProbe = false;
     QTimer timeoutTimer{this}; // children: they follow the record to its thread
-    int resendCount = 0;
-    ConnectionMessage lastMessage;
-    QTimer resendTimer{this};
-    int sendSequence = 0;
-    int receiveSequence = 0;
-    QList<ConnectionMessage> sentMessages;
+    ReliableChannel channel{this};
     int clientId = -1;
     int playerCount = 0;
     QElapsedTimer pingClock;

@@ -9,6 +9,17 @@
 #include <algorithm>
 #include <unistd.h>
 
+ConnectionSocketAbstract::ConnectionSocketAbstract(const QString &serverName, int maxPlayers,
+                                                   bool singleplayer, bool ranked, int pingInterval,
+                                                   bool peerTimeouts, int serverId,
+                                                   bool usePassword, const QString &password,
+                                                   int timeout, LinkRole role, QObject *parent)
+    : ConnectionAbstract(serverName, maxPlayers, singleplayer, ranked, pingInterval, peerTimeouts,
+                         serverId, usePassword, password, timeout, role, parent)
+{
+    setDispatcher(roleDispatcher(role, *this));
+}
+
 ConnectionInfo *ConnectionSocketAbstract::attachSocket()
 {
     const int connId = allocateConnId();
@@ -32,7 +43,7 @@ int ConnectionSocketAbstract::acceptConnection(qintptr socketDescriptor)
     ConnectionInfo *info = attachSocket();
     const int connId = info->getConnId();
     info->setState(StateNew);
-    info->getTimeoutTimer()->start(timing.registrationTimeout);
+    info->getTimeoutTimer()->start(getTiming().registrationTimeout);
     QAbstractSocket *socket = info->getSocket()->getSocket();
     if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState,
                                      QIODevice::ReadWrite)) {
@@ -40,6 +51,7 @@ int ConnectionSocketAbstract::acceptConnection(qintptr socketDescriptor)
         return -1;
     }
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    info->setSource(sourceKey(socket->peerAddress()));
     limitPendingPeers(socket->peerAddress(), connId);
     return connId;
 }
@@ -187,10 +199,8 @@ void ConnectionSocketAbstract::processSocketError(int connId, QAbstractSocket::S
         return;
     if (sender() && sender() != info->getSocket())
         return;
-    if (probeTable.contains(connId)) {
-        closeConnection(connId);
-        probeAddresses.remove(connId);
-        probeNextServer();
+    if (peers().isProbe(connId)) {
+        dropFailedProbe(connId);
         return;
     }
     // The owner may delete the link in its slot, or reset it.

@@ -22,7 +22,10 @@ public:
     // socket (never by failing to accept).
     static constexpr int descriptorReserve = 16;
 
-    using ConnectionAbstract::ConnectionAbstract;
+    ConnectionSocketAbstract(const QString &serverName, int maxPlayers, bool singleplayer,
+                             bool ranked, int pingInterval, bool peerTimeouts, int serverId,
+                             bool usePassword, const QString &password, int timeout, LinkRole role,
+                             QObject *parent);
 
     int lingeringCount() const;
 
@@ -31,6 +34,7 @@ public:
     int connectToServer(const QHostAddress &address, int port, int playerCount, int serverId,
                         const QString &password, int clientId) override;
 
+    QHostAddress peerAddress(const ConnectionInfo *info) const override;
     void dropConnection(int connId) override;
     void closeConnection(int connId) override;
     void discardConnection(int connId) override;
@@ -45,7 +49,6 @@ protected:
     virtual QAbstractSocket *createSocket() = 0;
     // Creates a framed socket under the next connection id and files its record.
     ConnectionInfo *attachSocket();
-    QHostAddress peerAddress(const ConnectionInfo *info) const override;
 
 private:
     struct Lingering

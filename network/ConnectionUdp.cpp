@@ -12,6 +12,7 @@ ConnectionUdp::ConnectionUdp(const QString &serverName, int maxPlayers, bool sin
     : ConnectionAbstract(serverName, maxPlayers, singleplayer, ranked, pingInterval, peerTimeouts,
                          serverId, usePassword, password, timeout, role, parent)
 {
+    setDispatcher(roleDispatcher(role, *this));
     if (socket)
         attachSharedSocket(socket);
 }
@@ -66,7 +67,7 @@ int ConnectionUdp::connectToServer(const QHostAddress &address, int port, int pl
 int ConnectionUdp::findPeer(const QHostAddress &address, int port) const
 {
     const QHostAddress wanted = normalizedAddress(address);
-    for (const auto *table : {&establishedTable, &pendingTable}) {
+    for (const auto *table : {&peers().establishedPeers(), &peers().pendingPeers()}) {
         for (auto it = table->cbegin(); it != table->cend(); ++it) {
             if (it.value()->getPort() == port && it.value()->getAddress() == wanted)
                 return it.key();
@@ -80,8 +81,9 @@ int ConnectionUdp::addPeer(const QHostAddress &address, int port)
     const int connId = allocateConnId();
     ConnectionInfo *info = registerConnection(connId);
     info->setAddress(normalizedAddress(address), port);
+    info->setSource(sourceKey(address));
     info->setState(StateNew);
-    info->getTimeoutTimer()->start(timing.registrationTimeout);
+    info->getTimeoutTimer()->start(getTiming().registrationTimeout);
     return connId;
 }
 

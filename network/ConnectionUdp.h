@@ -23,6 +23,7 @@ public:
                         const QString &password, int clientId) override;
 
     int findPeer(const QHostAddress &address, int port) const;
+    QHostAddress peerAddress(const ConnectionInfo *info) const override;
     virtual int addPeer(const QHostAddress &address, int port);
 
     void dropConnection(int connId) override;
@@ -34,9 +35,6 @@ public Q_SLOTS:
     void processMessage(int id, QHostAddress address, int port,
                         ConnectionMessage message) override;
     void processSocketError(int connId, QAbstractSocket::SocketError error) override;
-
-protected:
-    QHostAddress peerAddress(const ConnectionInfo *info) const override;
 
 private:
     void attachSharedSocket(QUdpSocket *socket);

@@ -1,6 +1,6 @@
 #include "network/MasterProtocol.h"
 
-#include "network/SocketAbstract.h"
+#include "model/GameConstants.h"
 
 #include <QCryptographicHash>
 #include <QSet>
@@ -140,72 +140,58 @@ QString limitServerName(const QString &name)
     return result;
 }
 
+namespace {
+
+QString letter(bool value)
+{
+    return value ? QStringLiteral("T") : QStringLiteral("F");
+}
+
+} // namespace
+
+QString presenceContent(int port, bool ranked, const QString &time, const QString &suffix)
+{
+    const QString portText = QString::number(port);
+    const QString rankedText = letter(ranked);
+    const QString check = signature(applicationVersion + portText + rankedText + time, suffix);
+    return QStringList{applicationVersion, portText, rankedText, time, check}.join(
+        QLatin1Char(' '));
+}
+
+QString serverInfoContent(const ServerInfo &info, const QString &suffix)
+{
+    const QString name = limitServerName(info.name);
+    const QString rankedText = letter(info.ranked);
+    const QString playersText = QString::number(info.players);
+    const QString maxText = QString::number(info.maxPlayers);
+    const QString passwordText = letter(info.usePassword);
+    const QString check =
+        signature(info.version + rankedText + playersText + maxText + passwordText + name, suffix);
+    return QStringList{info.version, rankedText, playersText, maxText, passwordText, name, check}
+        .join(QLatin1Char(' '));
+}
+
+std::optional<ServerInfo> readServerInfo(const QString &content, const QString &suffix)
+{
+    const QStringList fields = content.split(QLatin1Char(' '));
+    const qsizetype n = fields.size();
+    if (n < 8)
+        return std::nullopt;
+    ServerInfo info;
+    // The version fills two fields; the name those from 6 to the one before
+    // the signature.
+    info.version = fields.at(0) + QLatin1Char(' ') + fields.at(1);
+    info.name = fields.mid(6, n - 7).join(QLatin1Char(' '));
+    const QString expected = signature(info.version + fields.at(2) + fields.at(3) + fields.at(4) +
+                                           fields.at(5) + info.name,
+                                       suffix);
+    if (fields.at(n - 1) != expected)
+        return std::nullopt;
+    info.ranked = fields.at(2) == QLatin1String("T");
+    info.players = fields.at(3).toInt();
+    info.maxPlayers = fields.at(4).toInt();
+    info.usePassword = fields.at(5) == QLatin1String("T");
+    return info;
+}
+
 } // namespace MasterProtocol
-
-ServerInfoLimiter::ServerInfoLimiter()
-{
-    clock.start();
-}
-
-bool ServerInfoLimiter::allow(const QHostAddress &from, qint64 requestBytes, qint64 replyBytes)
-{
-    return allowAt(clock.elapsed(), from, requestBytes, replyBytes);
-}
-
-bool ServerInfoLimiter::allowAt(qint64 nowMs, const QHostAddress &from, qint64 requestBytes,
-                                qint64 replyBytes)
-{
-    expire(totalAnswers, nowMs);
-
-    const QString key = sourceKey(from);
-    auto it = sources.find(key);
-    if (it != sources.end() && nowMs - it->lastRequest >= windowMs) {
-        // Quiet for a whole window: start the account afresh.
-        *it = Source();
-    }
-    if (it == sources.end()) {
-        if (sources.size() >= maxTrackedSources)
-            pruneSources(nowMs);
-        if (sources.size() >= maxTrackedSources)
-            return false;
-        it = sources.insert(key, Source());
-    }
-
-    Source &source = *it;
-    source.lastRequest = nowMs;
-    source.received += qMax<qint64>(0, requestBytes);
-    expire(source.answers, nowMs);
-
-    if (int(source.answers.size()) >= maxAnswersPerSource)
-        return false;
-    if (int(totalAnswers.size()) >= maxAnswersTotal)
-        return false;
-    if (source.sent + replyBytes > amplificationFactor * source.received)
-        return false;
-
-    source.answers.push_back(nowMs);
-    source.sent += replyBytes;
-    totalAnswers.push_back(nowMs);
-    return true;
-}
-
-QString ServerInfoLimiter::sourceKey(const QHostAddress &address)
-{
-    return ::sourceKey(address);
-}
-
-void ServerInfoLimiter::expire(std::deque<qint64> &times, qint64 nowMs)
-{
-    while (!times.empty() && nowMs - times.front() >= windowMs)
-        times.pop_front();
-}
-
-void ServerInfoLimiter::pruneSources(qint64 nowMs)
-{
-    for (auto it = sources.begin(); it != sources.end();) {
-        if (nowMs - it->lastRequest >= windowMs)
-            it = sources.erase(it);
-        else
-            ++it;
-    }
-}

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
-#include <deque>
+
+#include <optional>
 
 // The signature that protects server information and the server-online and
 // server-offline messages: SHA-1 (lower-case hex) of the signed fields
@@ -15,6 +14,9 @@
 // "masterserver.ini", key "Master/General/SigningSuffix", with
 // defaultSigningSuffix() as the default, and hand it to
 // ConnectionAbstract::setSigningSuffix.
+//
+// The contents of the master messages and of server information are written
+// and read here, as plain functions.
 namespace MasterProtocol {
 // The built-in default of the signing suffix setting (32 lower-case hex digits).
 QString defaultSigningSuffix();
@@ -25,8 +27,8 @@ QString signature(const QString &signedText, const QString &suffix);
 constexpr int maxServerListEntries = 256;
 
 // Longest server name, in UTF-8 bytes, that server information carries; a
-// longer one is cut. Keeps the answer within what ServerInfoLimiter lets go
-// out for a single request (see there).
+// longer one is cut. Keeps the answer within what ServerInfoLimiter
+// (network/ServerInfoResponder.h) lets go out for a single request.
 constexpr int maxServerNameBytes = 32;
 
 // Parses "address:port": split at the last colon (so an IPv6 address keeps
@@ -45,58 +47,26 @@ QStringList parseServerList(const QString &content);
 
 // The name cut to maxServerNameBytes of UTF-8 without splitting a character.
 QString limitServerName(const QString &name);
-} // namespace MasterProtocol
 
-// Keeps a server's answers to server-information requests from turning it
-// into an amplifier for spoofed source addresses. A request is one small
-// datagram whose sender address nobody has checked, and the answer is several
-// times larger, so three bounds apply:
-//   - at most maxAnswersPerSource answers per source within one window
-//     (IPv6 sources count per /64, which one host can fill at will);
-//   - at most maxAnswersTotal answers within one window, whatever the source;
-//   - a source is never sent more than amplificationFactor times the bytes
-//     that it sent, counted while its record lives (one window after its last
-//     request).
-// A request that fails any bound gets no answer at all.
-class ServerInfoLimiter
+// SON and SOF: the version, the game port, the ranked letter, the time of day
+// (hh:mm:ss) and the signature over them.
+QString presenceContent(int port, bool ranked, const QString &time, const QString &suffix);
+
+// What a game server says about itself in its server information.
+struct ServerInfo
 {
-public:
-    static constexpr qint64 windowMs = 1000;
-    static constexpr int maxAnswersPerSource = 10;
-    static constexpr int maxAnswersTotal = 100;
-    // The smallest request, "CIN 3 N I", is 9 bytes. The answer is at most
-    // 69 bytes of frame, version, numbers, flags and signature plus the name
-    // (maxServerNameBytes = 32): 101 bytes, within 9 * 12 = 108. So a
-    // legitimate probe is answered on its first request, and a spoofed one
-    // gains no more than twelve times what the attacker sends.
-    static constexpr int amplificationFactor = 12;
-    // Sources tracked at once; more are refused until old records expire.
-    static constexpr int maxTrackedSources = 1024;
-
-    ServerInfoLimiter();
-
-    // True when an answer of replyBytes to a request of requestBytes from
-    // this address may go out now; counts it when it does.
-    bool allow(const QHostAddress &from, qint64 requestBytes, qint64 replyBytes);
-    // The same on an explicit monotonic clock in milliseconds (for tests).
-    bool allowAt(qint64 nowMs, const QHostAddress &from, qint64 requestBytes, qint64 replyBytes);
-
-    int trackedSources() const { return sources.size(); }
-
-private:
-    struct Source
-    {
-        std::deque<qint64> answers; // times of the answers within the window
-        qint64 lastRequest = 0;
-        qint64 received = 0;
-        qint64 sent = 0;
-    };
-
-    static QString sourceKey(const QHostAddress &address);
-    static void expire(std::deque<qint64> &times, qint64 nowMs);
-    void pruneSources(qint64 nowMs);
-
-    QElapsedTimer clock;
-    QHash<QString, Source> sources;
-    std::deque<qint64> totalAnswers;
+    QString version;
+    bool ranked = false;
+    int players = 0;
+    int maxPlayers = 0;
+    bool usePassword = false;
+    QString name;
 };
+// SIN: the version, the ranked letter, the players, the most players, the
+// password letter, the name (cut with limitServerName) and the signature.
+QString serverInfoContent(const ServerInfo &info, const QString &suffix);
+// The server information of a SIN content whose signature holds; nothing for
+// fewer than eight fields or another signature. The name is rejoined from
+// its fields with the spaces it was split at; numbers that are none read as 0.
+std::optional<ServerInfo> readServerInfo(const QString &content, const QString &suffix);
+} // namespace MasterProtocol

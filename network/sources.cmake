@@ -4,15 +4,21 @@ set(BRIKWERK_NETWORK_SOURCES
     network/SocketAbstract.cpp
     network/Descriptors.cpp
     network/ServerData.cpp
-    network/ConnectionInfo.cpp
-    network/ConnectionAbstract.cpp
-    network/ConnectionControl.cpp
-    network/ConnectionBuilders.cpp
-    network/ConnectionDispatch.cpp
-    network/ConnectionMaster.cpp
-    network/ConnectionUdp.cpp
-    network/ConnectionSocketAbstract.cpp
     network/MessageContent.cpp
     network/MasterProtocol.cpp
+    network/ReliableChannel.cpp
+    network/ConnectionInfo.cpp
+    network/PeerTable.cpp
+    network/GameServerDispatch.cpp
+    network/GameClientDispatch.cpp
+    network/MasterBrowser.cpp
+    network/ServerInfoResponder.cpp
+    network/LinkRoles.cpp
+    network/ConnectionAbstract.cpp
+    network/ConnectionBuilders.cpp
+    network/ConnectionUdp.cpp
+    network/ConnectionSocketAbstract.cpp
     network/ConnectionInterface.h
+    network/LinkDispatcher.h
+    network/Timing.h
 )

@@ -1,8 +1,9 @@
 #pragma once
 
-// Fixtures shared by the engine tests: links with their protected parts
-// opened up, a plain UDP peer on loopback that reads the link's frames, and
-// a TCP listener that hands accepted descriptors to a link.
+// Fixtures shared by the engine tests: links as the programs make them, a
+// dispatcher that records what arrives, a plain UDP peer on loopback that
+// reads the link's frames, and a TCP listener that hands accepted descriptors
+// to a link.
 
 #include "network/ConnectionSocketAbstract.h"
 #include "network/ConnectionUdp.h"
@@ -16,81 +17,83 @@
 #include <QUdpSocket>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace engine_test {
 
 inline const QHostAddress loopback{QHostAddress::LocalHost};
 
-// Opens the engine's protected operations to the tests and can watch (or
-// replace) what reaches the dispatcher.
-template <typename Base> class Open : public Base
+// What reaches a link's dispatcher, in order.
+struct Delivery
 {
-public:
-    using Base::Base;
-    using Base::peerAddress;
-    using ConnectionAbstract::establish;
-    using ConnectionAbstract::serveResendRequest;
-    using ConnectionAbstract::storeAndSend;
-
-    void setNextConnId(int value) { this->nextConnId = value; }
-
-    struct Delivery
-    {
-        int connId;
-        ConnectionMessage message;
-    };
-    QList<Delivery> delivered;
-    // When set, replaces the dispatcher.
-    std::function<void(int, const ConnectionMessage &)> dispatcher;
-
-    void processContent(int id, ConnectionMessage message) override
-    {
-        delivered.append({id, message});
-        if (dispatcher)
-            dispatcher(id, message);
-        else
-            Base::processContent(id, message);
-    }
-
-    // A record in the given state with a client id, filed where its state
-    // belongs.
-    ConnectionInfo *shape(int connId, int state, int clientId)
-    {
-        ConnectionInfo *info = this->findConnection(connId);
-        info->setClientId(clientId);
-        if (state >= StateEstablished)
-            this->establish(info);
-        info->setState(state);
-        return info;
-    }
+    int connId;
+    ConnectionMessage message;
 };
+using Deliveries = std::shared_ptr<QList<Delivery>>;
 
-class UdpLink : public Open<ConnectionUdp>
+// Takes the place of a link's dispatcher: records every message that reaches
+// it, whatever its tag, and acts on none.
+inline Deliveries recordDeliveries(ConnectionAbstract &link)
+{
+    class Recorder : public LinkDispatcher
+    {
+    public:
+        Recorder(ConnectionAbstract &link, Deliveries list)
+            : LinkDispatcher(link), list(std::move(list))
+        {}
+        bool receives(MessageTag) const override { return true; }
+        void dispatch(const Sender &sender, MessageTag tag, const QString &content) override
+        {
+            list->append(
+                {sender.info->getConnId(), ConnectionMessage(Tags::text(tag), content, -1)});
+        }
+
+    private:
+        Deliveries list;
+    };
+    auto list = std::make_shared<QList<Delivery>>();
+    link.setDispatcher(std::make_unique<Recorder>(link, list));
+    return list;
+}
+
+// Puts a peer's record in the given state with a client id, filed where its
+// state belongs.
+inline ConnectionInfo *shape(ConnectionAbstract &link, int connId, int state, int clientId)
+{
+    ConnectionInfo *info = link.findConnection(connId);
+    info->setClientId(clientId);
+    if (state >= StateEstablished)
+        link.establish(info);
+    info->setState(state);
+    return info;
+}
+
+class UdpLink : public ConnectionUdp
 {
 public:
     explicit UdpLink(QUdpSocket *socket, LinkRole role = LinkRole::GameServer, int pingInterval = 0,
                      int timeout = 3000)
-        : Open<ConnectionUdp>(QStringLiteral("test"), 4, false, false, pingInterval, true, 7, false,
-                              QString(), timeout, socket, role, nullptr)
+        : ConnectionUdp(QStringLiteral("test"), 4, false, false, pingInterval, true, 7, false,
+                        QString(), timeout, socket, role, nullptr)
     {}
 };
 
-class TcpLink : public Open<ConnectionSocketTcp>
+class TcpLink : public ConnectionSocketTcp
 {
 public:
     explicit TcpLink(LinkRole role = LinkRole::GameServer)
-        : Open<ConnectionSocketTcp>(QStringLiteral("test"), 4, false, false, 0, false, 7, false,
-                                    QString(), 3000, role, nullptr)
+        : ConnectionSocketTcp(QStringLiteral("test"), 4, false, false, 0, false, 7, false,
+                              QString(), 3000, role, nullptr)
     {}
 };
 
-class SocketUdpLink : public Open<ConnectionSocketUdp>
+class SocketUdpLink : public ConnectionSocketUdp
 {
 public:
     explicit SocketUdpLink(LinkRole role = LinkRole::GameClient)
-        : Open<ConnectionSocketUdp>(QString(), 4, false, false, 0, true, -1, false, QString(),
-                                    10000, role, nullptr)
+        : ConnectionSocketUdp(QString(), 4, false, false, 0, true, -1, false, QString(), 10000,
+                              role, nullptr)
     {}
 };
 

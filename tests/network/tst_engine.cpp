@@ -58,7 +58,7 @@ private slots:
     void sequenceCheck()
     {
         Fixture f;
-        f.link.shape(f.connId, StateEstablished, 3);
+        shape(f.link, f.connId, StateEstablished, 3);
         for (int i = 0; i < 5; ++i)
             f.info->incReceiveSequence();
         for (int i = 0; i < 12; ++i)
@@ -111,15 +111,11 @@ private slots:
         QTest::addColumn<QList<int>>("resent");
         QTest::addColumn<bool>("packetLoss");
 
+        // One row per outcome on the wire; the channel's own test has the
+        // whole table of requests.
         QTest::newRow("last three") << 20 << 17 << QList<int>{18, 19, 20} << false;
         QTest::newRow("nothing missing") << 20 << 20 << QList<int>{} << false;
-        QTest::newRow("ahead of us") << 20 << 23 << QList<int>{} << false;
-        QTest::newRow("all twenty") << 25 << 5 << QList<int>{6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
-                                                             16, 17, 18, 19, 20, 21, 22, 23, 24, 25}
-                                    << false;
         QTest::newRow("beyond twenty") << 25 << 0 << QList<int>{} << true;
-        QTest::newRow("beyond the list") << 4 << -1 << QList<int>{} << true;
-        QTest::newRow("hostile number") << 4 << int(0x80000000) << QList<int>{} << true;
     }
 
     void resendRequestServing()
@@ -130,7 +126,7 @@ private slots:
         QFETCH(bool, packetLoss);
 
         Fixture f;
-        f.link.shape(f.connId, StateInGame, 2);
+        shape(f.link, f.connId, StateInGame, 2);
         for (int i = 0; i < sends; ++i)
             f.link.sendContent(f.connId, true, QStringLiteral("SMSG"), QString::number(i + 1));
         f.link.sendContent(f.connId, false, QStringLiteral("SSHD"), QStringLiteral("mark"));
@@ -246,7 +242,7 @@ private slots:
         QFETCH(bool, closedSignal);
 
         Fixture f;
-        f.link.shape(f.connId, state, clientId);
+        shape(f.link, f.connId, state, clientId);
         f.info->getTimeoutTimer()->start(1);
         WAIT_COMPARE(f.link.findConnection(f.connId), nullptr);
         QCOMPARE(f.errors.size(), error < 0 ? 0 : 1);
@@ -263,7 +259,7 @@ private slots:
     void closedRecordStaysSilent()
     {
         Fixture f;
-        f.link.shape(f.connId, StateEstablished, 1);
+        shape(f.link, f.connId, StateEstablished, 1);
         f.link.storeAndSend(f.connId, QStringLiteral("CTS"), QString());
         f.info->getResendTimer()->setInterval(1);
         f.info->getTimeoutTimer()->start(1);
@@ -280,8 +276,9 @@ private slots:
         Peer a;
         Peer b;
         UdpLink link(boundSocket(), LinkRole::GameServer, 20);
-        link.shape(link.addPeer(loopback, a.port()), StateEstablished, 1);
-        ConnectionInfo *leaving = link.shape(link.addPeer(loopback, b.port()), StateEstablished, 2);
+        shape(link, link.addPeer(loopback, a.port()), StateEstablished, 1);
+        ConnectionInfo *leaving =
+            shape(link, link.addPeer(loopback, b.port()), StateEstablished, 2);
         leaving->setPing(40);
         leaving->setState(StateDisconnecting);
 
@@ -306,9 +303,9 @@ private slots:
     {
         Fixture f;
         Peer other;
-        f.link.shape(f.connId, StateEstablished, 1);
+        shape(f.link, f.connId, StateEstablished, 1);
         const int otherId = f.link.addPeer(loopback, other.port());
-        f.link.shape(otherId, StateInGame, 2);
+        shape(f.link, otherId, StateInGame, 2);
 
         f.link.disconnectClient(3, false);
         f.link.disconnectClient(1, false);
@@ -336,7 +333,7 @@ private slots:
         Fixture f;
         const Timing timing = support::fastTiming();
         f.link.setTiming(timing);
-        f.link.shape(f.connId, StateInGame, 0);
+        shape(f.link, f.connId, StateInGame, 0);
         Peer stranger;
         const int strangerId = f.link.addPeer(loopback, stranger.port());
         QElapsedTimer clock;
@@ -359,7 +356,7 @@ private slots:
     void disconnectAllImmediately()
     {
         Fixture f;
-        f.link.shape(f.connId, StateEstablished, 0);
+        shape(f.link, f.connId, StateEstablished, 0);
         f.info->setPlayerCount(1);
         f.link.disconnectClient(-1, true);
         QCOMPARE(f.link.establishedCount() + f.link.pendingCount(), 0);

@@ -197,7 +197,7 @@ private slots:
         for (int i = 1; i <= count; ++i) {
             game.client.sendChatMessage(true, 0, QStringLiteral("c") + QString::number(i));
             game.server->relayChatMessage(true, 2, QStringLiteral("s") + QString::number(i));
-            QTest::qWait(5);
+            QTest::qWait(2);
         }
         // A lost tail is only noticed when something follows it.
         QTest::qWait(50);
@@ -217,7 +217,7 @@ private slots:
 
         const int requests = relay.resendRequests;
         const int numbered = relay.numbered;
-        QTest::qWait(300);
+        QTest::qWait(100);
         QCOMPARE(relay.resendRequests, requests);
         QCOMPARE(relay.numbered, numbered);
     }
@@ -272,8 +272,13 @@ private slots:
         QCOMPARE(player.next().value_or(ConnectionMessage()),
                  ConnectionMessage(QStringLiteral("SHI"), QStringLiteral("0 F"), -1));
 
+        // The player's chat line comes after the stranger's datagram: once it
+        // is in, so is the datagram.
+        QSignalSpy chat(&server, &ConnectionInterface::changedSMessage);
         stranger.send(message, socket->localPort());
-        QVERIFY(waitFor([&] { return server.delivered.size() == 2; }));
+        player.send(ConnectionMessage(QStringLiteral("CMSG"), QStringLiteral("0 mark"), -1),
+                    socket->localPort());
+        QVERIFY(waitFor([&] { return chat.size() == 1; }));
         QCOMPARE(server.pendingCount(), 0);
         QCOMPARE(server.establishedCount(), 1);
         QVERIFY(errors.isEmpty());

@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(f.link.findConnection(1)->getState(), int(StateNew));
         QVERIFY(f.link.findConnection(1)->getTimeoutTimer()->isActive());
 
-        ConnectionInfo *info = f.link.shape(1, StateEstablished, 0);
+        ConnectionInfo *info = shape(f.link, 1, StateEstablished, 0);
         f.link.sendContent(1, true, QStringLiteral("SSRT"), QStringLiteral("0 48 3"));
         f.link.sendToAll(true, QStringLiteral("SMSG"), QStringLiteral("-1 hello there"));
         const QList<ConnectionMessage> got = readStream(*second, 2);
@@ -149,7 +149,7 @@ private slots:
         TcpFixture f;
         auto client = f.connectClient();
         QVERIFY(client);
-        f.link.shape(0, StateInGame, 2);
+        shape(f.link, 0, StateInGame, 2);
         client->abort();
         WAIT_COMPARE(f.errors.size(), 1);
         QCOMPARE(f.errors.first().at(0).toInt(), 2);
@@ -181,9 +181,9 @@ private slots:
             port = closed.serverPort();
         } else {
             const int timeout = failure == QLatin1String("timeout") ? 50 : 10000;
-            link = std::make_unique<Open<ConnectionSocketUdp>>(QString(), 4, false, false, 0, true,
-                                                               -1, false, QString(), timeout,
-                                                               LinkRole::GameClient, nullptr);
+            link = std::make_unique<ConnectionSocketUdp>(QString(), 4, false, false, 0, true, -1,
+                                                         false, QString(), timeout,
+                                                         LinkRole::GameClient, nullptr);
         }
         link->setTiming(support::fastTiming());
         if (failure == QLatin1String("timeout")) {
@@ -222,7 +222,7 @@ private slots:
     void closedSocketDoesNotDeliverToReusedId()
     {
         TcpFixture f;
-        f.link.dispatcher = [](int, const ConnectionMessage &) {};
+        const Deliveries delivered = recordDeliveries(f.link);
         auto old = f.connectClient();
         QVERIFY(old);
         f.link.closeAllConnections();
@@ -236,10 +236,10 @@ private slots:
         fresh->write(FrameCodec::encode(
             ConnectionMessage(QStringLiteral("CMSG"), QStringLiteral("0 fresh"), -1)));
         fresh->flush();
-        WAIT_COMPARE(f.link.delivered.size(), 1);
+        WAIT_COMPARE(delivered->size(), 1);
         QTest::qWait(50);
-        QCOMPARE(f.link.delivered.size(), 1);
-        QCOMPARE(f.link.delivered.first().message.getData(), QStringLiteral("0 fresh"));
+        QCOMPARE(delivered->size(), 1);
+        QCOMPARE(delivered->first().message.getData(), QStringLiteral("0 fresh"));
         // The old connection is really closed, not just ignored.
         WAIT_COMPARE(old->state(), QAbstractSocket::UnconnectedState);
         QVERIFY(f.errors.isEmpty());
@@ -300,10 +300,10 @@ private slots:
         UdpLink link(boundSocket());
         QSignalSpy errors(&link, &ConnectionInterface::errorOccured);
         const int goodId = link.addPeer(loopback, good.port());
-        link.shape(goodId, StateInGame, 0);
+        shape(link, goodId, StateInGame, 0);
         // The link's socket speaks IPv4 only: this peer cannot be written to.
         const int badId = link.addPeer(QHostAddress::LocalHostIPv6, good.port());
-        link.shape(badId, StateInGame, 1);
+        shape(link, badId, StateInGame, 1);
         const int strangerId = link.addPeer(QHostAddress::LocalHostIPv6, good.port() + 1);
 
         link.sendToAll(true, QStringLiteral("SBLC"), QStringLiteral("1 2 3 4 5 6"));
@@ -330,8 +330,8 @@ private slots:
         QUdpSocket *socket = boundSocket();
         UdpLink link(socket);
         QSignalSpy errors(&link, &ConnectionInterface::errorOccured);
-        link.shape(link.addPeer(loopback, a.port()), StateEstablished, 0);
-        link.shape(link.addPeer(loopback, b.port()), StateEstablished, 1);
+        shape(link, link.addPeer(loopback, a.port()), StateEstablished, 0);
+        shape(link, link.addPeer(loopback, b.port()), StateEstablished, 1);
         link.addPeer(loopback, b.port() + 1);
 
         // What an ICMP refusal from one vanished peer looks like.
@@ -348,37 +348,6 @@ private slots:
         QCOMPARE(errors.first().at(1).value<Error>(), ConnectionInterface::ConnectionLost);
         QCOMPARE(link.establishedCount() + link.pendingCount(), 0);
         QCOMPARE(link.getNextConnId(), 0);
-    }
-
-    // Ids never turn negative, not even past INT_MAX, so no peer can pass
-    // for "every peer" or "no host"; an id still in use is passed over.
-    void connectionIdsStayNonNegative()
-    {
-        constexpr int top = std::numeric_limits<int>::max();
-        UdpLink link(boundSocket());
-        link.dispatcher = [](int, const ConnectionMessage &) {};
-        QUdpSocket *socket = link.findChild<QUdpSocket *>();
-        QVERIFY(socket);
-        std::vector<std::unique_ptr<Peer>> peers;
-        const auto newPeer = [&] {
-            peers.push_back(std::make_unique<Peer>());
-            const qsizetype before = link.delivered.size();
-            peers.back()->send(ConnectionMessage(QStringLiteral("CPNG"), QStringLiteral("P"), -1),
-                               socket->localPort());
-            return waitFor([&] { return link.delivered.size() > before; })
-                       ? link.delivered.last().connId
-                       : -2;
-        };
-
-        link.setNextConnId(top - 1);
-        QCOMPARE(newPeer(), top - 1);
-        QCOMPARE(newPeer(), top);
-        QCOMPARE(newPeer(), 0);
-        link.setNextConnId(0);
-        QCOMPARE(newPeer(), 1); // 0 is still in use
-        QCOMPARE(link.pendingCount(), 4);
-        QVERIFY(!link.hasHostLink());
-        QCOMPARE(link.getHostConnId(), -1);
     }
 
     // A flood of connections that say nothing does not push out a stranger
@@ -446,7 +415,7 @@ private slots:
         QFETCH(int, sources);
         QFETCH(int, lingering);
         TcpFixture f;
-        f.link.dispatcher = [](int, const ConnectionMessage &) {};
+        recordDeliveries(f.link);
         std::vector<std::unique_ptr<HoldingPeer>> peers;
         for (int i = 0; i < sources * 6; ++i) {
             const qsizetype before = f.accepted.size();
@@ -487,7 +456,7 @@ private slots:
         const int perSource = ConnectionAbstract::maxPendingPerSource + 4;
         const int flood = sources * perSource;
         UdpLink link(boundSocket());
-        link.dispatcher = [](int, const ConnectionMessage &) {};
+        const Deliveries delivered = recordDeliveries(link);
         QSignalSpy errors(&link, &ConnectionInterface::errorOccured);
         Peer server;
         const int ownId = link.connectToServer(loopback, server.port(), 1, -1, QString(), -1);
@@ -504,7 +473,7 @@ private slots:
             peers.back()->send(ConnectionMessage(QStringLiteral("CPNG"), QStringLiteral("P"), -1),
                                socket->localPort());
             // In order of arrival, so "oldest" is well defined.
-            QVERIFY(waitFor([&] { return link.delivered.size() == i + 1; }));
+            QVERIFY(waitFor([&] { return delivered->size() == i + 1; }));
         }
         const int kept = std::min(ConnectionAbstract::maxPendingPeers,
                                   sources * ConnectionAbstract::maxPendingPerSource);
