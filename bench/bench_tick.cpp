@@ -1,34 +1,33 @@
 // Cost of one main-loop tick: a scripted four-player game on the 48-wide
-// field, played in-process. Two variants: the server's links without peers
-// (the game logic alone: nothing is written) and four fake peers in game on
-// the UDP link (every movement, landing and new block is written to four
-// loopback sockets).
+// field, played in-process. Two variants: the game rules alone (a tick of
+// GameRules: nothing is written) and the server's whole tick with four
+// players connected on loopback (every movement, landing and new block is
+// written to their links).
 //
 //   bench_tick                       Google Benchmark, with median and p99
 //   bench_tick --ticks N [--peers]   N ticks, a summary line (for callgrind)
-#include "server/GameInspector.h"
-
-#include "network/ConnectionUdp.h"
+#include "network/ConnectionSocketAbstract.h"
+#include "server/GameRules.h"
+#include "server/Server.h"
 
 #include <QCoreApplication>
-#include <QUdpSocket>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// Opens the engine's protected establish() to file the fake peers.
-struct PeerAccess : ConnectionUdp
-{
-    using ConnectionAbstract::establish;
-};
+constexpr int players = 4;
+const QHostAddress loopback(QHostAddress::LocalHost);
 
 quint32 xorshift(quint32 &state)
 {
@@ -38,98 +37,208 @@ quint32 xorshift(quint32 &state)
     return state;
 }
 
-class ScriptedGame
+// Runs the event loop until the condition holds (at most a few seconds).
+bool settle(const std::function<bool()> &condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+}
+
+// Each player now and then rotates, moves or drops, as people do: the
+// player's cumulative counters go up.
+class Script
 {
 public:
-    static constexpr int players = 4;
-
-    explicit ScriptedGame(bool withPeers) : server(ServerInspector::makeServer()), game(*server)
+    void press(std::array<int, GamePlayer::inputActionCount> &counters)
     {
-        server->start(); // any free port; the UDP socket writes from it
-        game.setRandom([this] { return xorshift(blockSeed); });
-        for (int i = 0; i < players; ++i)
-            game.seat(i, i, 0, i);
-        if (withPeers)
-            addPeers();
-        begin();
+        const quint32 r = xorshift(seed) % 96;
+        if (r < 3)
+            ++counters[GamePlayer::InputRotate];
+        else if (r < 6)
+            ++counters[GamePlayer::InputMoveLeft];
+        else if (r < 9)
+            ++counters[GamePlayer::InputMoveRight];
+        else if (r < 10)
+            ++counters[GamePlayer::InputDropRow];
+        else if (r < 11)
+            ++counters[GamePlayer::InputDropToGround];
     }
 
+private:
+    quint32 seed = 88172645u;
+};
+
+class Game
+{
+public:
+    virtual ~Game() = default;
     // One tick in microseconds; the scripted presses before it and a new
     // game after a game over are not counted.
-    double tick()
+    virtual double tick() = 0;
+    int games = 0;
+};
+
+// The rules alone, on four players in their slots.
+class RulesGame : public Game
+{
+public:
+    RulesGame()
     {
-        script();
+        rules.setRandomSource([this] { return xorshift(blockSeed); });
+        for (int i = 0; i < players; ++i)
+            seats[i] = new GamePlayer(i, QStringLiteral("p%1").arg(i), i, false, 0);
+        begin();
+    }
+    ~RulesGame() override
+    {
+        for (GamePlayer *player : seats)
+            delete player;
+    }
+
+    double tick() override
+    {
+        for (GamePlayer *player : seats) {
+            std::array<int, GamePlayer::inputActionCount> counters;
+            std::copy(std::begin(player->input), std::end(player->input), counters.begin());
+            script.press(counters);
+            std::copy(counters.begin(), counters.end(), std::begin(player->input));
+        }
         const auto start = std::chrono::steady_clock::now();
-        game.tick();
+        bool over = false;
+        {
+            const GameRules::Tick result = rules.tick(seats);
+            over = result.gameOver;
+        }
         const auto end = std::chrono::steady_clock::now();
-        if (!game.running())
+        if (over) {
+            rules.end();
             begin();
-        if (++ticks % 64 == 0)
-            drain();
+        }
         return std::chrono::duration<double, std::micro>(end - start).count();
     }
 
-    int games = 0;
-
 private:
-    void addPeers()
-    {
-        ConnectionUdp *link = game.udpLink();
-        void (ConnectionAbstract::*establish)(ConnectionInfo *) = &PeerAccess::establish;
-        for (int clientId = 0; clientId < players; ++clientId) {
-            auto socket = std::make_unique<QUdpSocket>();
-            socket->bind(QHostAddress::LocalHost, 0);
-            const int id = link->addPeer(QHostAddress::LocalHost, socket->localPort());
-            ConnectionInfo *info = link->findConnection(id);
-            info->setClientId(clientId);
-            (link->*establish)(info);
-            info->setState(StateEstablished); // the start message puts it in game
-            receivers.push_back(std::move(socket));
-        }
-    }
-
     void begin()
     {
-        game.setAllReady();
-        game.start(players - 1);
-        game.finishCountdown();
+        for (GamePlayer *player : seats)
+            player->status = GamePlayer::Playing;
+        rules.start(seats);
         ++games;
     }
 
-    // Each player now and then rotates, moves or drops, as people do.
-    void script()
+    GameRules rules;
+    GameRules::Slots seats{};
+    Script script;
+    quint32 blockSeed = 2463534242u;
+};
+
+// A player's two links, as the game program opens them.
+class Player
+{
+public:
+    Player()
+        : tcp(QString(), 4, false, false, 0, false, -1, false, QString(), 10000,
+              LinkRole::GameClient, nullptr),
+          udp(QString(), 4, false, false, 0, true, -1, false, QString(), 10000,
+              LinkRole::GameClient, nullptr)
     {
-        for (int slot = 0; slot < players; ++slot) {
-            const quint32 r = xorshift(inputSeed) % 96;
-            if (r < 3)
-                game.press(slot, GamePlayer::InputRotate);
-            else if (r < 6)
-                game.press(slot, GamePlayer::InputMoveLeft);
-            else if (r < 9)
-                game.press(slot, GamePlayer::InputMoveRight);
-            else if (r < 10)
-                game.press(slot, GamePlayer::InputDropRow);
-            else if (r < 11)
-                game.press(slot, GamePlayer::InputDropToGround);
-        }
+        QObject::connect(&tcp, &ConnectionInterface::connectionEstablished, &tcp,
+                         [this](int id, bool) {
+                             clientId = id;
+                             udp.connectToServer(loopback, port, 1, -1, QStringLiteral("P"), id);
+                         });
+        QObject::connect(&udp, &ConnectionInterface::connectionEstablished, &udp,
+                         [this](int, bool) { joined = true; });
     }
 
-    void drain()
+    void join(int serverPort)
     {
-        char buffer[2048];
-        for (auto &socket : receivers) {
-            while (socket->hasPendingDatagrams())
-                socket->readDatagram(buffer, sizeof buffer);
+        port = serverPort;
+        tcp.connectToServer(loopback, port, 1, -1, QStringLiteral("P"), -1);
+    }
+    void ready(int color)
+    {
+        tcp.sendPlayers(true, {QStringLiteral("p%1").arg(clientId), QString()}, {color, -1},
+                        {GamePlayer::Ready, 0});
+    }
+
+    ConnectionSocketTcp tcp;
+    ConnectionSocketUdp udp;
+    int port = 0;
+    int clientId = -1;
+    bool joined = false;
+    std::array<int, GamePlayer::inputActionCount> counters{};
+};
+
+// The server's whole tick, its four players connected on loopback. The
+// server's own loop never ticks: the benchmark runs mainLoop().
+class ServerGame : public Game
+{
+public:
+    ServerGame()
+    {
+        ServerConfig config;
+        config.timing.tick = 3600 * 1000;
+        config.timing.countdownStep = 1;
+        config.blockRandom = [this] { return xorshift(blockSeed); };
+        server = std::make_unique<Server>(QStringLiteral("bench"), 0, players, false, false, -1,
+                                          false, QStringLiteral("P"), config);
+        server->start(loopback);
+        for (int i = 0; i < players; ++i) {
+            clients.push_back(std::make_unique<Player>());
+            clients.back()->join(server->getPort());
+            settle([this] { return clients.back()->joined; });
         }
+        begin();
+    }
+
+    double tick() override
+    {
+        for (auto &client : clients) {
+            script.press(client->counters);
+            server->processPlayerInput(
+                client->clientId, QList<int>(client->counters.begin(), client->counters.end()) +
+                                      QList<int>(GamePlayer::inputActionCount, 0));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        server->mainLoop();
+        const auto end = std::chrono::steady_clock::now();
+        if (!server->isRunning())
+            begin();
+        // What the players were sent is read now and then, off the clock.
+        if (++ticks % 64 == 0)
+            QCoreApplication::processEvents();
+        return std::chrono::duration<double, std::micro>(end - start).count();
+    }
+
+private:
+    void begin()
+    {
+        // The server starts every game with cleared counters.
+        for (int i = 0; i < players; ++i) {
+            clients[i]->counters.fill(0);
+            clients[i]->ready(i);
+        }
+        settle([this] { return server->isLoopRunning(); });
+        ++games;
     }
 
     std::unique_ptr<Server> server;
-    ServerInspector game;
-    std::vector<std::unique_ptr<QUdpSocket>> receivers;
+    std::vector<std::unique_ptr<Player>> clients;
+    Script script;
     quint32 blockSeed = 2463534242u;
-    quint32 inputSeed = 88172645u;
     long ticks = 0;
 };
+
+std::unique_ptr<Game> makeGame(bool withPeers)
+{
+    if (withPeers)
+        return std::make_unique<ServerGame>();
+    return std::make_unique<RulesGame>();
+}
 
 double percentile(std::vector<double> samples, double p)
 {
@@ -142,18 +251,18 @@ double percentile(std::vector<double> samples, double p)
 
 void tick(benchmark::State &state, bool withPeers)
 {
-    ScriptedGame game(withPeers);
+    const std::unique_ptr<Game> game = makeGame(withPeers);
     std::vector<double> samples;
     samples.reserve(1 << 20);
     for (auto _ : state) {
-        const double micros = game.tick();
+        const double micros = game->tick();
         state.SetIterationTime(micros / 1e6);
         samples.push_back(micros);
     }
     state.counters["p50_us"] = percentile(samples, 0.5);
     state.counters["p99_us"] = percentile(samples, 0.99);
     state.counters["max_us"] = percentile(samples, 1.0);
-    state.counters["games"] = game.games;
+    state.counters["games"] = game->games;
 }
 
 void tickWithoutPeers(benchmark::State &state)
@@ -171,16 +280,16 @@ BENCHMARK(tickWithFourPeers)->UseManualTime()->Iterations(30000)->Unit(benchmark
 
 int plainRun(long ticks, bool withPeers)
 {
-    ScriptedGame game(withPeers);
+    const std::unique_ptr<Game> game = makeGame(withPeers);
     std::vector<double> samples;
     samples.reserve(std::size_t(ticks));
     double total = 0;
     for (long i = 0; i < ticks; ++i) {
-        samples.push_back(game.tick());
+        samples.push_back(game->tick());
         total += samples.back();
     }
     std::printf("ticks %ld peers %d games %d mean_us %.2f p50_us %.2f p99_us %.2f max_us %.2f\n",
-                ticks, withPeers ? 4 : 0, game.games, ticks ? total / double(ticks) : 0.0,
+                ticks, withPeers ? 4 : 0, game->games, ticks ? total / double(ticks) : 0.0,
                 percentile(samples, 0.5), percentile(samples, 0.99), percentile(samples, 1.0));
     return 0;
 }

@@ -1,7 +1,10 @@
+// The server and its links: construction, the master server, the links'
+// errors and the shut-down.
 #include "server/Server.h"
 
 #include "network/ConnectionSocketAbstract.h"
 #include "network/ConnectionUdp.h"
+#include "server/StatsUploader.h"
 
 #include <QHostInfo>
 #include <QUdpSocket>
@@ -13,7 +16,7 @@ constexpr int acceptRetryDelay = 100;
 Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer, bool ranked,
                int serverId, bool usePassword, const QString &password, const ServerConfig &config,
                QObject *parent)
-    : QTcpServer(parent), config(config),
+    : QTcpServer(parent), config(config), console(config.consoleLog, this),
       playerGate(playerMessageBurst, playerMessageInterval, this,
                  [this](int connId, quint64 connection, const PlayerMessageGate::Message &m) {
                      // A message that waited acts only for the connection that sent it.
@@ -23,8 +26,9 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
       port(port), singleplayer(singleplayer), ranked(ranked)
 {
     limitClock.start();
-    logFlushTimer.setSingleShot(true);
-    connect(&logFlushTimer, &QTimer::timeout, this, &Server::flushLog);
+    rules.setRandomSource(config.blockRandom);
+    uploader = new StatsUploader(config.statsHost, config.scorePhrase, this);
+    connect(uploader, &StatsUploader::uploadEnded, this, &Server::statsFinished);
 
     countdownTimer.setInterval(config.timing.countdownStep);
     countdownTimer.setSingleShot(false);
@@ -108,7 +112,6 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
                 resumeAccepting();
         });
     });
-    // mainLoopTimer is set up and wired by startMainLoop().
 }
 
 Server::~Server()
@@ -117,15 +120,12 @@ Server::~Server()
     tcpLink->disconnect(this);
     udpLink->disconnect(this);
     masterLink->disconnect(this);
-    mainLoopTimer.stop();
+    schedule.stop();
     countdownTimer.stop();
-    reportUnfinishedUploads();
+    for (const QString &game : uploader->abandon())
+        log(tr("The stats of a game could not be uploaded before shutdown: %2.").arg(game));
     // What the console held back is told before the server goes.
-    logFlushTimer.stop();
-    if (config.consoleLog) {
-        for (const QString &line : logFilter.flushAll())
-            ServerLog::write(line);
-    }
+    console.flushAll();
 
     if (!singleplayer && !masterAddress.isNull()) {
         if (!masterRegistered) {
@@ -134,13 +134,6 @@ Server::~Server()
         }
         masterLink->sendServerOffline(true, port);
         masterLink->disconnectClient(-1, true);
-    }
-
-    delete groundBlock;
-    groundBlock = nullptr;
-    for (GamePlayer *&player : players) {
-        delete player;
-        player = nullptr;
     }
 
     udpSocket->close();
@@ -229,8 +222,7 @@ void Server::queueLinkError(ConnectionAbstract *link, int connId,
                             ConnectionInterface::ConnectionError error)
 {
     const quint64 serial = link->reportedSerial();
-    if (connId >= 0)
-        ++pendingLinkErrors[connId];
+    linkErrors.raise(connId);
     QMetaObject::invokeMethod(
         this, [=] { handleLinkError(link, connId, serial, error); }, Qt::QueuedConnection);
 }
@@ -238,25 +230,17 @@ void Server::queueLinkError(ConnectionAbstract *link, int connId,
 void Server::handleLinkError(ConnectionAbstract *link, int connId, quint64 serial,
                              ConnectionInterface::ConnectionError error)
 {
-    if (connId >= 0 && --pendingLinkErrors[connId] <= 0)
-        pendingLinkErrors.remove(connId);
     // Compare the connection, not the client id: a newer connection that got
     // the id meanwhile is not the one that failed.
     const quint64 now = connId >= 0 ? link->serialOfClient(connId) : 0;
-    if (serial != 0 && now != 0 && now != serial)
-        return;
-    processConnectionError(connId, error);
+    if (linkErrors.settle(connId, serial, now))
+        processConnectionError(connId, error);
 }
 
 bool Server::isClientIdHeld(int connId) const
 {
-    if (pendingLinkErrors.contains(connId) || udpLink->connIdOfClient(connId) >= 0)
-        return true;
-    for (const GamePlayer *player : players) {
-        if (player && player->connId == connId)
-            return true;
-    }
-    return false;
+    return linkErrors.holds(connId) || udpLink->connIdOfClient(connId) >= 0 ||
+           lobby.isSeated(connId);
 }
 
 void Server::processConnectionError(int connId, ConnectionInterface::ConnectionError error)
@@ -268,11 +252,9 @@ void Server::processConnectionError(int connId, ConnectionInterface::ConnectionE
             processPlayerDisconnect(id);
         return;
     }
-    for (const GamePlayer *player : players) {
-        if (player && player->connId == connId) {
-            processPlayerDisconnect(connId);
-            return;
-        }
+    if (lobby.isSeated(connId)) {
+        processPlayerDisconnect(connId);
+        return;
     }
     // Nobody seated yet: the record on the other link must go too, or it would
     // keep the client id and speak for whoever is given that id next.
@@ -292,11 +274,28 @@ void Server::shutDown()
         return;
     shuttingDown = true;
     // The waiting uploads do not start any more; the destructor names them.
-    if (runningUploads.isEmpty()) {
-        deleteLater();
-        return;
-    }
     shutdownTimer.setSingleShot(true);
     connect(&shutdownTimer, &QTimer::timeout, this, &QObject::deleteLater);
+    connect(uploader, &StatsUploader::drained, this, [this] {
+        shutdownTimer.stop();
+        deleteLater();
+    });
     shutdownTimer.start(config.timing.shutdownGrace);
+    uploader->shutDown();
+}
+
+QString Server::defaultStatsHost()
+{
+    return StatsUploader::defaultStatsHost();
+}
+
+void Server::statsFinished(int notice, const QString &text)
+{
+    udpLink->relayChatMessage(true, notice, text);
+    log(text);
+}
+
+void Server::log(const QString &text)
+{
+    console.write(text);
 }

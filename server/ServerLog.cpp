@@ -1,7 +1,5 @@
 #include "server/ServerLog.h"
 
-#include "server/Server.h"
-
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -115,33 +113,47 @@ QString RepeatFilter::summary(const Window &window) const
         .arg(QString::number(window.heldBack), QString::number(windowMs / 1000), window.last);
 }
 
+Console::Console(bool enabled, QObject *owner) : enabled(enabled), flushTimer(owner)
+{
+    flushTimer.setSingleShot(true);
+    QObject::connect(&flushTimer, &QTimer::timeout, owner, [this] { flush(); });
+}
+
+void Console::write(const QString &text)
+{
+    if (!enabled)
+        return;
+    if (!clock.isValid())
+        clock.start();
+    for (const QString &line : filter.add(text, clock.elapsed()))
+        ServerLog::write(line);
+    schedule();
+}
+
+void Console::flush()
+{
+    if (!clock.isValid())
+        return;
+    for (const QString &line : filter.flush(clock.elapsed()))
+        ServerLog::write(line);
+    schedule();
+}
+
+void Console::flushAll()
+{
+    flushTimer.stop();
+    if (!enabled)
+        return;
+    for (const QString &line : filter.flushAll())
+        ServerLog::write(line);
+}
+
+void Console::schedule()
+{
+    const qint64 due = filter.nextDue();
+    if (due < 0 || flushTimer.isActive())
+        return;
+    flushTimer.start(int(std::max<qint64>(0, due - clock.elapsed())));
+}
+
 } // namespace ServerLog
-
-void Server::log(const QString &text)
-{
-    if (!config.consoleLog)
-        return;
-    if (!logClock.isValid())
-        logClock.start();
-    for (const QString &line : logFilter.add(text, logClock.elapsed()))
-        ServerLog::write(line);
-    scheduleLogFlush();
-}
-
-void Server::flushLog()
-{
-    if (!logClock.isValid())
-        return;
-    for (const QString &line : logFilter.flush(logClock.elapsed()))
-        ServerLog::write(line);
-    scheduleLogFlush();
-}
-
-void Server::scheduleLogFlush()
-{
-    const qint64 due = logFilter.nextDue();
-    if (due < 0 || logFlushTimer.isActive())
-        return;
-    // The timer was set up with the server; it only ever runs flushLog.
-    logFlushTimer.start(int(std::max<qint64>(0, due - logClock.elapsed())));
-}

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 // The dedicated server's console: one line per event,
 // "[dd.MM.yyyy, hh:mm:ss] " followed by the text, as UTF-8 on stdout.
@@ -61,6 +63,30 @@ private:
     qint64 windowMs;
     int burst;
     QHash<QString, Window> windows;
+};
+
+// A server's console: each line goes through the repeat filter, and the
+// summaries of held-back lines are written when their window ends (and all
+// at the end). A console that is off writes nothing: only the dedicated
+// server's is on.
+class Console
+{
+public:
+    // The flush timer is a child of owner: it follows the server's thread.
+    Console(bool enabled, QObject *owner);
+
+    void write(const QString &text);
+    // Every summary still held, at once (at shut-down).
+    void flushAll();
+
+private:
+    void flush();
+    void schedule();
+
+    bool enabled;
+    RepeatFilter filter;
+    QElapsedTimer clock;
+    QTimer flushTimer;
 };
 
 } // namespace ServerLog

@@ -1,9 +1,11 @@
 set(BRIKWERK_SERVER_SOURCES
-    server/Server.cpp
-    server/ServerLobby.cpp
-    server/ServerGame.cpp
-    server/ServerLoop.cpp
-    server/ServerStats.cpp
+    server/GameRules.cpp
+    server/Lobby.cpp
+    server/TickSchedule.cpp
+    server/StatsUploader.cpp
     server/ServerLog.cpp
     server/RateLimits.cpp
+    server/LinkErrors.h
+    server/Server.cpp
+    server/ServerPlay.cpp
 )

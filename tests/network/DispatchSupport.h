@@ -136,6 +136,8 @@ public:
     {
         socket.connectToHost(loopback, port);
         socket.waitForConnected(3000);
+        // Frames go out as they are written, not held for an acknowledgement.
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     }
 
     // The server end of a connection that a FakeServer accepted.

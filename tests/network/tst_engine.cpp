@@ -214,7 +214,7 @@ private slots:
         f.link.storeAndSend(f.connId, QStringLiteral("CLS"), QString());
         f.info->getResendTimer()->setInterval(5);
         WAIT_COMPARE(f.errors.size(), 1);
-        QCOMPARE(f.peer.until(QStringLiteral("none"), 100).size(), 1 + 2 + 1); // + TIMEOUT
+        QCOMPARE(f.peer.until(QStringLiteral("none"), 50).size(), 1 + 2 + 1); // + TIMEOUT
     }
 
     void timeoutByState_data()
@@ -266,7 +266,7 @@ private slots:
         f.link.closeAllConnections();
         const int reused = f.link.addPeer(loopback, f.peer.port());
         QCOMPARE(reused, f.connId);
-        QCOMPARE(f.peer.until(QStringLiteral("none"), 100).size(), 2); // the first CTS, TIMEOUT
+        QCOMPARE(f.peer.until(QStringLiteral("none"), 50).size(), 2); // the first CTS, TIMEOUT
         QVERIFY(f.link.findConnection(reused));
         QVERIFY(f.errors.isEmpty());
     }
@@ -311,8 +311,8 @@ private slots:
         f.link.disconnectClient(1, false);
         QCOMPARE(f.link.findConnection(f.connId), nullptr);
         f.link.disconnectClient(1, false);
-        const QList<ConnectionMessage> toLeaving = f.peer.until(QStringLiteral("none"), 100);
-        const QList<ConnectionMessage> toOther = other.until(QStringLiteral("none"), 100);
+        const QList<ConnectionMessage> toLeaving = f.peer.until(QStringLiteral("none"), 50);
+        const QList<ConnectionMessage> toOther = other.until(QStringLiteral("none"), 50);
         const ConnectionMessage notice(QStringLiteral("SDSC"), QStringLiteral("1"), -1);
         QCOMPARE(toLeaving.size(), 2);
         QCOMPARE(toLeaving.first(), notice);

@@ -185,7 +185,9 @@ private slots:
                                                          false, QString(), timeout,
                                                          LinkRole::GameClient, nullptr);
         }
-        link->setTiming(support::fastTiming());
+        Timing timing = support::fastTiming();
+        timing.resendInterval = 10;
+        link->setTiming(timing);
         if (failure == QLatin1String("timeout")) {
             // Answers every hello once, then says nothing more.
             QObject::connect(&server.socket, &QUdpSocket::readyRead, [&server] {

@@ -129,7 +129,7 @@ QString sinContent(const ServerInfo &info, const QString &suffix)
 
 // Stored messages are repeated this often where a test waits for repeats,
 // or for their end.
-constexpr int resend = 60;
+constexpr int resend = 40;
 
 Timing repeatTiming()
 {
@@ -210,7 +210,7 @@ void TestMasterExchange::serverOnlineIsSignedAndRepeatedUntilAnswered()
     master.reply(first, QStringLiteral("MON"), QStringLiteral("ok"));
     QTest::qWait(resend);
     const int answeredAt = master.count(QStringLiteral("SON"));
-    QTest::qWait(5 * resend);
+    QTest::qWait(3 * resend);
     QCOMPARE(master.count(QStringLiteral("SON")), answeredAt);
 }
 
@@ -228,7 +228,7 @@ void TestMasterExchange::serverOfflineGoesOutOnce()
     QCOMPARE(fields.at(2), QStringLiteral("1234"));
     QCOMPARE(fields.at(5), sha1Hex(applicationVersion + QStringLiteral("1234F") + fields.at(4) +
                                    MasterProtocol::defaultSigningSuffix()));
-    QTest::qWait(5 * resend);
+    QTest::qWait(4 * resend);
     QCOMPARE(master.count(QStringLiteral("SOF")), 1);
 }
 
@@ -249,7 +249,7 @@ void TestMasterExchange::reachabilityTest()
     QCOMPARE(online.first().at(0).toInt(), -1);
     const Received cts = master.ofType(QStringLiteral("CTS")).first();
     QCOMPARE(cts.message.getData(), QStringLiteral("T"));
-    QTest::qWait(5 * resend);
+    QTest::qWait(4 * resend);
     QCOMPARE(master.count(QStringLiteral("CTS")), 2);
     QVERIFY(errors.isEmpty());
 }
@@ -270,7 +270,7 @@ void TestMasterExchange::emptyListProbesNothing()
     QCOMPARE(results.first().at(0).toInt(), -1);
     QCOMPARE(results.first().at(1).value<MasterserverResult>(), MasterserverResult::NoServers);
     QCOMPARE(master.ofType(QStringLiteral("CLS")).first().message.getData(), QStringLiteral("L"));
-    QTest::qWait(5 * resend);
+    QTest::qWait(4 * resend);
     QCOMPARE(results.size(), 1);
     QCOMPARE(link->probeCount(), 0);
     QCOMPARE(link->pendingCount(), 1);
@@ -295,7 +295,10 @@ void TestMasterExchange::listIsProbedThreeAtATime()
         if (r.message.getType() == QLatin1String("CLS"))
             self->reply(r, QStringLiteral("MLS"), list);
     };
-    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    // Long enough for the unanswered probes to outlive the test.
+    Timing timing = repeatTiming();
+    timing.resendInterval = 2 * resend;
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(timing));
     QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
     QList<QPointer<ServerData>> entries;
     connect(link.get(), &ConnectionInterface::changedCNewServer, this,

@@ -4,7 +4,6 @@
 // view must hold the server's stack cell for cell and have cleared as many
 // rows as the server counts.
 
-#include "server/GameInspector.h"
 #include "server/ServerTestSupport.h"
 #include "support/BlockPlanner.h"
 
@@ -14,6 +13,7 @@
 #include "model/GameMovement.h"
 #include "model/GamePlayer.h"
 #include "scene/BlockView.h"
+#include "server/Server.h"
 
 #include <QMap>
 #include <QPointer>
@@ -145,22 +145,20 @@ class TestBlockViewGame : public QObject
 private slots:
     void viewHoldsTheServersStack()
     {
+        QRandomGenerator random(20261214);
         ServerConfig config;
         config.hosted = true;
+        config.blockRandom = [&random] { return random.generate(); };
+        // The countdowns run through at once.
+        config.timing.countdownStep = 1;
         QPointer<Server> server = new Server(QStringLiteral("hosted"), 0, 1, false, false,
                                              hostServerId, false, QStringLiteral("P"), config);
         QVERIFY(server->start());
-        QRandomGenerator random(20261214);
-        ServerInspector(*server).setRandom([&random] { return random.generate(); });
 
         TestClient client;
         ViewedPlayer player(client);
         QVERIFY(client.join(server->getPort(), 1, QString(), hostServerId));
         client.announce({QStringLiteral("p0"), QString()}, {-1, -1}, {GamePlayer::Ready, 0});
-        QVERIFY(waitFor([&] { return ServerInspector(*server).countdownActive(); }));
-        ServerInspector game(*server);
-        for (int i = 0; i < 3; ++i)
-            game.updateCountDown();
 
         // Once the careful blocks have landed, hold the game and compare.
         QVERIFY2(waitFor([&] { return player.landed >= player.carefulBlocks; }, 60000),
@@ -170,7 +168,15 @@ private slots:
         QTest::qWait(200); // messages of the last ticks
 
         // Cell for cell: the server's stack and the view's ground block.
-        const QStringList field = game.field(fieldRows);
+        const GameRules &rules = server->getRules();
+        QStringList field;
+        for (int row = fieldRows - 1; row >= 0; --row) {
+            QString line;
+            for (int column = 0; column < rules.getFieldsizeX(); ++column)
+                line.append(rules.cell(column, row) == rules.getGround() ? QLatin1Char('#')
+                                                                         : QLatin1Char('.'));
+            field.append(line);
+        }
         const GameBlock *ground = player.view.blocks().value(0);
         QVERIFY(ground);
         for (int i = 0; i < field.size(); ++i) {
@@ -188,9 +194,7 @@ private slots:
         // Resume and stack the rest up: at the end the server's count of
         // cleared rows is the view's, and some were cleared.
         client.tcp.sendPauseRequest(true);
-        QVERIFY(waitFor([&] { return game.countdownActive(); }));
-        for (int i = 0; i < 3; ++i)
-            game.updateCountDown();
+        QVERIFY(waitFor([&] { return !server->isPaused(); }));
         player.stackUp = true;
         QVERIFY2(waitFor([&] { return player.over; }, 60000), "the game did not end");
         QCOMPARE(player.clearedRows, player.lines);

@@ -165,7 +165,11 @@ public:
         tcp.connectToHost(to, quint16(port));
         serverPort = port;
         serverAddress = to;
-        return tcp.waitForConnected(3000);
+        if (!tcp.waitForConnected(3000))
+            return false;
+        // Frames go out as they are written, not held for an acknowledgement.
+        tcp.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        return true;
     }
 
     void send(const QString &tag, const QString &content)

@@ -1,11 +1,11 @@
 // A hosted server in this process with real clients over loopback: the
-// host's restart, and a game over. ServerInspector fast-forwards the start
-// countdown and lays out the stack; everything else is the product's path.
+// host's restart, a game over and two landings in one tick. The countdown
+// and the tick run shortened; everything else is the product's path.
 
-#include "GameInspector.h"
 #include "GameRecorder.h"
 
 #include "model/GamePlayer.h"
+#include "server/Server.h"
 
 #include <QPointer>
 
@@ -41,9 +41,6 @@ private:
                              {GamePlayer::Ready, 0});
         QVERIFY(rh->waitFor(udp, QStringLiteral("SSRT"),
                             [](const GameEvent &e) { return e.values[2] == 3; }));
-        ServerInspector game(*server);
-        for (int i = 0; i < 3; ++i)
-            game.updateCountDown();
         QVERIFY(rg->waitFor(udp, QStringLiteral("SSRT"),
                             [](const GameEvent &e) { return e.values[2] == 0; }));
     }
@@ -57,10 +54,13 @@ void GameHosted::initTestCase()
 {
     ServerConfig config;
     config.hosted = true;
+    // Four ticks to the 20 ms of a real game; every new block is a square.
+    config.timing = support::fastTiming();
+    config.timing.tick = 5;
+    config.blockRandom = [] { return 0u; };
     server = new Server(QStringLiteral("hosted"), 0, 4, false, false, hostServerId, false,
                         QStringLiteral("P"), config);
     QVERIFY(server->start());
-    ServerInspector(*server).fixRandom();
 
     host = std::make_unique<TestClient>();
     guest = std::make_unique<TestClient>();
@@ -84,9 +84,9 @@ void GameHosted::restartByTheHostOnly()
 
     // Only the host's link may restart.
     guest->tcp.sendRestartRequest(false);
-    QTest::qWait(200);
+    QTest::qWait(100);
     QCOMPARE(rg->count(tcp, QStringLiteral("SRST")), 0);
-    QVERIFY(ServerInspector(*server).running());
+    QVERIFY(server->isRunning());
 
     host->tcp.sendRestartRequest(false);
     for (GameRecorder *recorder : {rh.get(), rg.get()}) {
@@ -99,11 +99,11 @@ void GameHosted::restartByTheHostOnly()
     QVERIFY(guest->waitForList([](const PlayerList &list) {
         return list.status.mid(0, 2) == QList<int>(2, GamePlayer::Connected);
     }));
-    QVERIFY(!ServerInspector(*server).running());
+    QVERIFY(!server->isRunning());
 
     // The moves stop with the game.
     const int moves = rg->count(udp, QStringLiteral("SMVE"));
-    QTest::qWait(100);
+    QTest::qWait(50);
     QCOMPARE(rg->count(udp, QStringLiteral("SMVE")), moves);
 }
 
@@ -113,43 +113,44 @@ void GameHosted::gameOverOnBothLinks()
     rg->clear();
     startGame();
 
-    // A tower of 24 rows in column 0: the host's square lands on it and
-    // reaches row 25.
-    ServerInspector game(*server);
-    QStringList tower(24, QString(24, QLatin1Char('.')));
-    for (QString &row : tower)
-        row[0] = QLatin1Char('#');
-    game.setGround(tower);
-    game.setBlock(0, 0, 0, -50, 1500);
-    game.setPlayMillis(125000);
-    host->udp.sendInput(false, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0});
-
+    // The host drops every block it is given at once: its squares pile up in
+    // its columns until the stack is higher than 25 rows.
+    QList<int> counters(10, 0);
+    QVERIFY(waitFor(
+        [&] {
+            if (rg->count(tcp, QStringLiteral("SSTP")) > 0)
+                return true;
+            ++counters[GamePlayer::InputDropToGround];
+            host->udp.sendInput(false, counters);
+            support::pause(5);
+            return false;
+        },
+        10000));
     for (GameRecorder *recorder : {rh.get(), rg.get()}) {
         for (const QString &link : {tcp, udp})
             QVERIFY(recorder->waitFor(link, QStringLiteral("SSTP")));
     }
     const GameEvent over = rg->of(tcp, QStringLiteral("SSTP")).first();
-    // The score is the play time in whole seconds: nothing else scored.
+    // The score is the play time in whole seconds: no row was cleared.
     const QStringList hms = over.text.split(QLatin1Char(':'));
     QCOMPARE(hms.size(), 3);
-    QVERIFY(over.text.startsWith(QLatin1String("00:02:0")));
     QCOMPARE(over.values[0], hms[0].toInt() * 3600 + hms[1].toInt() * 60 + hms[2].toInt());
     QCOMPARE(over.values[1], 0);
     QCOMPARE(rg->of(udp, QStringLiteral("SSTP")).first().values, over.values);
     QCOMPARE(rh->count(tcp, QStringLiteral("SSTP")), 1);
     QCOMPARE(rh->count(udp, QStringLiteral("SSTP")), 1);
 
-    // The landing went out before the end, in the same tick.
+    // Thirteen squares in the host's two columns; the last one's lower boxes
+    // in row 24 (the ticks before each drop decide the units within the row).
+    // Its landing went out before the end, in the same tick.
     const QList<GameEvent> merged = rg->of(udp, QStringLiteral("SMRG"));
-    QCOMPARE(merged.size(), 1);
-    // It landed on the tower: its lower boxes in row 24 (the tick count
-    // before the drop arrived decides the units within the row). A free tick
-    // wraps x = -50 into the field: the same column, 1150.
-    const QList<int> landing = merged.first().values;
-    QCOMPARE(landing.mid(0, 2), (QList<int>{1, 1150}));
-    QVERIFY(landing[2] >= 1150 && landing[2] < 1200);
-    QVERIFY(merged.first().at <= rg->of(udp, QStringLiteral("SSTP")).first().at);
-    QVERIFY(!game.running());
+    QCOMPARE(merged.size(), 13);
+    for (const GameEvent &landing : merged)
+        QCOMPARE(landing.values.value(1), 200);
+    const int lastY = merged.last().values.value(2);
+    QVERIFY2(lastY >= 1150 && lastY < 1200, QByteArray::number(lastY));
+    QVERIFY(merged.last().at <= rg->of(udp, QStringLiteral("SSTP")).first().at);
+    QVERIFY(!server->isRunning());
     QVERIFY(host->waitForList([](const PlayerList &list) {
         return list.status.mid(0, 2) == QList<int>(2, GamePlayer::Connected);
     }));
@@ -164,9 +165,9 @@ void GameHosted::twoLandingsInOneTick()
     // Both first squares drop in the same tick. Each landing lists every
     // player's current block: the one listed for the first landing lands
     // itself afterwards and must not go out with the moves.
-    ServerInspector game(*server);
-    game.press(0, GamePlayer::InputDropToGround);
-    game.press(1, GamePlayer::InputDropToGround);
+    const QList<int> drop{0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    server->processPlayerInput(host->clientId, drop);
+    server->processPlayerInput(guest->clientId, drop);
     QVERIFY(rg->waitFor(udp, QStringLiteral("SMRG")));
     const GameEvent merged = rg->of(udp, QStringLiteral("SMRG")).first();
     QCOMPARE(merged.values.size(), 8);

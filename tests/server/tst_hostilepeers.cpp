@@ -2,12 +2,12 @@
 // what one connection can make the server do, and what it cannot take from
 // the others.
 
-#include "GameInspector.h"
 #include "LossyRelay.h"
 #include "ServerTestSupport.h"
 
 #include "model/GamePlayer.h"
 #include "network/ConnectionSocketAbstract.h"
+#include "server/Server.h"
 
 #include <QThread>
 
@@ -207,9 +207,6 @@ void TestHostilePeers::newcomerIsNotTakenForAFailedPlayer()
     QCOMPARE(failing.takeUdp(QStringLiteral("SHI")), QStringLiteral("1 F"));
     failing.send(QStringLiteral("CPLR"), QStringLiteral("Old -1 0  -1 0"));
     QVERIFY(watcher.waitForList([](const PlayerList &l) { return l.names.contains("Old"); }));
-    ServerInspector inspector(server);
-    const quint64 failedConnection = inspector.tcpLink()->serialOfClient(1);
-    QVERIFY(failedConnection != 0);
 
     RawPeer newcomer;
     QVERIFY(newcomer.connectTcp(port));
@@ -231,12 +228,8 @@ void TestHostilePeers::newcomerIsNotTakenForAFailedPlayer()
     QVERIFY2(!newcomer.isClosedByServer(300), "the newcomer was removed");
     QVERIFY(!newcomer.tcpMessages.contains(
         ConnectionMessage(QStringLiteral("SDSC"), QString::number(id), -1)));
-
-    // Had the id been given again, the old connection's error would reach the
-    // server for that id: it is told apart by the connection it came from.
-    inspector.handleLinkError(inspector.tcpLink(), id, failedConnection,
-                              ConnectionInterface::ConnectionLost);
-    QVERIFY2(!newcomer.isClosedByServer(300), "a stale error removed the newcomer");
+    // (Had the id been given again, the old connection's error would be told
+    // apart by the connection it came from: LinkErrors, in the flow test.)
     QVERIFY(watcher.lists.last().names.contains(QStringLiteral("New")));
 }
 

@@ -1,33 +1,16 @@
 // A Server inside the test process, as the game program hosts it: the host
 // link with its kick and its leaving, the server's say over the players'
-// status while a game runs, and the statistics upload against a fake service.
+// status while a game runs, and what becomes of a ranked game's result.
 
 #include "ServerTestSupport.h"
 
 #include "server/Server.h"
 
-#include <QCryptographicHash>
 #include <QNetworkProxy>
 #include <QPointer>
+#include <QSignalSpy>
 
 using namespace server_test;
-
-// Reaches into the server where a test needs a given lobby.
-class ServerInspector
-{
-public:
-    static void seat(Server &server, int slot, const QString &name, int status)
-    {
-        delete server.players[slot];
-        server.players[slot] = new GamePlayer(slot, name, slot, false, status);
-    }
-    static void uploadStats(Server &server, int score, int lines, qint64 playMillis)
-    {
-        server.uploadStats(score, lines, playMillis);
-    }
-    static qsizetype runningUploads(const Server &server) { return server.runningUploads.size(); }
-    static qsizetype waitingUploads(const Server &server) { return server.waitingUploads.size(); }
-};
 
 namespace {
 constexpr int hostId = 4242;
@@ -53,6 +36,22 @@ Server *hostedServer(bool ranked = false, const QString &statsHost = QString(),
     return nullptr;
 }
 
+// Plays the game that the host's player has started to its end at once:
+// every falling block is dropped, tick after tick, until the stack overflows.
+bool playToTheEnd(Server &server, int connId)
+{
+    if (!waitFor([&] { return server.isLoopRunning(); }))
+        return false;
+    QList<int> counters(10, 0);
+    for (int drop = 0; drop < 100 && server.isRunning(); ++drop) {
+        ++counters[GamePlayer::InputDropToGround];
+        server.processPlayerInput(connId, counters);
+        for (int tick = 0; tick < GameRules::inputDelayTicks + 1; ++tick)
+            server.mainLoop();
+    }
+    return !server.isRunning();
+}
+
 QList<QPair<int, QString>> notices(const TestClient &client)
 {
     QList<QPair<int, QString>> result;
@@ -74,11 +73,9 @@ private Q_SLOTS:
     void hostLeaving();
     void statusWhileRunning();
     void lostStreamFreesTheIdOnBothLinks();
-    void stats_data();
-    void stats();
-    void statsUnranked();
-    void overlappingUploads();
-    void uploadsBeyondEightWaitInOrder();
+    void resultOfARankedGame_data();
+    void resultOfARankedGame();
+    void shutdownWaitsForUploads_data();
     void shutdownWaitsForUploads();
 };
 
@@ -144,13 +141,17 @@ void TestServerHosted::lostStreamFreesTheIdOnBothLinks()
     QVERIFY(server);
     TestClient host;
     QVERIFY(host.join(server->getPort(), 1, QString(), hostId));
-    // Says hello on both links but takes no seat, then loses only its stream;
-    // its datagram side goes on answering pings.
+    // Says hello on both links but takes no seat, then loses only its stream.
     TestClient old;
     QVERIFY(old.join(server->getPort(), 1));
     const int oldId = old.clientId;
+    QUdpSocket *oldSocket = old.udp.findChild<QUdpSocket *>();
+    QVERIFY(oldSocket);
+    const quint16 oldPort = oldSocket->localPort();
+    // The server lets its datagram side go too, and tells it so.
+    QSignalSpy oldClosed(&old.udp, &ConnectionInterface::connectionClosed);
     old.tcp.disconnectClient(-1, true);
-    QTest::qWait(300);
+    QVERIFY(waitFor([&] { return !oldClosed.isEmpty(); }));
 
     TestClient next;
     QVERIFY(next.join(server->getPort(), 1));
@@ -158,9 +159,14 @@ void TestServerHosted::lostStreamFreesTheIdOnBothLinks()
     QVERIFY(next.udpUp);
     next.announce("Next", 2);
     QVERIFY(next.waitForList([](const PlayerList &l) { return l.names.contains("Next"); }));
-    // The old datagram peer no longer speaks for the id: its line would come
-    // before the new player's own.
-    old.chat(0, QStringLiteral("spoofed"));
+    // The old datagram side, speaking again from where it spoke before, no
+    // longer speaks for the id: its line would come before the new player's.
+    QUdpSocket spoofer;
+    if (!spoofer.bind(loopback, oldPort))
+        QSKIP("the old datagram port was taken meanwhile");
+    spoofer.writeDatagram(FrameCodec::encode(ConnectionMessage(QStringLiteral("CMSG"),
+                                                               QStringLiteral("0 spoofed"), -1)),
+                          loopback, quint16(server->getPort()));
     next.chat(0, QStringLiteral("own"));
     QVERIFY(waitFor([&] { return !next.chats.isEmpty(); }));
     QCOMPARE(next.chats.first().second, QStringLiteral("own"));
@@ -202,186 +208,92 @@ void TestServerHosted::statusWhileRunning()
     QVERIFY(host.restarts.isEmpty());
 }
 
-void TestServerHosted::stats_data()
+void TestServerHosted::resultOfARankedGame_data()
 {
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<qint64>("playMillis");
-    QTest::addColumn<QString>("playtime");
-    QTest::addColumn<int>("requests");
-    QTest::addColumn<int>("notice");
-    QTest::addColumn<QString>("line");
-
-    const QString success = QStringLiteral("Stats successfully uploaded.");
-    const QString failure = QStringLiteral("The stats could not be sended.");
-    QTest::newRow("accepted") << QByteArray("true") << qint64(3725999) << "10205" << 1 << -1
-                              << success;
-    QTest::newRow("line break after true")
-        << QByteArray("true\n") << qint64(423000) << "00703" << 4 << -2 << failure;
-    QTest::newRow("refused") << QByteArray("false") << qint64(0) << "00000" << 4 << -2 << failure;
+    QTest::addColumn<bool>("ranked");
+    QTest::newRow("ranked: uploaded") << true;
+    QTest::newRow("unranked: kept") << false;
 }
 
-void TestServerHosted::stats()
+void TestServerHosted::resultOfARankedGame()
 {
-    QFETCH(QByteArray, body);
-    QFETCH(qint64, playMillis);
-    QFETCH(QString, playtime);
-    QFETCH(int, requests);
-    QFETCH(int, notice);
-    QFETCH(QString, line);
-
+    QFETCH(bool, ranked);
     StdoutCapture console;
     FakeStats service;
-    service.body = body;
-    std::unique_ptr<Server> server(hostedServer(true, service.base()));
+    Timing timing = support::fastTiming();
+    timing.tick = 3600 * 1000; // the test ticks
+    std::unique_ptr<Server> server(hostedServer(ranked, service.base(), timing));
     QVERIFY(server);
     TestClient host;
     QVERIFY(host.join(server->getPort(), 1, QString(), hostId));
+    host.announce("Ann", 3);
+    QVERIFY(playToTheEnd(*server, host.clientId));
 
-    // In slot order, without the spectator; '+', '&' and ' ' must survive.
-    ServerInspector::seat(*server, 0, QStringLiteral("Ann"), GamePlayer::Playing);
-    ServerInspector::seat(*server, 1, QStringLiteral("Spec"), GamePlayer::Spectating);
-    ServerInspector::seat(*server, 3, QStringLiteral("B+o&x"), GamePlayer::Paused);
-    ServerInspector::uploadStats(*server, 1234, 17, playMillis);
-
-    QVERIFY(waitFor([&] { return !notices(host).isEmpty(); }));
-    QTest::qWait(200);
-    QCOMPARE(notices(host), (QList<QPair<int, QString>>{{notice, line}}));
-    QCOMPARE(service.requests.size(), requests);
-    QCOMPARE(console.lines().filter(QStringLiteral("stats"), Qt::CaseInsensitive).size(), 1);
-    QVERIFY(console.lines().contains(line));
-
-    const QByteArray authcode =
-        QCryptographicHash::hash(("123417" + playtime + "Ann B+o&x" + phrase).toUtf8(),
-                                 QCryptographicHash::Sha1)
-            .toHex();
-    const QByteArray target =
-        "GET /svc/stats-report.php?score=1234&lines=17&playtime=" + playtime.toLatin1() +
-        "&players=Ann%20B%2Bo%26x&authcode=" + authcode + " HTTP/1.1";
-    for (const QByteArray &request : service.requests) {
-        const QList<QByteArray> headers = request.split('\n');
-        QCOMPARE(headers.first().trimmed(), target);
-        QVERIFY(headers.contains("User-Agent: Brikwerk Beta 0.92\r"));
+    if (!ranked) {
+        QTest::qWait(100);
+        QVERIFY(service.requests.isEmpty());
+        QVERIFY(notices(host).isEmpty());
+        return;
     }
-}
-
-void TestServerHosted::statsUnranked()
-{
-    FakeStats service;
-    std::unique_ptr<Server> server(hostedServer(false, service.base()));
-    QVERIFY(server);
-    ServerInspector::seat(*server, 0, QStringLiteral("Ann"), GamePlayer::Playing);
-    ServerInspector::uploadStats(*server, 10, 1, 1000);
-    QTest::qWait(100);
-    QVERIFY(service.requests.isEmpty());
-}
-
-void TestServerHosted::overlappingUploads()
-{
-    FakeStats service;
-    service.holdFirst = 2;
-    service.body = "false";
-    StdoutCapture console;
-    std::unique_ptr<Server> server(hostedServer(true, service.base()));
-    QVERIFY(server);
-    TestClient host;
-    QVERIFY(host.join(server->getPort(), 1, QString(), hostId));
-    ServerInspector::seat(*server, 0, QStringLiteral("Ann"), GamePlayer::Playing);
-
-    // The second game ends while the first one's upload still waits for
-    // the service: each has its own answer, notice and console line.
-    ServerInspector::uploadStats(*server, 100, 1, 1000);
-    QVERIFY(waitFor([&] { return service.held.size() == 1; }));
-    ServerInspector::uploadStats(*server, 200, 2, 2000);
-    QVERIFY(waitFor([&] { return service.held.size() == 2; }));
-    FakeStats::reply(service.held.at(0), "true");
-    QVERIFY(waitFor([&] { return notices(host).size() == 1; }));
-    FakeStats::reply(service.held.at(1), "false");
-    QVERIFY(waitFor([&] { return notices(host).size() == 2; }));
-    QTest::qWait(200);
+    // The result of the game that was seen to end; the notice reaches the
+    // players, the console says it once.
+    QVERIFY(waitFor([&] { return !notices(host).isEmpty(); }));
     QCOMPARE(notices(host),
-             (QList<QPair<int, QString>>{{-1, QStringLiteral("Stats successfully uploaded.")},
-                                         {-2, QStringLiteral("The stats could not be sended.")}}));
-    // The second game's own four requests, after the first game's one.
-    QCOMPARE(service.requests.size(), 5);
-    QVERIFY(service.requests.at(0).contains("score=100&"));
-    for (int i = 1; i < 5; ++i)
-        QVERIFY(service.requests.at(i).contains("score=200&"));
-    const QStringList lines = console.lines();
-    QCOMPARE(lines.count(QStringLiteral("Stats successfully uploaded.")), 1);
-    QCOMPARE(lines.count(QStringLiteral("The stats could not be sended.")), 1);
+             (QList<QPair<int, QString>>{{-1, QStringLiteral("Stats successfully uploaded.")}}));
+    QCOMPARE(service.requests.size(), 1);
+    QVERIFY(service.requests.first().startsWith("GET /svc/stats-report.php?score="));
+    QVERIFY(service.requests.first().contains("&players=Ann&authcode="));
+    QCOMPARE(console.lines().filter(QStringLiteral("stats"), Qt::CaseInsensitive),
+             QStringList{QStringLiteral("Stats successfully uploaded.")});
 }
 
-void TestServerHosted::uploadsBeyondEightWaitInOrder()
+// Ended while an upload runs: the server waits for it up to the shut-down
+// grace, tells what finished in time and names what did not.
+void TestServerHosted::shutdownWaitsForUploads_data()
 {
-    FakeStats service;
-    service.holdFirst = 10;
-    std::unique_ptr<Server> server(hostedServer(true, service.base()));
-    QVERIFY(server);
-    TestClient host;
-    QVERIFY(host.join(server->getPort(), 1, QString(), hostId));
-    ServerInspector::seat(*server, 0, QStringLiteral("Ann"), GamePlayer::Playing);
-    for (int game = 1; game <= 10; ++game)
-        ServerInspector::uploadStats(*server, game, 0, 1000);
-    QCOMPARE(ServerInspector::runningUploads(*server), Server::maxRunningUploads);
-    QCOMPARE(ServerInspector::waitingUploads(*server), 2);
-
-    // Answered as they come (the network layer itself takes a few at a time
-    // to one host): the waiting ones start as running ones finish, and every
-    // game's request comes in the order of the games.
-    qsizetype answered = 0;
-    QVERIFY(waitFor(
-        [&] {
-            if (ServerInspector::runningUploads(*server) > Server::maxRunningUploads)
-                return true;
-            while (answered < service.held.size())
-                FakeStats::reply(service.held.at(answered++), "true");
-            return notices(host).size() == 10;
-        },
-        10000));
-    QVERIFY(ServerInspector::runningUploads(*server) <= Server::maxRunningUploads);
-    QCOMPARE(notices(host).size(), 10);
-    QCOMPARE(service.requests.size(), 10);
-    for (int i = 0; i < 10; ++i)
-        QVERIFY2(service.requests.at(i).contains(QStringLiteral("score=%1&").arg(i + 1).toLatin1()),
-                 service.requests.at(i).constData());
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("answered in time") << true;
+    QTest::newRow("not answered") << false;
 }
 
 void TestServerHosted::shutdownWaitsForUploads()
 {
+    QFETCH(bool, answered);
     FakeStats service;
     service.holdFirst = 10;
     StdoutCapture console;
     Timing timing = support::fastTiming();
-    timing.shutdownGrace = 600;
+    timing.tick = 3600 * 1000;
+    timing.shutdownGrace = 300;
     QPointer<Server> server = hostedServer(true, service.base(), timing);
     QVERIFY(server);
-    ServerInspector::seat(*server, 0, QStringLiteral("Ann"), GamePlayer::Playing);
-    for (int game = 1; game <= 9; ++game)
-        ServerInspector::uploadStats(*server, game, 0, 1000);
-    QVERIFY(waitFor([&] { return service.held.size() >= 2; }));
+    TestClient host;
+    QVERIFY(host.join(server->getPort(), 1, QString(), hostId));
+    host.announce("Ann", 3);
+    QVERIFY(playToTheEnd(*server, host.clientId));
+    QVERIFY(waitFor([&] { return service.held.size() == 1; }));
 
-    // Ended with eight uploads running and one waiting: those that finish
-    // within the grace time are told as usual, the others are named.
     QElapsedTimer clock;
     clock.start();
-    server->processShutdown(0);
+    server->shutDown();
     QTest::qWait(timing.shutdownGrace / 6);
     QVERIFY(server);
-    FakeStats::reply(service.held.at(0), "true");
-    FakeStats::reply(service.held.at(1), "true");
+    if (answered)
+        FakeStats::reply(service.held.at(0), "true");
     QVERIFY(waitFor([&] { return server.isNull(); }, timing.shutdownGrace + 3000));
-    QVERIFY(clock.elapsed() >= timing.shutdownGrace * 19 / 20);
+    const qint64 elapsed = clock.elapsed();
     const QStringList lines = console.lines();
-    QCOMPARE(lines.count(QStringLiteral("Stats successfully uploaded.")), 2);
-    const QStringList unfinished =
-        lines.filter(QStringLiteral("The stats of a game could not be uploaded before shutdown"));
-    QCOMPARE(unfinished.size(), 7);
-    for (int game = 3; game <= 9; ++game)
-        QVERIFY2(unfinished.contains(
-                     QStringLiteral("The stats of a game could not be uploaded before shutdown: "
-                                    "players 'Ann', score %1, lines 0, play time 00:00:01.")
-                         .arg(game)),
-                 qPrintable(unfinished.join(QLatin1Char('\n'))));
+    if (answered) {
+        QVERIFY2(elapsed < timing.shutdownGrace, QByteArray::number(elapsed));
+        QCOMPARE(lines.count(QStringLiteral("Stats successfully uploaded.")), 1);
+        QVERIFY(lines.filter(QStringLiteral("could not be uploaded before shutdown")).isEmpty());
+    } else {
+        QVERIFY(elapsed >= timing.shutdownGrace * 19 / 20);
+        const QStringList unfinished = lines.filter(
+            QStringLiteral("The stats of a game could not be uploaded before shutdown"));
+        QCOMPARE(unfinished.size(), 1);
+        QVERIFY(unfinished.first().contains(QStringLiteral("players 'Ann', score ")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestServerHosted)

@@ -38,10 +38,10 @@ void ServerThreadTest::wholeGame()
     config.seed = 7;
     config.players = 2;
     config.games = 1;
-    // A game at four times the pace, straight through the relays.
+    // A game at five times the pace, straight through the relays.
     config.timing = support::fastTiming();
-    config.timing.tick = 5;
-    config.checkpointMs = 200;
+    config.timing.tick = 4;
+    config.checkpointMs = 150;
     config.impairment.latencyMs = 0;
     config.impairment.loss = 0.0;
     config.impairment.duplicates = 0.0;

@@ -15,6 +15,12 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     while (!condition()) {
         if (clock.elapsed() > timeoutMs)
             return false;
+        // What has arrived already is taken at once; only then is there a
+        // millisecond to wait.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (condition())
+            break;
         pause(1);
     }
     return true;

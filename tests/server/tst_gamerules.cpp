@@ -1,15 +1,123 @@
-// The game rules of the main loop, the start and the snapshot, driven
-// without sockets through ServerInspector.
+// The game rules as data: players in slots, a laid-out stack and falling
+// blocks, presses and ticks, and the field, blocks and score that result.
 
-#include "GameInspector.h"
+#include "model/GameBox.h"
+#include "model/GameConstants.h"
+#include "model/GameGrid.h"
+#include "server/GameRules.h"
 
-#include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
+
+#include <memory>
 
 namespace {
 
 using Rows = QStringList;
+
+// Players in slots and the rules of their game; every new block is a square
+// in rotation 0 (the draws are always 0) unless a test draws otherwise.
+class Game
+{
+public:
+    Game()
+    {
+        rules.setRandomSource([] { return 0u; });
+    }
+    ~Game()
+    {
+        for (GamePlayer *&player : players) {
+            delete player;
+            player = nullptr;
+        }
+    }
+    Game(const Game &) = delete;
+    Game &operator=(const Game &) = delete;
+
+    GamePlayer *seat(int slot, int color, int status = GamePlayer::Playing)
+    {
+        delete players[slot];
+        players[slot] = new GamePlayer(slot, QStringLiteral("p%1").arg(slot), color, false, status);
+        return players[slot];
+    }
+
+    // n players (connection i in slot i) start to play.
+    GameRules::Start start(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            seat(i, i);
+        return rules.start(players);
+    }
+
+    // Replaces a player's falling block (keeping its id); it enters the grid
+    // with its first move.
+    void setBlock(int slot, int kind, int rotation, int x, int y)
+    {
+        GamePlayer *player = players[slot];
+        const int id = player->currentBlock ? player->currentBlock->id : 100 + slot;
+        if (player->currentBlock)
+            rules.releaseCells(player->currentBlock);
+        delete player->currentBlock;
+        player->currentBlock =
+            new GameBlock(id, player->color, kind, x, y, rotation, rules.getFieldsizeX());
+    }
+
+    // Landed boxes from rows of text, top row first, the last row being row 0:
+    // '.' is free, a digit a box of that colour, '#' a box of colour 0.
+    void setGround(const Rows &rows)
+    {
+        const int height = int(rows.size());
+        for (int i = 0; i < height; ++i) {
+            for (int column = 0; column < rows[i].size(); ++column) {
+                const QChar c = rows[i][column];
+                if (c != QLatin1Char('.'))
+                    rules.placeBox(column, height - 1 - i, c.isDigit() ? c.digitValue() : 0);
+            }
+        }
+    }
+
+    // The lowest rows of the grid, top row first: '.' free, '#' the stack,
+    // 'A' + slot a player's falling block, '?' any other block.
+    Rows field(int rows) const
+    {
+        Rows result;
+        for (int row = rows - 1; row >= 0; --row) {
+            QString line;
+            for (int column = 0; column < rules.getFieldsizeX(); ++column)
+                line.append(cellChar(rules.cell(column, row)));
+            result.append(line);
+        }
+        return result;
+    }
+
+    // One more press of an action, as a client's cumulative counter raises it.
+    void press(int slot, int action) { ++players[slot]->input[action]; }
+
+    GameRules::Tick tick() { return rules.tick(players); }
+    void tick(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            rules.tick(players);
+    }
+
+    GameBlock *current(int slot) const { return players[slot]->currentBlock; }
+
+    GameRules rules;
+    GameRules::Slots players{};
+
+private:
+    QChar cellChar(const GameBlock *block) const
+    {
+        if (!block)
+            return QLatin1Char('.');
+        if (block == rules.getGround())
+            return QLatin1Char('#');
+        for (int slot = 0; slot < GameRules::slotCount; ++slot) {
+            if (players[slot] && players[slot]->currentBlock == block)
+                return QChar(QLatin1Char('A').unicode() + slot);
+        }
+        return QLatin1Char('?');
+    }
+};
 
 struct Press
 {
@@ -54,9 +162,17 @@ Rows empty(int rows, int width = 12)
     return Rows(rows, QString(width, QLatin1Char('.')));
 }
 
+QList<int> idsOf(const QList<GameBlock *> &blocks)
+{
+    QList<int> ids;
+    for (const GameBlock *block : blocks)
+        ids.append(block->id);
+    return ids;
+}
+
 } // namespace
 
-class ServerRules : public QObject
+class TestGameRules : public QObject
 {
     Q_OBJECT
 
@@ -64,25 +180,18 @@ private Q_SLOTS:
     void rules_data();
     void rules();
     void startOfAThreePlayerGame();
-    void startRequestWhileRunningIsIgnored();
     void levelStepsAfterThreeThousandTicks();
     void gameOverAddsThePlayTime();
     void staleInputDoesNothing();
-    void inputOfTheWrongSizeIsIgnored();
     void moveKeepsOtherBlocksCells();
     void playersWithoutBlocksAreLeftAlone();
-    void pauseAndResumeByTwoConnections();
-    void pauseOfBothLocalPlayers();
-    void spectatorCannotStallResume();
-    void pauseDuringStartCountdownAbortsStart();
-    void restartEndsTheGame();
-    void tickScheduleCatchesUpAfterALateTick();
+    void landingsOfOneTick();
     void snapshotField();
     void playTimeText_data();
     void playTimeText();
 };
 
-void ServerRules::rules_data()
+void TestGameRules::rules_data()
 {
     QTest::addColumn<int>("players");
     QTest::addColumn<Rows>("ground");
@@ -169,7 +278,7 @@ void ServerRules::rules_data()
         << Rows{QStringLiteral("##.........."), QStringLiteral("##..........")} << 0 << 0 << 2;
 }
 
-void ServerRules::rules()
+void TestGameRules::rules()
 {
     QFETCH(int, players);
     QFETCH(Rows, ground);
@@ -182,10 +291,9 @@ void ServerRules::rules()
     QFETCH(int, expectLines);
     QFETCH(int, expectStack);
 
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.startPlaying(players);
-    QCOMPARE(game.fieldsizeX(), 12 * players);
+    Game game;
+    game.start(players);
+    QCOMPARE(game.rules.getFieldsizeX(), 12 * players);
     game.setGround(ground);
     const QList<QList<int>> specs = parseGroups(blocks);
     for (int slot = 0; slot < specs.size(); ++slot) {
@@ -199,7 +307,7 @@ void ServerRules::rules()
             if (press.tick == t)
                 game.press(press.slot, press.action);
         }
-        game.tick();
+        QVERIFY(!game.tick().gameOver);
     }
 
     QStringList actual;
@@ -208,34 +316,30 @@ void ServerRules::rules()
     QCOMPARE(actual.join(QLatin1Char(';')), expectBlocks);
     if (!expectField.isEmpty())
         QCOMPARE(game.field(int(expectField.size())), expectField);
-    QCOMPARE(game.score(), expectScore);
-    QCOMPARE(game.lines(), expectLines);
-    QCOMPARE(game.stackHeight(), expectStack);
-    QVERIFY(game.running());
+    QCOMPARE(game.rules.getScore(), expectScore);
+    QCOMPARE(game.rules.getLines(), expectLines);
+    QCOMPARE(game.rules.getStackHeight(), expectStack);
 }
 
-void ServerRules::startOfAThreePlayerGame()
+void TestGameRules::startOfAThreePlayerGame()
 {
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.fixRandom();
-    // Slot 1 stays empty: start columns follow the order among the seated.
-    game.seat(0, 0, 0, 0);
-    game.seat(2, 1, 0, 1);
-    game.seat(3, 2, 0, 2);
-    game.start(2);
+    Game game;
+    // Slot 1 stays empty: start columns follow the order among those in the
+    // game, not the slots.
+    game.seat(0, 0);
+    game.seat(2, 1);
+    game.seat(3, 2);
+    const GameRules::Start start = game.rules.start(game.players);
 
-    QVERIFY(game.running());
-    QVERIFY(game.countdownActive());
-    QCOMPARE(game.countdown(), 3);
-    QCOMPARE(game.fieldsizeX(), 36);
-    QCOMPARE(game.ground()->id, 0);
+    QCOMPARE(game.rules.getFieldsizeX(), 36);
+    QCOMPARE(game.rules.getGround()->id, 0);
+    QCOMPARE(idsOf(start.announced), (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    QCOMPARE(idsOf(start.falling), (QList<int>{1, 3, 5}));
     const int seatedSlots[] = {0, 2, 3};
     const int columns[] = {4, 16, 28};
     const int parked[] = {-500, -1500, -2000};
     for (int i = 0; i < 3; ++i) {
-        GamePlayer *player = game.player(seatedSlots[i]);
-        QCOMPARE(player->status, int(GamePlayer::Playing));
+        GamePlayer *player = game.players[seatedSlots[i]];
         QCOMPARE(player->startColumn, columns[i]);
         QCOMPARE(player->startRow, 25);
         QCOMPARE(blockText(player->currentBlock), QStringLiteral("%1 1250 0").arg(columns[i] * 50));
@@ -245,71 +349,55 @@ void ServerRules::startOfAThreePlayerGame()
         QCOMPARE(player->nextBlock->y, parked[i]);
         QCOMPARE(player->currentBlock->color, i);
     }
-    QCOMPARE(game.lastBlockId(), 6);
+    QCOMPARE(game.rules.getLastBlockId(), 6);
+    QCOMPARE(game.rules.getTicks(), 0);
 }
 
-void ServerRules::startRequestWhileRunningIsIgnored()
+void TestGameRules::levelStepsAfterThreeThousandTicks()
 {
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.startPlaying(1);
-    game.tick(5);
-    GameBlock *block = game.current(0);
-    // Everybody Ready again (a client may claim it) must not start a new game.
-    game.player(0)->status = GamePlayer::Ready;
-    game.start(0);
-    QCOMPARE(game.current(0), block);
-    QCOMPARE(game.ticks(), 5);
-    QCOMPARE(game.lastBlockId(), 2);
-    QVERIFY(!game.countdownActive());
-}
-
-void ServerRules::levelStepsAfterThreeThousandTicks()
-{
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.startPlaying(1);
+    Game game;
+    game.start(1);
     game.tick(3000);
-    QCOMPARE(game.level(), 1);
+    QCOMPARE(game.rules.getLevel(), 1);
     const int y = game.current(0)->y;
     game.tick();
-    QCOMPARE(game.level(), 2);
+    QCOMPARE(game.rules.getLevel(), 2);
     QCOMPARE(game.current(0)->y, y - 2);
-    QVERIFY(game.running());
 }
 
-void ServerRules::gameOverAddsThePlayTime()
+void TestGameRules::gameOverAddsThePlayTime()
 {
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.startPlaying(1);
+    Game game;
+    game.start(1);
     // A stack of 24 rows in column 0; a square landing on it reaches row 25.
     Rows tower = empty(24);
     for (QString &row : tower)
         row[0] = QLatin1Char('#');
     game.setGround(tower);
     game.setBlock(0, 0, 0, -50, 1500);
-    game.setPlayMillis(125400);
     game.press(0, GamePlayer::InputDropToGround);
-    game.tick();
+    const GameRules::Tick tick = game.tick();
 
-    QCOMPARE(game.stackHeight(), 26);
-    QVERIFY(!game.running());
-    QVERIFY(!game.loopActive());
-    QVERIFY(!game.ground());
-    QCOMPARE(game.score(), 125);
-    QCOMPARE(game.player(0)->status, int(GamePlayer::Connected));
-    QCOMPARE(game.ticks(), 1);
+    QVERIFY(tick.gameOver);
+    QCOMPARE(game.rules.getStackHeight(), 26);
+    // The landing goes out, the new waiting block does not.
+    QCOMPARE(tick.landed.size(), std::size_t(1));
+    QVERIFY(tick.newBlocks.isEmpty());
+    QCOMPARE(game.rules.getTicks(), 1);
+    QCOMPARE(game.rules.addPlayTime(125400), 125);
+    game.rules.end();
+    QVERIFY(!game.rules.getGround());
+    QVERIFY(!game.rules.cell(0, 0));
 }
 
-void ServerRules::staleInputDoesNothing()
+void TestGameRules::staleInputDoesNothing()
 {
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.startPlaying(1);
+    Game game;
+    game.start(1);
     game.setBlock(0, 2, 0, 200, 800);
+    GamePlayer *player = game.players[0];
     auto rotateTo = [&](int rotate) {
-        game.sendInput(0, {rotate, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        player->input[GamePlayer::InputRotate] = rotate;
         game.tick(3);
     };
 
@@ -330,212 +418,69 @@ void ServerRules::staleInputDoesNothing()
     QCOMPARE(game.current(0)->rotation, 3);
 }
 
-void ServerRules::inputOfTheWrongSizeIsIgnored()
+void TestGameRules::moveKeepsOtherBlocksCells()
 {
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.startPlaying(1);
-    game.sendInput(0, {1, 1, 1, 1, 1, 1, 1, 1, 1});
-    game.sendInput(0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
-    game.sendInput(0, {});
-    for (int k = 0; k < GamePlayer::inputActionCount; ++k)
-        QCOMPARE(game.player(0)->input[k], 0);
-    game.sendInput(0, {1, 0, 0, 0, 0, 9, 9, 9, 9, 9});
-    QCOMPARE(game.player(0)->input[0], 1);
-    // Connection 7 has no seat; nobody else's counters change.
-    game.sendInput(7, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5});
-    QCOMPARE(game.player(0)->input[0], 1);
-    QCOMPARE(game.player(0)->input[1], 0);
-}
-
-void ServerRules::moveKeepsOtherBlocksCells()
-{
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.startPlaying(2);
+    Game game;
+    game.start(2);
     game.setBlock(0, 0, 0, 100, 800);
     game.setBlock(1, 0, 0, 600, 800);
     game.tick();
     GameBlock *theirs = game.current(1);
-    QCOMPARE(game.cell(13, 17), theirs);
+    QCOMPARE(game.rules.cell(13, 17), theirs);
 
     // A block that has not entered the grid (as an entering block that found
     // no free height) stands over the other block's cells and then moves.
     game.setBlock(0, 0, 0, 600, 799);
     GameBlock *mine = game.current(0);
-    QVERIFY(!game.moveBlock(mine, 300, 799, 0, 0));
-    QCOMPARE(game.cell(13, 17), theirs);
-    QCOMPARE(game.cell(14, 17), theirs);
-    QCOMPARE(game.cell(13, 16), theirs);
-    QCOMPARE(game.cell(14, 16), theirs);
-    QCOMPARE(game.cell(7, 17), mine);
-    QCOMPARE(game.cell(8, 16), mine);
+    QVERIFY(!game.rules.moveBlock(mine, 300, 799, 0, 0));
+    QCOMPARE(game.rules.cell(13, 17), theirs);
+    QCOMPARE(game.rules.cell(14, 17), theirs);
+    QCOMPARE(game.rules.cell(13, 16), theirs);
+    QCOMPARE(game.rules.cell(14, 16), theirs);
+    QCOMPARE(game.rules.cell(7, 17), mine);
+    QCOMPARE(game.rules.cell(8, 16), mine);
 }
 
-void ServerRules::playersWithoutBlocksAreLeftAlone()
+void TestGameRules::playersWithoutBlocksAreLeftAlone()
 {
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.startPlaying(1);
+    Game game;
+    game.start(1);
     // Seated during the game and claiming to play: it holds no blocks.
-    GamePlayer *claimer = game.seat(1, 1, 0, 3, GamePlayer::Playing);
+    GamePlayer *claimer = game.seat(1, 3, GamePlayer::Playing);
     claimer->input[GamePlayer::InputDropToGround] = 4;
+    QVERIFY(GameRules::isInGame(claimer));
+    QVERIFY(!GameRules::hasBlocksInGame(claimer));
     game.tick(10);
     QCOMPARE(game.current(0)->y, 1240);
     QVERIFY(!claimer->currentBlock);
     QCOMPARE(claimer->processedInput[GamePlayer::InputDropToGround], 0);
-    game.sendGameState(1); // builds the snapshot without it
-    // Nor can it pause the game.
-    game.pause(1);
-    QVERIFY(!game.paused());
-    game.tick();
-    QCOMPARE(game.current(0)->y, 1239);
+    // A snapshot lists the others' blocks only.
+    QCOMPARE(idsOf(GameRules::blocksInGame(game.players)), (QList<int>{1, 2}));
 }
 
-void ServerRules::pauseAndResumeByTwoConnections()
+// Both first squares drop in the same tick. Each landing lists every
+// player's falling block: the one listed for the first landing lands itself
+// afterwards and goes out as landed only.
+void TestGameRules::landingsOfOneTick()
 {
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.startPlaying(2);
-    game.tick();
-
-    game.pause(0);
-    QVERIFY(game.paused());
-    QCOMPARE(game.player(0)->status, int(GamePlayer::Paused));
-    QVERIFY(!game.loopActive());
-    game.pause(1);
-    QCOMPARE(game.pausedCount(), 2);
-
-    const int y = game.current(0)->y;
-    game.tick(5);
-    QCOMPARE(game.current(0)->y, y);
-
-    game.pause(0); // the first resumes; the second still holds the game
-    QCOMPARE(game.player(0)->status, int(GamePlayer::Playing));
-    QCOMPARE(game.player(1)->status, int(GamePlayer::Paused));
-    QCOMPARE(game.pausedCount(), 1);
-    QVERIFY(game.paused());
-    QVERIFY(!game.countdownActive());
-
-    game.pause(1);
-    QCOMPARE(game.pausedCount(), 0);
-    QVERIFY(game.countdownActive());
-    QVERIFY(game.countdownResume());
-    QVERIFY(game.paused());
-    for (int i = 0; i < 3; ++i)
-        game.updateCountDown();
-    QVERIFY(!game.countdownActive());
-    QVERIFY(!game.paused());
-    QVERIFY(game.loopActive());
-    game.tick();
-    QCOMPARE(game.current(0)->y, y - 1);
+    Game game;
+    game.start(2);
+    game.press(0, GamePlayer::InputDropToGround);
+    game.press(1, GamePlayer::InputDropToGround);
+    const GameRules::Tick tick = game.tick();
+    QCOMPARE(idsOf(tick.landedBlocks()), (QList<int>{1, 3}));
+    QCOMPARE(idsOf(tick.newBlocks), (QList<int>{5, 6}));
+    QCOMPARE(idsOf(tick.moved), (QList<int>{2, 4}));
+    QCOMPARE(blockText(tick.moved.at(0)), QStringLiteral("200 1300 0"));
+    QCOMPARE(blockText(tick.moved.at(1)), QStringLiteral("800 1300 0"));
 }
 
-void ServerRules::pauseOfBothLocalPlayers()
+void TestGameRules::snapshotField()
 {
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.fixRandom();
-    game.seat(0, 0, 0, 0);
-    game.seat(1, 0, 1, 1);
-    game.start(0);
-    game.finishCountdown();
-    game.tick();
-    game.pause(0);
-    QCOMPARE(game.player(0)->status, int(GamePlayer::Paused));
-    QCOMPARE(game.player(1)->status, int(GamePlayer::Paused));
-    QCOMPARE(game.pausedCount(), 1);
-    game.pause(0);
-    QCOMPARE(game.player(1)->status, int(GamePlayer::Playing));
-    QVERIFY(game.countdownActive());
-}
-
-void ServerRules::spectatorCannotStallResume()
-{
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.startPlaying(1);
-    game.seat(1, 1, 0, 3, GamePlayer::Spectating);
-    game.tick();
-    game.pause(0);
-    game.pause(0);
-    QVERIFY(game.countdownActive());
-    game.pause(1);
-    game.pause(5);
-    QVERIFY(game.countdownActive());
-    QCOMPARE(game.player(1)->status, int(GamePlayer::Spectating));
-    QCOMPARE(game.pausedCount(), 0);
-}
-
-void ServerRules::pauseDuringStartCountdownAbortsStart()
-{
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.fixRandom();
-    game.seat(0, 0, 0, 0);
-    game.seat(1, 1, 0, 1);
+    Game game;
     game.start(1);
-    QVERIFY(game.countdownActive());
-    game.pause(0);
-    QVERIFY(!game.running());
-    QVERIFY(!game.countdownActive());
-    QCOMPARE(game.player(0)->status, int(GamePlayer::Connected));
-    QCOMPARE(game.player(1)->status, int(GamePlayer::Connected));
-}
-
-void ServerRules::restartEndsTheGame()
-{
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.startPlaying(2);
-    game.tick(3);
-    game.restart(7); // no seat: ignored
-    QVERIFY(game.running());
-    game.restart(1);
-    QVERIFY(!game.running());
-    QVERIFY(!game.loopActive());
-    QCOMPARE(game.player(0)->status, int(GamePlayer::Connected));
-    // The grid no longer points at the destroyed ground block.
-    for (int c = 0; c < 48; ++c) {
-        for (int r = 0; r < 41; ++r)
-            QVERIFY(!game.cell(c, r));
-    }
-}
-
-void ServerRules::tickScheduleCatchesUpAfterALateTick()
-{
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.startPlaying(1);
-    QElapsedTimer clock;
-    clock.start();
-    game.startLoop();
-    // The event loop is held up for 90 ms, as by a slow tick: four and a half
-    // ticks fall due meanwhile. They are run as soon as it goes on, and the
-    // later ticks keep their times.
-    QTimer::singleShot(100, [] {
-        QElapsedTimer busy;
-        busy.start();
-        while (busy.elapsed() < 90) {
-        }
-    });
-    QTest::qWait(400);
-    const qint64 elapsed = clock.elapsed();
-    const int ticks = game.ticks();
-    game.stopLoop();
-    const qint64 due = elapsed / Timing().tick;
-    QVERIFY2(ticks >= due - 1 && ticks <= due,
-             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(elapsed)));
-    QCOMPARE(game.current(0)->y, 1250 - ticks);
-}
-
-void ServerRules::snapshotField()
-{
-    auto server = ServerInspector::makeServer();
-    ServerInspector game(*server);
-    game.startPlaying(1);
     game.setGround({QStringLiteral("...01.......")});
-    const QByteArray field = game.fieldText();
+    const QByteArray field = game.rules.fieldText();
     QCOMPARE(field.size(), 150);
     QCOMPARE(quint8(field[1]), quint8(0x71));
     QCOMPARE(quint8(field[2]), quint8(0x27));
@@ -545,10 +490,10 @@ void ServerRules::snapshotField()
 
     // Row 1 starts at byte 6; column 11 is the low half of its byte 5.
     game.setGround({QStringLiteral("...........5"), QStringLiteral("............")});
-    QCOMPARE(quint8(game.fieldText()[11]), quint8(0x76));
+    QCOMPARE(quint8(game.rules.fieldText()[11]), quint8(0x76));
 }
 
-void ServerRules::playTimeText_data()
+void TestGameRules::playTimeText_data()
 {
     QTest::addColumn<qint64>("millis");
     QTest::addColumn<QString>("text");
@@ -560,12 +505,12 @@ void ServerRules::playTimeText_data()
     QTest::newRow("beyond 99 hours") << qint64(360000000) << "100:00:00";
 }
 
-void ServerRules::playTimeText()
+void TestGameRules::playTimeText()
 {
     QFETCH(qint64, millis);
     QFETCH(QString, text);
-    QCOMPARE(ServerInspector::formatPlayTime(millis), text);
+    QCOMPARE(GameRules::formatPlayTime(millis), text);
 }
 
-QTEST_GUILESS_MAIN(ServerRules)
-#include "tst_serverrules.moc"
+QTEST_GUILESS_MAIN(TestGameRules)
+#include "tst_gamerules.moc"

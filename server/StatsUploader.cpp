@@ -1,8 +1,9 @@
-#include "server/Server.h"
+#include "server/StatsUploader.h"
 
 #include "model/GameConstants.h"
-#include "network/ConnectionUdp.h"
+#include "server/GameRules.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,10 +12,15 @@
 #include <algorithm>
 
 namespace {
-constexpr int maxStatsRetries = 3;
+
 constexpr int statsTimeout = 10000;
 // The service answers "true"; anything much longer is not an answer.
 constexpr qint64 maxStatsBody = 4096;
+
+QString text(const char *source)
+{
+    return QCoreApplication::translate("Server", source);
+}
 
 // "Hmmss": hours without a leading zero, then two-digit minutes and seconds.
 QString statsPlaytime(qint64 millis)
@@ -31,35 +37,32 @@ QString encodedItem(const QString &key, const QString &value)
 {
     return key + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
+
 } // namespace
 
-QString Server::defaultStatsHost()
+StatsUploader::StatsUploader(const QString &statsHost, const QString &scorePhrase, QObject *parent)
+    : QObject(parent), statsHost(statsHost.isEmpty() ? defaultStatsHost() : statsHost),
+      scorePhrase(scorePhrase.isEmpty() ? ::defaultScorePhrase : scorePhrase)
+{}
+
+QString StatsUploader::defaultStatsHost()
 {
     return QStringLiteral("https://stats.brikwerk.invalid/");
 }
 
-void Server::uploadStats(int finalScore, int finalLines, qint64 playMillis)
+void StatsUploader::upload(int score, int lines, qint64 playMillis, const QStringList &players)
 {
-    if (!ranked)
-        return;
-
-    QStringList names;
-    for (const GamePlayer *player : players) {
-        if (isInGame(player))
-            names.append(player->name);
-    }
-    const QString scoreText = QString::number(finalScore);
-    const QString linesText = QString::number(finalLines);
+    const QString scoreText = QString::number(score);
+    const QString linesText = QString::number(lines);
     const QString playtimeText = statsPlaytime(playMillis);
-    const QString playersText = names.join(QLatin1Char(' '));
-    const QString phrase = config.scorePhrase.isEmpty() ? ::defaultScorePhrase : config.scorePhrase;
+    const QString playersText = players.join(QLatin1Char(' '));
     const QByteArray authcode =
         QCryptographicHash::hash(
-            (scoreText + linesText + playtimeText + playersText + phrase).toUtf8(),
+            (scoreText + linesText + playtimeText + playersText + scorePhrase).toUtf8(),
             QCryptographicHash::Sha1)
             .toHex();
 
-    QUrl url(config.statsHost.isEmpty() ? defaultStatsHost() : config.statsHost);
+    QUrl url(statsHost);
     QString path = url.path();
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
@@ -73,26 +76,24 @@ void Server::uploadStats(int finalScore, int finalLines, qint64 playMillis)
     };
     url.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
 
-    // Each game's upload stands on its own: its own request, repetitions,
-    // answer, notice and console line.
-    StatsUpload upload;
+    Upload upload;
     upload.url = url;
-    upload.game = tr("players '%2', score %3, lines %4, play time %5")
-                      .arg(playersText, scoreText, linesText, formatPlayTime(playMillis));
-    waitingUploads.append(upload);
-    startWaitingUploads();
+    upload.game =
+        text("players '%2', score %3, lines %4, play time %5")
+            .arg(playersText, scoreText, linesText, GameRules::formatPlayTime(playMillis));
+    waiting.append(upload);
+    startWaiting();
 }
 
-void Server::startWaitingUploads()
+void StatsUploader::startWaiting()
 {
-    while (!shuttingDown && runningUploads.size() < maxRunningUploads &&
-           !waitingUploads.isEmpty()) {
-        runningUploads.append(waitingUploads.takeFirst());
-        sendStatsRequest(runningUploads.last());
+    while (!shuttingDown && running.size() < maxRunning && !waiting.isEmpty()) {
+        running.append(waiting.takeFirst());
+        send(running.last());
     }
 }
 
-void Server::sendStatsRequest(StatsUpload &upload)
+void StatsUploader::send(Upload &upload)
 {
     QNetworkRequest request(upload.url);
     request.setHeader(QNetworkRequest::UserAgentHeader,
@@ -109,55 +110,53 @@ void Server::sendStatsRequest(StatsUpload &upload)
         if (received > maxStatsBody)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, &Server::statsFinished);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
 }
 
-void Server::statsFinished()
+void StatsUploader::finished(QNetworkReply *reply)
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply)
-        return;
-    const auto upload = std::find_if(runningUploads.begin(), runningUploads.end(),
-                                     [reply](const StatsUpload &u) { return u.reply == reply; });
+    const auto upload = std::find_if(running.begin(), running.end(),
+                                     [reply](const Upload &u) { return u.reply == reply; });
     const QByteArray body = reply->read(maxStatsBody + 1);
     reply->close();
     reply->deleteLater();
-    if (upload == runningUploads.end())
+    if (upload == running.end())
         return;
 
     if (body == "true") {
-        const QString text = tr("Stats successfully uploaded.");
-        udpLink->relayChatMessage(true, -1, text);
-        log(text);
-    } else if (upload->retries < maxStatsRetries && !shuttingDown) {
+        Q_EMIT uploadEnded(-1, text("Stats successfully uploaded."));
+    } else if (upload->retries < maxRetries && !shuttingDown) {
         ++upload->retries;
-        sendStatsRequest(*upload);
+        send(*upload);
         return;
     } else {
-        const QString text = tr("The stats could not be sended.");
-        udpLink->relayChatMessage(true, -2, text);
-        log(text);
+        Q_EMIT uploadEnded(-2, text("The stats could not be sended."));
     }
-    runningUploads.erase(upload);
-    startWaitingUploads();
-    if (shuttingDown && runningUploads.isEmpty()) {
-        shutdownTimer.stop();
-        deleteLater();
-    }
+    running.erase(upload);
+    startWaiting();
+    if (shuttingDown && running.isEmpty())
+        Q_EMIT drained();
 }
 
-void Server::reportUnfinishedUploads()
+void StatsUploader::shutDown()
 {
-    for (const QList<StatsUpload> *uploads : {&runningUploads, &waitingUploads}) {
-        for (const StatsUpload &upload : *uploads) {
+    shuttingDown = true;
+    if (running.isEmpty())
+        Q_EMIT drained();
+}
+
+QStringList StatsUploader::abandon()
+{
+    QStringList games;
+    for (QList<Upload> *uploads : {&running, &waiting}) {
+        for (const Upload &upload : std::as_const(*uploads)) {
             if (upload.reply) {
                 upload.reply->disconnect(this);
                 upload.reply->abort();
             }
-            log(tr("The stats of a game could not be uploaded before shutdown: %2.")
-                    .arg(upload.game));
+            games.append(upload.game);
         }
+        uploads->clear();
     }
-    runningUploads.clear();
-    waitingUploads.clear();
+    return games;
 }

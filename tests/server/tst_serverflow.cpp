@@ -1,0 +1,348 @@
+// The flow of a game on a server in this process, with real clients on
+// loopback: the start, pauses and their resume countdown, restarts, and what
+// a player may not change while a game runs. The countdown runs on a short
+// step; the main loop never ticks by itself: the test calls mainLoop().
+
+#include "ServerTestSupport.h"
+
+#include "server/LinkErrors.h"
+#include "server/Server.h"
+#include "server/TickSchedule.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+using namespace server_test;
+
+namespace {
+
+// A server with players who joined one after the other: client k has client
+// id k and its players sit in the next free slots, all with their own colour.
+class Game
+{
+public:
+    Game()
+    {
+        ServerConfig config;
+        config.timing = support::fastTiming();
+        config.timing.tick = 3600 * 1000;
+        // Every new block is a square in rotation 0.
+        config.blockRandom = [] { return 0u; };
+        server = std::make_unique<Server>(QStringLiteral("flow"), 0, 4, false, false, -1, false,
+                                          QStringLiteral("P"), config);
+        started = server->start(QHostAddress::LocalHost);
+    }
+
+    // A client with one or two local players, seated and in the lobby.
+    TestClient *join(int players = 1, int status = GamePlayer::Connected)
+    {
+        clients.push_back(std::make_unique<TestClient>());
+        TestClient *client = clients.back().get();
+        if (!client->join(server->getPort(), players))
+            return nullptr;
+        const int seated = server->getLobby().seatedCount();
+        const QStringList names = players == 2 ? QStringList{name(seated), name(seated + 1)}
+                                               : QStringList{name(seated), QString()};
+        const QList<int> colors = {seated, players == 2 ? seated + 1 : -1};
+        client->announce(names, colors, {status, players == 2 ? status : 0});
+        if (!waitFor([&] { return server->getLobby().seatedCount() == seated + players; }))
+            return nullptr;
+        return client;
+    }
+
+    // Everybody ready: the countdown runs to its end, the loop is on.
+    bool play()
+    {
+        for (const auto &client : clients)
+            announce(*client, GamePlayer::Ready);
+        return waitFor([&] { return server->isLoopRunning(); });
+    }
+
+    void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            server->mainLoop();
+    }
+
+    const GamePlayer *player(int slot) const { return server->getLobby().player(slot); }
+    int y(int slot) const { return player(slot)->currentBlock->y; }
+
+    std::unique_ptr<Server> server;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    bool started = false;
+
+private:
+    static QString name(int slot) { return QStringLiteral("p%1").arg(slot); }
+
+    // A client's players as seated, with another status.
+    void announce(TestClient &client, int status) const
+    {
+        QStringList names;
+        QList<int> colors;
+        QList<int> statuses;
+        for (int j = 0; j < Lobby::localPlayers; ++j) {
+            const GamePlayer *seated =
+                server->getLobby().player(server->getLobby().playerSlot(client.clientId, j));
+            names.append(seated ? seated->name : QString());
+            colors.append(seated ? seated->color : -1);
+            statuses.append(seated ? status : 0);
+        }
+        client.announce(names, colors, statuses);
+    }
+};
+
+} // namespace
+
+class ServerFlow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startOfAThreePlayerGame();
+    void startRequestWhileRunningIsIgnored();
+    void inputOfTheWrongSizeIsIgnored();
+    void pauseAndResumeByTwoConnections();
+    void pauseOfBothLocalPlayers();
+    void spectatorCannotStallResume();
+    void pauseDuringStartCountdownAbortsStart();
+    void restartEndsTheGame();
+    void tickScheduleCatchesUpAfterALateTick();
+    void staleLinkErrorsAreDropped_data();
+    void staleLinkErrorsAreDropped();
+};
+
+void ServerFlow::startOfAThreePlayerGame()
+{
+    Game game;
+    QVERIFY(game.started);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(game.join());
+    // The last one to get ready starts it.
+    for (int i = 0; i < 3; ++i)
+        game.clients[i]->announce(QStringLiteral("p%1").arg(i), GamePlayer::Ready, i);
+    QVERIFY(waitFor([&] { return game.server->isRunning(); }));
+    QVERIFY(waitFor([&] { return game.clients[0]->countdowns == QList<int>{3, 2, 1, 0}; }));
+    QCOMPARE(game.server->getRules().getFieldsizeX(), 36);
+    for (int slot = 0; slot < 3; ++slot) {
+        QCOMPARE(game.player(slot)->status, int(GamePlayer::Playing));
+        QCOMPARE(game.player(slot)->currentBlock->x, (12 * slot + 4) * 50);
+    }
+    QVERIFY(game.server->isLoopRunning());
+    QCOMPARE(game.server->getRules().getTicks(), 0);
+}
+
+void ServerFlow::startRequestWhileRunningIsIgnored()
+{
+    Game game;
+    QVERIFY(game.join());
+    QVERIFY(game.play());
+    game.tick(5);
+    const GameBlock *block = game.player(0)->currentBlock;
+    // Everybody Ready again (a client may claim it) must not start a new game.
+    game.clients[0]->announce(QStringLiteral("p0"), GamePlayer::Ready, 0);
+    QVERIFY(waitFor([&] { return game.clients[0]->lists.size() >= 4; }));
+    game.server->processPlayerStart(0);
+    QCOMPARE(game.player(0)->currentBlock, block);
+    QCOMPARE(game.player(0)->status, int(GamePlayer::Playing));
+    QCOMPARE(game.server->getRules().getTicks(), 5);
+    QCOMPARE(game.server->getRules().getLastBlockId(), 2);
+    QVERIFY(!game.server->isCountingDown());
+}
+
+void ServerFlow::inputOfTheWrongSizeIsIgnored()
+{
+    Game game;
+    QVERIFY(game.join());
+    QVERIFY(game.play());
+    Server &server = *game.server;
+    server.processPlayerInput(0, {1, 1, 1, 1, 1, 1, 1, 1, 1});
+    server.processPlayerInput(0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    server.processPlayerInput(0, {});
+    for (int k = 0; k < GamePlayer::inputActionCount; ++k)
+        QCOMPARE(game.player(0)->input[k], 0);
+    server.processPlayerInput(0, {1, 0, 0, 0, 0, 9, 9, 9, 9, 9});
+    QCOMPARE(game.player(0)->input[0], 1);
+    // Connection 7 has no seat; nobody else's counters change.
+    server.processPlayerInput(7, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5});
+    QCOMPARE(game.player(0)->input[0], 1);
+    QCOMPARE(game.player(0)->input[1], 0);
+}
+
+void ServerFlow::pauseAndResumeByTwoConnections()
+{
+    Game game;
+    QVERIFY(game.join() && game.join());
+    QVERIFY(game.play());
+    Server &server = *game.server;
+    game.tick();
+
+    server.processPlayerPause(0);
+    QVERIFY(server.isPaused());
+    QCOMPARE(game.player(0)->status, int(GamePlayer::Paused));
+    QVERIFY(!server.isLoopRunning());
+    server.processPlayerPause(1);
+    QCOMPARE(server.getPausedCount(), 2);
+
+    const int y = game.y(0);
+    game.tick(5);
+    QCOMPARE(game.y(0), y);
+
+    server.processPlayerPause(0); // the first resumes; the second still holds the game
+    QCOMPARE(game.player(0)->status, int(GamePlayer::Playing));
+    QCOMPARE(game.player(1)->status, int(GamePlayer::Paused));
+    QCOMPARE(server.getPausedCount(), 1);
+    QVERIFY(server.isPaused());
+    QVERIFY(!server.isCountingDown());
+
+    server.processPlayerPause(1);
+    QCOMPARE(server.getPausedCount(), 0);
+    QVERIFY(server.isCountingDown());
+    QVERIFY(server.isResumeCountdown());
+    QVERIFY(server.isPaused());
+    for (int i = 0; i < 3; ++i)
+        server.updateCountDown();
+    QVERIFY(!server.isCountingDown());
+    QVERIFY(!server.isPaused());
+    QVERIFY(server.isLoopRunning());
+    game.tick();
+    QCOMPARE(game.y(0), y - 1);
+}
+
+void ServerFlow::pauseOfBothLocalPlayers()
+{
+    Game game;
+    QVERIFY(game.join(2));
+    QVERIFY(game.play());
+    Server &server = *game.server;
+    game.tick();
+    server.processPlayerPause(0);
+    QCOMPARE(game.player(0)->status, int(GamePlayer::Paused));
+    QCOMPARE(game.player(1)->status, int(GamePlayer::Paused));
+    QCOMPARE(server.getPausedCount(), 1);
+    server.processPlayerPause(0);
+    QCOMPARE(game.player(1)->status, int(GamePlayer::Playing));
+    QVERIFY(server.isCountingDown());
+}
+
+void ServerFlow::spectatorCannotStallResume()
+{
+    Game game;
+    QVERIFY(game.join());
+    QVERIFY(game.play());
+    Server &server = *game.server;
+    // A newcomer watches.
+    QVERIFY(game.join(1, GamePlayer::Ready));
+    QCOMPARE(game.player(1)->status, int(GamePlayer::Spectating));
+    game.tick();
+    server.processPlayerPause(0);
+    server.processPlayerPause(0);
+    QVERIFY(server.isCountingDown());
+    server.processPlayerPause(1);
+    server.processPlayerPause(5);
+    QVERIFY(server.isCountingDown());
+    QCOMPARE(game.player(1)->status, int(GamePlayer::Spectating));
+    QCOMPARE(server.getPausedCount(), 0);
+}
+
+void ServerFlow::pauseDuringStartCountdownAbortsStart()
+{
+    Game game;
+    QVERIFY(game.join() && game.join());
+    for (int i = 0; i < 2; ++i)
+        game.clients[i]->announce(QStringLiteral("p%1").arg(i), GamePlayer::Ready, i);
+    QVERIFY(waitFor([&] { return game.server->isRunning(); }));
+    // No tick has run: the game is still starting.
+    game.server->processPlayerPause(0);
+    QVERIFY(!game.server->isRunning());
+    QVERIFY(!game.server->isCountingDown());
+    QVERIFY(!game.server->isLoopRunning());
+    QCOMPARE(game.player(0)->status, int(GamePlayer::Connected));
+    QCOMPARE(game.player(1)->status, int(GamePlayer::Connected));
+    QVERIFY(waitFor([&] { return game.clients[1]->restarts == QList<int>{-1}; }));
+}
+
+void ServerFlow::restartEndsTheGame()
+{
+    Game game;
+    QVERIFY(game.join() && game.join());
+    QVERIFY(game.play());
+    game.tick(3);
+    game.server->processPlayerRestart(7); // no seat: ignored
+    QVERIFY(game.server->isRunning());
+    game.server->processPlayerRestart(1);
+    QVERIFY(!game.server->isRunning());
+    QVERIFY(!game.server->isLoopRunning());
+    QCOMPARE(game.player(0)->status, int(GamePlayer::Connected));
+    // The grid no longer points at the destroyed ground block.
+    QVERIFY(!game.server->getRules().getGround());
+    for (int c = 0; c < gridColumns; ++c) {
+        for (int r = 0; r < gridRows; ++r)
+            QVERIFY(!game.server->getRules().cell(c, r));
+    }
+}
+
+void ServerFlow::tickScheduleCatchesUpAfterALateTick()
+{
+    QObject owner;
+    int ticks = 0;
+    TickSchedule schedule(&owner, [&ticks] { ++ticks; });
+    const int interval = Timing().tick;
+    QElapsedTimer clock;
+    clock.start();
+    schedule.start(interval);
+    // The event loop is held up for 90 ms, as by a slow tick: four and a half
+    // ticks fall due meanwhile. They are run as soon as it goes on, and the
+    // later ticks keep their times.
+    QTimer::singleShot(100, [] {
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 90) {
+        }
+    });
+    QTest::qWait(400);
+    const qint64 elapsed = clock.elapsed();
+    const int run = ticks;
+    schedule.stop();
+    const qint64 due = elapsed / interval;
+    QVERIFY2(run >= due - 1 && run <= due,
+             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(run).arg(elapsed)));
+    QTest::qWait(2 * interval);
+    QCOMPARE(ticks, run);
+}
+
+// An error of a connection that has gone never removes a newer one that got
+// its client id: connections are told apart by their record's serial. Until
+// the error is handled, the id stays held.
+void ServerFlow::staleLinkErrorsAreDropped_data()
+{
+    QTest::addColumn<quint64>("reported");
+    QTest::addColumn<quint64>("current");
+    QTest::addColumn<bool>("acted");
+    QTest::newRow("the connection that failed") << quint64(7) << quint64(7) << true;
+    QTest::newRow("the id is nobody's now") << quint64(7) << quint64(0) << true;
+    QTest::newRow("the link's own failure") << quint64(0) << quint64(9) << true;
+    QTest::newRow("another connection has the id now") << quint64(7) << quint64(9) << false;
+}
+
+void ServerFlow::staleLinkErrorsAreDropped()
+{
+    QFETCH(quint64, reported);
+    QFETCH(quint64, current);
+    QFETCH(bool, acted);
+    LinkErrors errors;
+    errors.raise(2);
+    errors.raise(2);
+    errors.raise(-1);
+    QVERIFY(errors.holds(2));
+    QVERIFY(!errors.holds(-1));
+    QCOMPARE(errors.settle(2, reported, current), acted);
+    QVERIFY(errors.holds(2));
+    errors.settle(2, reported, current);
+    QVERIFY(!errors.holds(2));
+}
+
+QTEST_GUILESS_MAIN(ServerFlow)
+#include "tst_serverflow.moc"
