@@ -5,10 +5,10 @@
 #include "gui/TerminationSignals.h"
 #include "model/GameConstants.h"
 #include "resources/ClientResources.h"
+#include "scene/SurfaceSamples.h"
 
 #include <QApplication>
 #include <QLocale>
-#include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QTime>
 #include <QTranslator>
@@ -28,13 +28,13 @@ bool displayAvailable()
 
 } // namespace
 
-void setClientSurfaceFormat()
+void setClientSurfaceFormat(int samples)
 {
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setDepthBufferSize(24);
-    format.setSamples(4);
+    format.setSamples(samples);
     QSurfaceFormat::setDefaultFormat(format);
 }
 
@@ -45,7 +45,7 @@ int clientMain(int argc, char *argv[])
                              "not set). Start it from a graphical session.\n");
         return 1;
     }
-    setClientSurfaceFormat();
+    setClientSurfaceFormat(preferredSamples);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(authorName);
     QCoreApplication::setOrganizationDomain(authorDomain);
@@ -59,14 +59,14 @@ int clientMain(int argc, char *argv[])
     QCoreApplication::installTranslator(&translator);
     initClientResources();
 
-    // A GL widget without usable OpenGL would crash on its first show.
-    {
-        QOpenGLContext probe;
-        if (!probe.create()) {
-            std::fprintf(stderr, "brikwerk: OpenGL is not available on this display.\n");
-            return 1;
-        }
+    // A GL widget without usable OpenGL would crash on its first show. The
+    // renderer decides multisampling before any window exists.
+    const GlProbe probe = probeOpenGL();
+    if (!probe.available) {
+        std::fprintf(stderr, "brikwerk: OpenGL is not available on this display.\n");
+        return 1;
     }
+    setClientSurfaceFormat(samplesForRenderer(probe));
 
     TerminationSignals termination;
     // Lives until the process ends; it quits the event loop itself.

@@ -107,9 +107,11 @@ void GameBox::draw(bool useVertexBuffers, int quality, int overrideColor, int ro
     const GameColor &c = colorTable[index];
     glColor3ub(GLubyte(c.red), GLubyte(c.green), GLubyte(c.blue));
     drawMesh(useVertexBuffers, quality, vertexBuffer, indexBuffer, normalBuffer, list);
-    glDisable(GL_LIGHTING);
 
+    // The marker is unlit. Lighting is switched only around it: each switch
+    // makes the driver validate its state again at the next draw.
     if (dropRows >= 1) {
+        glDisable(GL_LIGHTING);
         const float alpha = overrideColor >= 0 ? float(c.alpha) / 255.0f
                                                : float(markerAlpha[safeColor(color)]) / 255.0f;
         glColor4f(float(c.red) / 255.0f, float(c.green) / 255.0f, float(c.blue) / 255.0f, alpha);
@@ -127,9 +129,8 @@ void GameBox::draw(bool useVertexBuffers, int quality, int overrideColor, int ro
         drawMesh(useVertexBuffers, quality, vertexBuffer, indexBuffer, normalBuffer, list);
         glPopAttrib();
         glPopMatrix();
+        glEnable(GL_LIGHTING);
     }
-
-    glEnable(GL_LIGHTING);
     glPopMatrix();
 }
 

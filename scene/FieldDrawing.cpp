@@ -11,8 +11,8 @@
 
 namespace {
 
-// Draws count indices of one object from its buffers.
-void drawFromBuffers(GLenum mode, int count, GLuint vertices, GLuint normals, GLuint indices)
+// Points the vertex and normal arrays and the indices at one object's buffers.
+void bindBuffers(GLuint vertices, GLuint normals, GLuint indices)
 {
     const GlExtensions &gl = glExtensions();
     gl.bindBuffer(GL_ARRAY_BUFFER_ARB, vertices);
@@ -20,6 +20,12 @@ void drawFromBuffers(GLenum mode, int count, GLuint vertices, GLuint normals, GL
     gl.bindBuffer(GL_ARRAY_BUFFER_ARB, normals);
     glNormalPointer(GL_FLOAT, 0, nullptr);
     gl.bindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, indices);
+}
+
+// Draws count indices of one object from its buffers.
+void drawFromBuffers(GLenum mode, int count, GLuint vertices, GLuint normals, GLuint indices)
+{
+    bindBuffers(vertices, normals, indices);
     glDrawElements(mode, count, GL_UNSIGNED_INT, nullptr);
 }
 
@@ -37,22 +43,27 @@ void SceneRenderer::drawFloor(float radius)
     const GLuint *b = meshes.meshBuffers;
     glPushMatrix();
     glColor3f(floorColor[0], floorColor[1], floorColor[2]);
+    // Every piece is the same quad: its buffers are bound once for all.
+    if (vboSupported) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        bindBuffers(b[FieldMeshes::FloorVertices], b[FieldMeshes::FloorNormals],
+                    b[FieldMeshes::FloorIndices]);
+    }
     for (int i = 0; i < fieldsizeX; ++i) {
         glPushMatrix();
         glRotatef(360.0f / float(fieldsizeX) * float(i), 0.0f, 1.0f, 0.0f);
         glTranslatef(0.0f, 0.0f, radius - 0.5f);
-        if (vboSupported) {
-            glEnableClientState(GL_VERTEX_ARRAY);
-            glEnableClientState(GL_NORMAL_ARRAY);
-            drawFromBuffers(GL_QUADS, 4, b[FieldMeshes::FloorVertices],
-                            b[FieldMeshes::FloorNormals], b[FieldMeshes::FloorIndices]);
-            unbindBuffers();
-            glDisableClientState(GL_NORMAL_ARRAY);
-            glDisableClientState(GL_VERTEX_ARRAY);
-        } else {
+        if (vboSupported)
+            glDrawElements(GL_QUADS, 4, GL_UNSIGNED_INT, nullptr);
+        else
             glCallList(meshes.floorList);
-        }
         glPopMatrix();
+    }
+    if (vboSupported) {
+        unbindBuffers();
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
     }
     glPopMatrix();
 }

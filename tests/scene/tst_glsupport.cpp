@@ -1,7 +1,9 @@
-// The extension-list search and the texel data of the normalisation cube map.
+// The extension-list search, the texel data of the normalisation cube map and
+// the choice of multisampling by renderer.
 
 #include "scene/CubeMapTexels.h"
 #include "scene/ExtensionList.h"
+#include "scene/SurfaceSamples.h"
 
 #include <QTest>
 
@@ -63,6 +65,43 @@ private slots:
     {
         QVERIFY(!isExtensionListed(nullptr, "GL_ARB_multitexture"));
         QVERIFY(!isExtensionListed(llvmpipeLike, nullptr));
+    }
+
+    // Software rasterisers get no multisampling; a whole number 0-16 in the
+    // override wins either way, anything else in it is ignored.
+    void samplesByRenderer_data()
+    {
+        QTest::addColumn<QByteArray>("renderer");
+        QTest::addColumn<QByteArray>("override");
+        QTest::addColumn<int>("samples");
+        const QByteArray llvmpipe("llvmpipe (LLVM 15.0.6, 256 bits)");
+        const QByteArray gpu("Mesa Intel(R) UHD Graphics 620 (KBL GT2)");
+        const QByteArray unset;
+        QTest::newRow("llvmpipe") << llvmpipe << unset << 0;
+        QTest::newRow("softpipe") << QByteArray("softpipe") << unset << 0;
+        QTest::newRow("classic swrast") << QByteArray("Software Rasterizer") << unset << 0;
+        QTest::newRow("swrast in capitals") << QByteArray("Gallium 0.4 on SWRAST") << unset << 0;
+        QTest::newRow("layered on llvmpipe") << QByteArray("zink (llvmpipe)") << unset << 0;
+        QTest::newRow("GPU") << gpu << unset << preferredSamples;
+        QTest::newRow("GPU of another maker")
+            << QByteArray("AMD Radeon RX 580 Series (radeonsi, polaris10)") << unset
+            << preferredSamples;
+        QTest::newRow("renderer unknown") << QByteArray() << unset << preferredSamples;
+        QTest::newRow("forced on for software") << llvmpipe << QByteArray("4") << 4;
+        QTest::newRow("forced off for a GPU") << gpu << QByteArray("0") << 0;
+        QTest::newRow("largest") << llvmpipe << QByteArray("16") << 16;
+        QTest::newRow("blanks around") << gpu << QByteArray(" 2 ") << 2;
+        QTest::newRow("too many") << llvmpipe << QByteArray("17") << 0;
+        QTest::newRow("negative") << gpu << QByteArray("-1") << preferredSamples;
+        QTest::newRow("not a number") << llvmpipe << QByteArray("on") << 0;
+        QTest::newRow("empty") << gpu << QByteArray("") << preferredSamples;
+    }
+    void samplesByRenderer()
+    {
+        QFETCH(QByteArray, renderer);
+        QFETCH(QByteArray, override);
+        QFETCH(int, samples);
+        QCOMPARE(chooseSamples(renderer, override), samples);
     }
 
     void packNormal_data()

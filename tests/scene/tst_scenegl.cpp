@@ -7,6 +7,7 @@
 #include "scene/CubeMapTexels.h"
 #include "scene/GlExtensions.h"
 #include "scene/GlSetup.h"
+#include "scene/SurfaceSamples.h"
 
 #include <QApplication>
 #include <QOpenGLContext>
@@ -32,6 +33,47 @@ private slots:
     {
         QOpenGLContext probe;
         QVERIFY2(probe.create(), "no OpenGL here: run the GUI tests under Xvfb (xcb platform)");
+    }
+
+    // The probe that runs before the game's first window finds the software
+    // renderer, which gets a frame without multisampling unless
+    // BRIKWERK_SAMPLES asks for it; the widget's framebuffer has what was
+    // chosen.
+    void multisamplingByRenderer_data()
+    {
+        QTest::addColumn<QByteArray>("override");
+        QTest::addColumn<int>("samples");
+        QTest::newRow("chosen for llvmpipe") << QByteArray() << 0;
+        QTest::newRow("forced on") << QByteArray("4") << 4;
+        QTest::newRow("forced off") << QByteArray("0") << 0;
+    }
+    void multisamplingByRenderer()
+    {
+        QFETCH(QByteArray, override);
+        QFETCH(int, samples);
+        const GlProbe probe = probeOpenGL();
+        QVERIFY(probe.available);
+        QVERIFY2(isSoftwareRenderer(probe.renderer), probe.renderer.constData());
+        if (override.isNull())
+            qunsetenv("BRIKWERK_SAMPLES");
+        else
+            qputenv("BRIKWERK_SAMPLES", override);
+        const QSurfaceFormat gameFormat = QSurfaceFormat::defaultFormat();
+        QSurfaceFormat format = gameFormat;
+        format.setSamples(samplesForRenderer(probe));
+        QSurfaceFormat::setDefaultFormat(format);
+        qunsetenv("BRIKWERK_SAMPLES");
+
+        SceneTestWidget widget;
+        QSurfaceFormat::setDefaultFormat(gameFormat);
+        GLint framebufferSamples = -1;
+        widget.mainMenu = [&framebufferSamples](QPainter &) {
+            glGetIntegerv(GL_SAMPLES, &framebufferSamples);
+        };
+        widget.inputs.overlay.states = {GuiMainMenu};
+        QVERIFY(widget.showAt(320, 240));
+        QTRY_VERIFY(framebufferSamples >= 0);
+        QCOMPARE(int(framebufferSamples), samples);
     }
 
     void setUpFlags_data()
