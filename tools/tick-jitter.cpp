@@ -10,18 +10,18 @@
 // after its arrival, and the delay of its arrival behind that due time is
 // the tick's lateness. Only the first message of each tick counts.
 // TICK_JITTER_LOG names a file for the server's console lines.
+#include "TestClient.h"
+#include "Waiting.h"
+
 #include "model/GamePlayer.h"
-#include "network/ConnectionSocketAbstract.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,44 +29,25 @@
 
 namespace {
 
-const QHostAddress loopback(QHostAddress::LocalHost);
 constexpr qint64 tickNanos = 20 * 1000 * 1000;
 constexpr qint64 earlySlackNanos = 1000 * 1000;
 
-int freePort()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer tcp;
-        if (!tcp.listen(QHostAddress::Any, 0))
-            continue;
-        QUdpSocket udp;
-        if (udp.bind(QHostAddress::Any, tcp.serverPort(), QAbstractSocket::DontShareAddress))
-            return tcp.serverPort();
-    }
-    return 0;
-}
+using support::freePort;
 
 class Bot : public QObject
 {
 public:
     Bot(int number, const QElapsedTimer &sharedClock, std::vector<double> &samples)
-        : number(number), clock(sharedClock), lateness(samples),
-          tcp(QString(), 4, false, false, 0, false, -1, false, QString(), 10000,
-              LinkRole::GameClient, this),
-          udp(QString(), 4, false, false, 0, true, -1, false, QString(), 10000,
-              LinkRole::GameClient, this)
+        : number(number), clock(sharedClock), lateness(samples)
     {
-        connect(&tcp, &ConnectionInterface::connectionEstablished, this, [this](int id, bool) {
-            udp.connectToServer(loopback, port, 1, -1, QStringLiteral("P"), id);
-        });
         // Ready only once everybody is in: a start with fewer players would
         // be called off by the next one who joins.
-        connect(&udp, &ConnectionInterface::connectionEstablished, this, [this](int, bool) {
+        connect(&client.udp, &ConnectionInterface::connectionEstablished, this, [this](int, bool) {
             announce(GamePlayer::Connected);
             joined = true;
         });
-        for (ConnectionInterface *link :
-             {static_cast<ConnectionInterface *>(&tcp), static_cast<ConnectionInterface *>(&udp)}) {
+        for (ConnectionInterface *link : {static_cast<ConnectionInterface *>(&client.tcp),
+                                          static_cast<ConnectionInterface *>(&client.udp)}) {
             connect(link, &ConnectionInterface::changedCGameStart, this,
                     [this](int, int, int countDown) {
                         if (countDown == 0 && gameStart < 0) {
@@ -87,7 +68,7 @@ public:
                                      int(error));
                     });
         }
-        connect(&udp, &ConnectionInterface::changedCMoveBlocks, this,
+        connect(&client.udp, &ConnectionInterface::changedCMoveBlocks, this,
                 [this] { record(clock.nsecsElapsed()); });
         connect(&input, &QTimer::timeout, this, [this] {
             // Staggered first presses put the bots' turns on different ticks.
@@ -96,17 +77,13 @@ public:
             // A fresh rotate press every 20 ms keeps one always pending: the
             // server takes one every third tick of this player.
             ++counters[GamePlayer::InputRotate];
-            udp.sendInput(false, counters);
+            client.sendInput(counters);
         });
         input.setTimerType(Qt::PreciseTimer);
         input.start(20);
     }
 
-    void join(int serverPort)
-    {
-        port = serverPort;
-        tcp.connectToServer(loopback, port, 1, -1, QStringLiteral("P"), -1);
-    }
+    void join(int serverPort) { client.open(serverPort); }
 
     void sayReady() { announce(GamePlayer::Ready); }
 
@@ -115,11 +92,7 @@ public:
     qint64 lastTick = 0;
 
 private:
-    void announce(int status)
-    {
-        tcp.sendPlayers(false, {QStringLiteral("bot%1").arg(number), QString()}, {-1, -1},
-                        {status, GamePlayer::NotConnected});
-    }
+    void announce(int status) { client.announce(QStringLiteral("bot%1").arg(number), status); }
 
     void record(qint64 now)
     {
@@ -137,11 +110,9 @@ private:
     int number;
     const QElapsedTimer &clock;
     std::vector<double> &lateness;
-    ConnectionSocketTcp tcp;
-    ConnectionSocketUdp udp;
+    support::TestClient client;
     QTimer input;
     QList<int> counters = QList<int>(10, 0);
-    int port = 0;
     qint64 gameStart = -1;
     QSet<qint64> seenTicks;
 };

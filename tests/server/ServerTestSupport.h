@@ -1,13 +1,14 @@
 #pragma once
 
-// Fixtures of the server tests: a game client made of the project's own
-// client links, a dedicated server process in a scratch working directory,
-// a fake master server and a fake statistics service, all on loopback.
+// Fixtures of the server tests: the suite's game client (TestClient), raw
+// peers, a dedicated server process in a scratch working directory, a fake
+// master server and a fake statistics service, all on loopback.
 
+#include "ServerRunner.h"
+#include "TestClient.h"
 #include "model/GameMovement.h"
 #include "network/ConnectionSocketAbstract.h"
 #include "network/FrameCodec.h"
-#include "ServerRunner.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,120 +38,8 @@ inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000
 
 using soak::freePort;
 
-struct PlayerList
-{
-    QList<int> ids;
-    QStringList names;
-    QList<int> colors;
-    QList<int> status;
-};
-
-// One game client: a TCP and a UDP link as the game program opens them.
-class TestClient : public QObject
-{
-public:
-    TestClient()
-        : tcp(QString(), 4, false, false, 0, false, -1, false, QString(), 10000,
-              LinkRole::GameClient, this),
-          udp(QString(), 4, false, false, 0, true, -1, false, QString(), 10000,
-              LinkRole::GameClient, this)
-    {
-        QObject::connect(
-            &tcp, &ConnectionInterface::connectionEstablished, this, [this](int id, bool authed) {
-                clientId = id;
-                host = authed;
-                tcpUp = true;
-                udp.connectToServer(serverAddress, udpPort > 0 ? udpPort : port, playerCount,
-                                    serverId, password, id);
-            });
-        QObject::connect(&udp, &ConnectionInterface::connectionEstablished, this,
-                         [this](int, bool) { udpUp = true; });
-        QObject::connect(
-            &tcp, &ConnectionInterface::changedCPlayerlist, this,
-            [this](QList<int> ids, QStringList names, QList<int> colors, QList<int> status) {
-                lists.append({ids, names, colors, status});
-            });
-        QObject::connect(&udp, &ConnectionInterface::changedCMessage, this,
-                         [this](int playerId, QString message) {
-                             chats.append({playerId, message});
-                         });
-        QObject::connect(&tcp, &ConnectionInterface::changedCPlayerKick, this,
-                         [this](int id) { kicks.append(id); });
-        QObject::connect(&udp, &ConnectionInterface::changedCPlayerKick, this,
-                         [this](int id) { udpKicks.append(id); });
-        QObject::connect(&tcp, &ConnectionInterface::changedCPlayerDisconnect, this,
-                         [this](int id) { left.append(id); });
-        QObject::connect(&tcp, &ConnectionInterface::changedCGameStart, this,
-                         [this](int, int, int countDown) { countdowns.append(countDown); });
-        QObject::connect(&tcp, &ConnectionInterface::changedCGameRestart, this,
-                         [this](int id) { restarts.append(id); });
-        for (ConnectionInterface *link :
-             {static_cast<ConnectionInterface *>(&tcp), static_cast<ConnectionInterface *>(&udp)}) {
-            QObject::connect(link, &ConnectionInterface::errorOccured, this,
-                             [this](int, ConnectionInterface::ConnectionError error) {
-                                 errors.append(int(error));
-                             });
-        }
-    }
-
-    // Opens both links; true when both hellos were answered.
-    bool join(int serverPort, int players = 1, const QString &typedPassword = QString(),
-              int ownServerId = -1)
-    {
-        port = serverPort;
-        playerCount = players;
-        serverId = ownServerId;
-        password = QLatin1Char('P') + typedPassword;
-        tcp.connectToServer(serverAddress, port, playerCount, serverId, password, -1);
-        return waitFor([this] { return (tcpUp && udpUp) || !errors.isEmpty(); }) && tcpUp && udpUp;
-    }
-
-    // A CPLR for one local player; the absent second one goes with an empty
-    // name, an automatic colour and status 0.
-    void announce(const QString &name, int status, int color = -1)
-    {
-        tcp.sendPlayers(true, {name, QString()}, {color, -1}, {status, 0});
-    }
-    // Two local players (splitscreen).
-    void announce(const QStringList &names, const QList<int> &colors, const QList<int> &status)
-    {
-        tcp.sendPlayers(true, names, colors, status);
-    }
-
-    void chat(int playerNr, const QString &text) { udp.sendChatMessage(true, playerNr, text); }
-
-    void leave()
-    {
-        tcp.disconnectClient(-1, false);
-        udp.disconnectClient(-1, false);
-    }
-
-    bool waitForList(const std::function<bool(const PlayerList &)> &accept, int timeoutMs = 5000)
-    {
-        return waitFor([&] { return !lists.isEmpty() && accept(lists.last()); }, timeoutMs);
-    }
-
-    ConnectionSocketTcp tcp;
-    ConnectionSocketUdp udp;
-    int port = 0;
-    QHostAddress serverAddress = loopback;
-    int udpPort = 0; // where the UDP link goes (a relay's port); 0: the server's
-    int playerCount = 1;
-    int serverId = -1;
-    QString password;
-    int clientId = -1;
-    bool host = false;
-    bool tcpUp = false;
-    bool udpUp = false;
-    QList<PlayerList> lists;
-    QList<QPair<int, QString>> chats;
-    QList<int> kicks;
-    QList<int> udpKicks;
-    QList<int> left;
-    QList<int> countdowns;
-    QList<int> restarts;
-    QList<int> errors;
-};
+using support::PlayerList;
+using support::TestClient;
 
 // A peer that writes raw frames over TCP and UDP (what a hostile program
 // would send) and collects what comes back.

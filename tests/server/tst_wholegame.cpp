@@ -5,6 +5,7 @@
 // and checks every landing against it. The countdown runs on the product's
 // own one-second timer.
 
+#include "FieldPicture.h"
 #include "GameRecorder.h"
 
 #include "model/GameBox.h"
@@ -39,7 +40,7 @@ const QString splr = QStringLiteral("SPLR");
 constexpr int gameTimeout = 30000;
 constexpr int slotCount = maxPlayers;
 
-using Cell = QPair<int, int>; // column, row
+using Cell = FieldPicture::Cell; // column, row
 
 // "hh:mm:ss" as seconds, -1 for anything else.
 int secondsOf(const QString &playtime)
@@ -50,84 +51,10 @@ int secondsOf(const QString &playtime)
     return parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt();
 }
 
-// A client's picture of the field: the blocks it was told of, the landed
-// boxes and the rows that the landings filled.
-class Picture
-{
-public:
-    ~Picture() { reset(0); }
-
-    void reset(int width)
-    {
-        qDeleteAll(blocks);
-        blocks.clear();
-        ground.reset();
-        fieldsizeX = width;
-        lines = 0;
-        rowScore = 0;
-    }
-
-    QSet<Cell> cellsOf(const GameBlock &block) const
-    {
-        QSet<Cell> cells;
-        for (const GameBox *box : block.boxes)
-            cells.insert({GameGrid::toColumn(fieldsizeX, block.boxX(box)),
-                          GameGrid::toRow(block.boxY(box))});
-        return cells;
-    }
-
-    QSet<Cell> groundCells() const { return ground ? cellsOf(*ground) : QSet<Cell>(); }
-
-    // Every landed box as (column, row, colour), sorted.
-    QList<std::tuple<int, int, int>> landedBoxes() const
-    {
-        QList<std::tuple<int, int, int>> result;
-        if (!ground)
-            return result;
-        for (const GameBox *box : ground->boxes)
-            result.append({GameGrid::toColumn(fieldsizeX, ground->boxX(box)),
-                           GameGrid::toRow(ground->boxY(box)), box->color});
-        std::sort(result.begin(), result.end());
-        return result;
-    }
-
-    int stackHeight() const
-    {
-        int height = 0;
-        for (const Cell &cell : groundCells())
-            height = std::max(height, cell.second + 1);
-        return height;
-    }
-
-    // Clears the full rows of the field from the top down, as the server
-    // does in the tick of a landing, and scores them.
-    void clearFullRows()
-    {
-        int cleared = 0;
-        for (int row = fieldRows - 1; row >= 0; --row) {
-            int filled = 0;
-            for (const Cell &cell : groundCells())
-                filled += cell.second == row ? 1 : 0;
-            if (filled < fieldsizeX)
-                continue;
-            ground->removeRow(row);
-            rowScore += cleared == 0 ? 10 : 20;
-            ++cleared;
-            ++lines;
-        }
-    }
-
-    int fieldsizeX = 0;
-    std::unique_ptr<GameBlock> ground;
-    QHash<int, GameBlock *> blocks;
-    int lines = 0;
-    int rowScore = 0;
-};
-
 // A scripted client with one local player. It drops each of its blocks to
 // the ground as soon as the block is its active one and checks what it is
-// told against its own picture of the field; what does not fit goes into
-// faults.
+// told against its own picture of the field (the suite's FieldPicture); what
+// does not fit goes into faults.
 class Bot : public QObject
 {
 public:
@@ -197,7 +124,7 @@ public:
     TestClient client;
     GameRecorder recorder{client};
     QStringList faults;
-    Picture picture;
+    FieldPicture picture;
     // Per slot: its blocks in the order the server made them.
     std::array<QList<int>, slotCount> queue;
     std::array<int, slotCount> landings{};
@@ -277,33 +204,32 @@ private:
         if (id != lastBlockId + 1)
             fault(QStringLiteral("block %1 after block %2").arg(id).arg(lastBlockId));
         lastBlockId = id;
+        const int width = picture.getFieldsizeX();
         if (v[2] == -1) {
-            if (id != 0 || picture.ground)
+            if (id != 0 || picture.block(0))
                 fault(QStringLiteral("ground block %1").arg(id));
-            picture.ground =
-                std::make_unique<GameBlock>(id, v[1], v[2], v[3], v[4], v[5], picture.fieldsizeX);
+            picture.addBlock(new GameBlock(id, v[1], v[2], v[3], v[4], v[5], width));
             return;
         }
         // A next block is parked by slot, a first falling block stands at
         // its slot's start column.
         const int slot = v[3] <= parkedBlockStep
                              ? v[3] / parkedBlockStep - 1
-                             : GameGrid::toColumn(picture.fieldsizeX, v[3]) / columnsPerPlayer;
+                             : GameGrid::toColumn(width, v[3]) / columnsPerPlayer;
         if (slot < 0 || slot >= slotCount || v[1] != colors[slot] || v[2] >= 7 || v[5] < 0 ||
-            v[5] > 3 || picture.blocks.contains(id)) {
+            v[5] > 3 || picture.knows(id)) {
             fault(QStringLiteral("odd new block %1").arg(id));
             return;
         }
         queue[slot].append(id);
-        picture.blocks.insert(id,
-                              new GameBlock(id, v[1], v[2], v[3], v[4], v[5], picture.fieldsizeX));
+        picture.addBlock(new GameBlock(id, v[1], v[2], v[3], v[4], v[5], width));
     }
 
-    // Moves a block of the picture; its column and rotation must stay, as
-    // nobody moves sideways or rotates.
-    GameBlock *place(int id, int x, int y, int rotation)
+    // A block of the picture that moves to a place: its column and rotation
+    // must stay, as nobody moves sideways or rotates. Null when unknown.
+    const GameBlock *check(int id, int x, int rotation)
     {
-        GameBlock *block = picture.blocks.value(id);
+        const GameBlock *block = picture.block(id);
         const int slot = slotOf(id);
         if (!block || slot < 0) {
             fault(QStringLiteral("unknown block %1").arg(id));
@@ -314,15 +240,19 @@ private:
                       .arg(id)
                       .arg(x)
                       .arg(rotation));
-        block->setPosition(x, y, rotation);
         return block;
     }
 
     void moveBlocks(const QList<int> &v)
     {
         const int n = int(v.size());
-        for (int m = 0; m + 3 < n - 2; m += 4)
-            place(v[m], v[m + 1], v[m + 2], v[m + 3]);
+        QList<GameMovement *> movements;
+        for (int m = 0; m + 3 < n - 2; m += 4) {
+            if (check(v[m], v[m + 1], v[m + 3]))
+                movements.append(new GameMovement(v[m], v[m + 1], v[m + 2], v[m + 3]));
+        }
+        picture.moveBlocks(movements, {v.value(n - 2, -1), v.value(n - 1, -1)});
+        qDeleteAll(movements);
         // The active block of this client's player: the first of its slot
         // that has not landed yet.
         const int active = v.value(n - 2, -2);
@@ -348,38 +278,41 @@ private:
 
     void mergeBlocks(const QList<int> &v)
     {
-        if (!picture.ground) {
+        if (!picture.block(0)) {
             fault(QStringLiteral("landing without ground"));
             return;
         }
-        QList<GameBlock *> merged;
+        const QSet<Cell> stack = picture.groundCells();
+        QSet<Cell> ground = stack;
+        QList<QPair<int, QSet<Cell>>> landed;
+        QList<GameMovement *> movements;
         for (int m = 0; m + 3 < v.size(); m += 4) {
             const int slot = slotOf(v[m]);
-            GameBlock *block = place(v[m], v[m + 1], v[m + 2], v[m + 3]);
+            const GameBlock *block = check(v[m], v[m + 1], v[m + 3]);
             if (!block)
                 continue;
             if (queue[slot].value(landings[slot]) != v[m])
                 fault(QStringLiteral("block %1 landed out of turn").arg(v[m]));
             ++landings[slot];
-            picture.blocks.remove(v[m]);
-            if (picture.cellsOf(*block).intersects(picture.groundCells()))
+            const QSet<Cell> own = picture.cellsAt(*block, v[m + 1], v[m + 2], v[m + 3]);
+            if (own.intersects(stack))
                 fault(QStringLiteral("block %1 landed inside the stack").arg(v[m]));
-            picture.ground->addBoxesOf(block);
-            merged.append(block);
+            ground.unite(own);
+            landed.append({v[m], own});
+            movements.append(new GameMovement(v[m], v[m + 1], v[m + 2], v[m + 3]));
         }
         // Every landed block rests on the floor or on a box of another block.
-        const QSet<Cell> ground = picture.groundCells();
-        for (GameBlock *block : merged) {
-            const QSet<Cell> own = picture.cellsOf(*block);
+        for (const auto &[id, own] : std::as_const(landed)) {
             const bool rests = std::any_of(own.cbegin(), own.cend(), [&](const Cell &cell) {
                 const Cell below{cell.first, cell.second - 1};
                 return cell.second == 0 || (ground.contains(below) && !own.contains(below));
             });
             if (!rests)
-                fault(QStringLiteral("block %1 landed in the air").arg(block->id));
+                fault(QStringLiteral("block %1 landed in the air").arg(id));
         }
-        qDeleteAll(merged);
-        picture.clearFullRows();
+        // The picture takes the landings and clears the full rows.
+        picture.mergeBlocks(movements);
+        qDeleteAll(movements);
     }
 
     QTimer resendTimer;
@@ -662,8 +595,8 @@ void WholeGame::verifyGame(const Bot &bot, const Bot &a, const Bot &b)
     QCOMPARE(overTcp.text, overUdp.text);
     const int seconds = secondsOf(overUdp.text);
     QVERIFY2(seconds >= 0, qPrintable(overUdp.text));
-    QCOMPARE(overUdp.values[1], bot.picture.lines);
-    QCOMPARE(overUdp.values[0], bot.picture.rowScore + seconds);
+    QCOMPARE(overUdp.values[1], bot.picture.clearedRows());
+    QCOMPARE(overUdp.values[0], bot.picture.rowScore() + seconds);
     const qint64 played = overUdp.at - zero;
     QVERIFY2(seconds * 1000 <= played + 1000 && played < (seconds + 2) * 1000,
              qPrintable(QStringLiteral("%1 s reported, %2 ms seen").arg(seconds).arg(played)));

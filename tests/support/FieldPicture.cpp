@@ -50,6 +50,8 @@ void FieldPicture::clear()
     skipped.clear();
     shifted.clear();
     fromSnapshot.clear();
+    lines = 0;
+    points = 0;
 }
 
 void FieldPicture::reset(int width)
@@ -173,9 +175,13 @@ void FieldPicture::mergeBlocks(const QList<GameMovement *> &movements)
 void FieldPicture::clearFullRows()
 {
     GameBlock *ground = blocks.value(0);
+    int cleared = 0;
     for (int row = fieldRows - 1; row >= 0; --row) {
         if (rowFill[row] != fieldsizeX)
             continue;
+        points += cleared == 0 ? 10 : 20;
+        ++cleared;
+        ++lines;
         ground->removeRow(row);
         for (int r = row; r < rows - 1; ++r) {
             rowFill[r] = rowFill[r + 1];
@@ -194,6 +200,48 @@ void FieldPicture::clearFullRows()
             }
         }
     }
+}
+
+QSet<FieldPicture::Cell> FieldPicture::cellsOf(const GameBlock &block) const
+{
+    QSet<Cell> cells;
+    for (const GameBox *box : block.boxes)
+        cells.insert({columnOf(block.boxX(box)), GameGrid::toRow(block.boxY(box))});
+    return cells;
+}
+
+QSet<FieldPicture::Cell> FieldPicture::cellsAt(const GameBlock &block, int x, int y,
+                                               int rotation) const
+{
+    const GameBlock placed(block.id, block.color, block.kind, x, y, rotation, fieldsizeX);
+    return cellsOf(placed);
+}
+
+QSet<FieldPicture::Cell> FieldPicture::groundCells() const
+{
+    const GameBlock *ground = blocks.value(0);
+    return ground ? cellsOf(*ground) : QSet<Cell>();
+}
+
+QList<std::tuple<int, int, int>> FieldPicture::landedBoxes() const
+{
+    QList<std::tuple<int, int, int>> result;
+    const GameBlock *ground = blocks.value(0);
+    if (!ground)
+        return result;
+    for (const GameBox *box : ground->boxes)
+        result.append(
+            {columnOf(ground->boxX(box)), GameGrid::toRow(ground->boxY(box)), box->color});
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+int FieldPicture::stackHeight() const
+{
+    int height = 0;
+    for (const Cell &cell : groundCells())
+        height = std::max(height, cell.second + 1);
+    return height;
 }
 
 bool FieldPicture::onField(const GameBlock *block) const

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <tuple>
 
 class GameBlock;
 class GameMovement;
@@ -73,6 +74,23 @@ public:
     const QList<PictureEntry> &history() const { return entries; }
     int getFieldsizeX() const { return fieldsizeX; }
     bool knows(int blockId) const { return blocks.contains(blockId); }
+    // A known block (0: the ground block); null if unknown.
+    const GameBlock *block(int blockId) const { return blocks.value(blockId); }
+
+    // The cells (column, row) of a block's boxes where it stands, or where
+    // it would stand at another place.
+    using Cell = QPair<int, int>;
+    QSet<Cell> cellsOf(const GameBlock &block) const;
+    QSet<Cell> cellsAt(const GameBlock &block, int x, int y, int rotation) const;
+    QSet<Cell> groundCells() const;
+    // Every landed box as (column, row, colour), sorted.
+    QList<std::tuple<int, int, int>> landedBoxes() const;
+    // Rows from the floor up to and including the highest landed box.
+    int stackHeight() const;
+    // Rows cleared so far, and their points as the server scores them: 10
+    // for the first row of a landing, 20 for each further one.
+    int clearedRows() const { return lines; }
+    int rowScore() const { return points; }
     QList<int> lastActiveIds() const { return activeIds; }
     int mergedCount() const { return int(merged.size()); }
     int packetLossNotices() const { return lossNotices; }
@@ -120,4 +138,6 @@ private:
     QSet<int> fromSnapshot;
     QStringList problems;
     int lossNotices = 0;
+    int lines = 0;
+    int points = 0;
 };

@@ -7,7 +7,6 @@
 
 namespace {
 
-const QHostAddress loopback(QHostAddress::LocalHost);
 // In ticks: the input goes out every tick; a press is taken every third tick
 // at most, so one column a sideways step.
 constexpr int sidewaysStepTicks = 3;
@@ -20,33 +19,16 @@ constexpr int tailRequestTicks = 10;
 SoakClient::SoakClient(Role role, const QString &name, quint32 seed, int tickMs, QObject *parent)
     : QObject(parent), picture([this] {
           ++counts.packetLossReports;
-          udp.reportPacketLoss();
+          client.udp.reportPacketLoss();
       }),
-      role(role), name(name), tick(tickMs), random(seed), tcp(QString(), 4, false, false, 0, false, -1, false,
-                                                QString(), 10000, LinkRole::GameClient, this),
-      udp(QString(), 4, false, false, 0, true, -1, false, QString(), 10000, LinkRole::GameClient,
-          this)
+      role(role), name(name), tick(tickMs), random(seed)
 {
-    connect(&tcp, &ConnectionInterface::connectionEstablished, this, [this](int id, bool) {
-        clientId = id;
-        tcpUp = true;
-        udp.connectToServer(loopback, this->udpPort, 1, -1, QStringLiteral("P"), id);
-    });
-    connect(&udp, &ConnectionInterface::connectionEstablished, this,
-            [this](int, bool) { udpUp = true; });
-    connect(&tcp, &ConnectionInterface::changedCPlayerlist, this,
+    connect(&client.tcp, &ConnectionInterface::changedCPlayerlist, this,
             [this](QList<int> ids, QStringList, QList<int>, QList<int>) {
-                listIds = ids;
-                slot = int(ids.indexOf(clientId));
+                slot = int(ids.indexOf(client.clientId));
             });
-    for (ConnectionInterface *link :
-         {static_cast<ConnectionInterface *>(&tcp), static_cast<ConnectionInterface *>(&udp)}) {
-        connect(
-            link, &ConnectionInterface::errorOccured, this,
-            [this](int, ConnectionInterface::ConnectionError error) { errors.append(int(error)); });
-    }
-    hookGame(&tcp, false);
-    hookGame(&udp, true);
+    hookGame(&client.tcp, false);
+    hookGame(&client.udp, true);
 
     inputTimer.setTimerType(Qt::PreciseTimer);
     connect(&inputTimer, &QTimer::timeout, this, &SoakClient::sendInput);
@@ -151,15 +133,14 @@ void SoakClient::hookGame(ConnectionInterface *link, bool udpLink)
 
 void SoakClient::join(quint16 tcpPort, quint16 udpTarget)
 {
-    udpPort = udpTarget;
-    tcp.connectToServer(loopback, tcpPort, 1, -1, QStringLiteral("P"), -1);
+    client.open(tcpPort, udpTarget);
     if (role == Role::Player)
         inputTimer.start(tick);
 }
 
 void SoakClient::announce(int status)
 {
-    tcp.sendPlayers(true, {name, QString()}, {-1, -1}, {status, GamePlayer::NotConnected});
+    client.announce(name, status);
 }
 
 void SoakClient::leave()
@@ -167,8 +148,7 @@ void SoakClient::leave()
     left = true;
     inputTimer.stop();
     tailTimer.stop();
-    tcp.disconnectClient(-1, false);
-    udp.disconnectClient(-1, false);
+    client.leave();
 }
 
 void SoakClient::plan(int blockId)
@@ -194,8 +174,8 @@ void SoakClient::sendInput()
 {
     // Sent all the time, also between games: the counters are cumulative, so
     // a lost datagram costs nothing, and the server's peer timeout stays fed.
-    if (udpUp && !left && role == Role::Player)
-        udp.sendInput(false, counters);
+    if (client.udpUp && !left && role == Role::Player)
+        client.sendInput(counters);
 }
 
 void SoakClient::requestTail()
@@ -211,5 +191,5 @@ void SoakClient::requestTail()
         ++counts.lostEnds;
     }
     ++counts.tailRequests;
-    udp.reportPacketLoss();
+    client.udp.reportPacketLoss();
 }

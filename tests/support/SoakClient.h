@@ -1,13 +1,13 @@
 #pragma once
 
-// A scripted game client made of the project's own client links, keeping its
-// own picture of the game. A player drops every block it is given, after
-// moving it sideways by a few columns drawn from its seed; a watcher joins a
-// running game as a spectator and builds its picture from the snapshot.
+// A scripted game client of the loss soak, keeping its own picture of the
+// game: the suite's TestClient, with a script. A player drops every block it
+// is given, after moving it sideways by a few columns drawn from its seed; a
+// watcher joins a running game as a spectator and builds its picture from
+// the snapshot.
 
 #include "FieldPicture.h"
-
-#include "network/ConnectionSocketAbstract.h"
+#include "TestClient.h"
 
 #include <QRandomGenerator>
 #include <QTimer>
@@ -38,7 +38,7 @@ public:
     // Opens the TCP link to tcpPort; once it is answered, the UDP link to
     // udpPort (a relay's or the server's own).
     void join(quint16 tcpPort, quint16 udpPort);
-    bool isJoined() const { return tcpUp && udpUp; }
+    bool isJoined() const { return client.isJoined(); }
     void announce(int status);
     void leave();
     bool hasLeft() const { return left; }
@@ -56,12 +56,15 @@ public:
     QByteArray snapshotFieldTcp() const { return fieldTcp; }
     QByteArray snapshotFieldUdp() const { return fieldUdp; }
 
-    int getClientId() const { return clientId; }
+    int getClientId() const { return client.clientId; }
     int getSlot() const { return slot; }
     const QString &getName() const { return name; }
     // Client ids listed in the last player list.
-    QList<int> listedIds() const { return listIds; }
-    const QList<int> &linkErrors() const { return errors; }
+    QList<int> listedIds() const
+    {
+        return client.lists.isEmpty() ? QList<int>() : client.lists.last().ids;
+    }
+    const QList<int> &linkErrors() const { return client.errors; }
     const Figures &figures() const { return counts; }
 
     FieldPicture picture;
@@ -76,15 +79,10 @@ private:
     QString name;
     int tick;
     QRandomGenerator random;
-    ConnectionSocketTcp tcp;
-    ConnectionSocketUdp udp;
+    support::TestClient client;
     QTimer inputTimer;
     QTimer tailTimer;
-    quint16 udpPort = 0;
-    int clientId = -1;
     int slot = -1;
-    bool tcpUp = false;
-    bool udpUp = false;
     bool left = false;
     bool playing = false;
     bool overTcp = false;
@@ -94,8 +92,6 @@ private:
     int starts = 0;
     QByteArray fieldTcp;
     QByteArray fieldUdp;
-    QList<int> listIds;
-    QList<int> errors;
     QList<int> counters = QList<int>(10, 0);
     int handledBlock = -1;
     int nextBlock = -1;   // this player's waiting block
