@@ -22,6 +22,7 @@
 
 #include "FuzzLinks.h"
 
+#include "ClientSession.h"
 #include "network/MessageContent.h"
 
 #include <QMetaMethod>

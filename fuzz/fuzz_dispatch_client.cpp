@@ -12,6 +12,7 @@
 #include "DispatchFuzz.h"
 
 namespace MC = MessageContent;
+using Session = support::ClientSession;
 using namespace fuzz;
 
 namespace {
@@ -48,10 +49,11 @@ public:
 
     void connectToServer()
     {
-        const int players = settings.twoPlayers ? 2 : 1;
-        const QString password = settings.usePassword ? linkPassword : QString();
-        serverConnId =
-            link->connectToServer(peerAddress(0), peerPort(0), players, hostServerId, password, -1);
+        support::ClientSession session;
+        session.playerCount = settings.twoPlayers ? 2 : 1;
+        session.serverId = hostServerId;
+        session.password = settings.usePassword ? linkPassword : QString();
+        serverConnId = session.openStream(*link, peerAddress(0), peerPort(0));
         serverRecord = link->findConnection(serverConnId);
         link->processConnected(serverConnId);
         if (!settings.noFixedAnswer)
@@ -133,17 +135,17 @@ private:
         const int clientId = idOf(byteAt(rest, 2));
         switch (byteAt(rest, 0)) {
         case 'a':
-            link->sendPlayers(numbered, {QStringLiteral("ann"), QStringLiteral("b b")}, {2, -1},
-                              {0, 1});
+            Session::announce(*link, {QStringLiteral("ann"), QStringLiteral("b b")}, {2, -1},
+                              {0, 1}, numbered);
             break;
         case 'b':
-            link->sendChatMessage(numbered, clientId & 1, QString::fromUtf8(rest.mid(3)));
+            Session::chat(*link, clientId & 1, QString::fromUtf8(rest.mid(3)), numbered);
             break;
         case 'c':
             link->sendStartRequest(numbered);
             break;
         case 'd':
-            link->sendInput(numbered, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+            Session::sendInput(*link, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, numbered);
             break;
         case 'e':
             link->sendPauseRequest(numbered);

@@ -53,24 +53,22 @@ public:
     ServerHarness(const ServerHarness &) = delete;
     ServerHarness &operator=(const ServerHarness &) = delete;
 
+    // Each forged client says what a game client says: its hello on the
+    // stream link, then on the datagram link with the client id it got.
     void sayHellos()
     {
-        const QString password = settings.usePassword ? linkPassword : QString();
+        support::ClientSession sessions[3];
         for (int peer = 0; peer < 3; ++peer) {
-            const int serverId = peer == 0 ? hostServerId : 0;
-            const int players = settings.twoPlayers && peer == 1 ? 2 : 1;
-            deliver({peer, false},
-                    ConnectionMessage(QStringLiteral("CHI"),
-                                      MC::writeHello({-1, players, serverId, password}), -1));
+            support::ClientSession &session = sessions[peer];
+            session.playerCount = settings.twoPlayers && peer == 1 ? 2 : 1;
+            session.serverId = peer == 0 ? hostServerId : 0;
+            session.password = settings.usePassword ? linkPassword : QString();
+            deliver({peer, false}, hello(session.streamHello()));
         }
         for (int peer = 0; peer < 3; ++peer) {
-            const int connId = peers.connId(stream, peer);
-            ConnectionInfo *info = stream->findConnection(connId);
-            const int clientId = info ? info->getClientId() : peer;
-            const int serverId = peer == 0 ? hostServerId : 0;
-            deliver({peer, true},
-                    ConnectionMessage(QStringLiteral("CHI"),
-                                      MC::writeHello({clientId, 1, serverId, password}), -1));
+            const ConnectionInfo *info = stream->findConnection(peers.connId(stream, peer));
+            sessions[peer].clientId = info ? info->getClientId() : peer;
+            deliver({peer, true}, hello(sessions[peer].datagramHello()));
         }
         checkAll();
     }
@@ -149,6 +147,11 @@ public:
     }
 
 private:
+    static ConnectionMessage hello(const MC::Hello &content)
+    {
+        return ConnectionMessage(QStringLiteral("CHI"), MC::writeHello(content), -1);
+    }
+
     ConnectionAbstract *linkOf(Target target) const
     {
         return target.second ? static_cast<ConnectionAbstract *>(datagram) : stream;

@@ -14,8 +14,7 @@ TestClient::TestClient()
         clientId = id;
         host = authed;
         tcpUp = true;
-        udp.connectToServer(serverAddress, udpPort > 0 ? udpPort : port, playerCount, serverId,
-                            password, id);
+        openDatagram(udp, serverAddress, udpPort > 0 ? udpPort : port);
     });
     connect(&udp, &ConnectionInterface::connectionEstablished, this,
             [this](int, bool) { udpUp = true; });
@@ -52,8 +51,8 @@ void TestClient::open(int tcpPort, int udpTarget, int players, const QString &ty
     udpPort = udpTarget;
     playerCount = players;
     serverId = ownServerId;
-    password = QLatin1Char('P') + typedPassword;
-    tcp.connectToServer(serverAddress, port, playerCount, serverId, password, -1);
+    password = carried(typedPassword);
+    openStream(tcp, serverAddress, port);
 }
 
 bool TestClient::join(int serverPort, int players, const QString &typedPassword, int ownServerId)
@@ -64,29 +63,29 @@ bool TestClient::join(int serverPort, int players, const QString &typedPassword,
 
 void TestClient::announce(const QString &name, int status, int color)
 {
-    tcp.sendPlayers(true, {name, QString()}, {color, -1}, {status, 0});
+    ClientSession::announce(tcp, name, status, color);
 }
 
 void TestClient::announce(const QStringList &names, const QList<int> &colors,
                           const QList<int> &status)
 {
-    tcp.sendPlayers(true, names, colors, status);
+    ClientSession::announce(tcp, names, colors, status);
 }
 
 void TestClient::sendInput(const QList<int> &counters)
 {
-    udp.sendInput(false, counters);
+    ClientSession::sendInput(udp, counters);
 }
 
 void TestClient::chat(int playerNr, const QString &text)
 {
-    udp.sendChatMessage(true, playerNr, text);
+    ClientSession::chat(udp, playerNr, text);
 }
 
 void TestClient::leave()
 {
-    tcp.disconnectClient(-1, false);
-    udp.disconnectClient(-1, false);
+    ClientSession::leave(tcp);
+    ClientSession::leave(udp);
 }
 
 bool TestClient::waitForList(const std::function<bool(const PlayerList &)> &accept, int timeoutMs)

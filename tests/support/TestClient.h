@@ -7,7 +7,9 @@
 // their input counters and chat, and leaves; it records what tests look at:
 // the player lists, chat, kicks, leavings, the start countdown, restarts and
 // the links' errors. Tests, the loss soak and the tools hook further signals
-// of its two links themselves.
+// of its two links themselves. What it says is its ClientSession's.
+
+#include "ClientSession.h"
 
 #include "network/ConnectionSocketAbstract.h"
 
@@ -29,7 +31,7 @@ struct PlayerList
     QList<int> status;
 };
 
-class TestClient : public QObject
+class TestClient : public QObject, public ClientSession
 {
 public:
     TestClient();
@@ -61,10 +63,6 @@ public:
     int port = 0;
     QHostAddress serverAddress{QHostAddress::LocalHost};
     int udpPort = 0; // where the UDP link goes (a relay's port); 0: the server's
-    int playerCount = 1;
-    int serverId = -1;
-    QString password;
-    int clientId = -1;
     bool host = false;
     bool tcpUp = false;
     bool udpUp = false;
