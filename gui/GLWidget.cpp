@@ -60,8 +60,6 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     unlockTimer->setInterval(500);
     connect(unlockTimer, &QTimer::timeout, this, &GLWidget::unlockKeys);
 
-    takeFonts(OverlayStyle());
-
     videoTimer.setInterval(20);
     fpsTimer.setInterval(1000);
     frameTimer.setInterval(0);
@@ -160,28 +158,9 @@ void GLWidget::resizeGL(int w, int h)
 {
     clearHash();
     chatLineStarts.clear();
-    scale = overlayScale(w, h);
     aspect = sceneAspect(w, h);
     menus->resize(w, h);
-    takeFonts(menus->overlay);
     glViewport(0, 0, w, h);
-}
-
-void GLWidget::takeFonts(const OverlayStyle &style)
-{
-    fontFPS = style.fontFPS;
-    fontMenuLarge = style.fontMenuLarge;
-    fontMenu = style.fontMenu;
-    fontTitle = style.fontTitle;
-    fontBanner = style.fontBanner;
-    fontTiny = style.fontTiny;
-    fontChat = style.fontChat;
-    fontVersion = style.fontVersion;
-    fontHud = style.fontHud;
-    fontTable = style.fontTable;
-    fontTableUnderline = style.fontTableUnderline;
-    fontTableOverline = style.fontTableOverline;
-    fontIntro = style.fontIntro;
 }
 
 void GLWidget::paintGL()
@@ -201,7 +180,7 @@ FrameInputs GLWidget::frameInputs() const
     in.overlay.showFPS = showFPS;
     in.overlay.showPreview = showPreview;
     in.overlay.tabHeld = tabHeld;
-    in.overlay.scale = scale;
+    in.overlay.scale = scale();
     in.overlay.score = score;
     in.overlay.addedScore = addedScore;
     in.overlay.playTimeMs = playTime.shownMs();
@@ -225,7 +204,7 @@ void GLWidget::paintOverlay(QPainter &painter)
 
 void GLWidget::drawVersionLine(QPainter &painter, int height)
 {
-    painter.setFont(fontVersion);
+    painter.setFont(fontVersion());
     painter.setPen(QColor(255, 255, 255, 255));
     painter.drawText(QRect(5, 0, std::max(0, width() - 5), std::max(0, height - 5)),
                      Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
@@ -534,8 +513,7 @@ void GLWidget::clearText(QString *text)
 void GLWidget::drawBox(QPainter *painter, int x, int y, int width, int height, bool outline,
                        bool dark)
 {
-    OverlayPainter(*painter, size(), menus->overlayStyle())
-        .drawBox(x, y, width, height, outline, dark);
+    OverlayPainter(*painter, size(), overlayStyle()).drawBox(x, y, width, height, outline, dark);
 }
 
 void GLWidget::findResolutions()
@@ -565,7 +543,7 @@ void GLWidget::drawBackground(QPainter &painter)
 
 void GLWidget::drawDivider(QPainter &painter)
 {
-    OverlayPainter(painter, size(), menus->overlay).drawDivider();
+    OverlayPainter(painter, size(), overlayStyle()).drawDivider();
 }
 
 void GLWidget::drawIntro(QPainter &painter)

@@ -10,6 +10,7 @@
 #include "gui/SoundSink.h"
 #include "gui/TextEdit.h"
 #include "gui/WidgetHud.h"
+#include "gui/WidgetMenus.h"
 #include "menus/EntryRects.h"
 #include "menus/ServerListModel.h"
 #include "model/GameConstants.h"
@@ -40,13 +41,11 @@ class GameBlock;
 class GameMovement;
 class KeyboardInput;
 class MouseInput;
-class OverlayStyle;
 class QPainter;
 class QSignalMapper;
 class ServerData;
 class SoundChannels;
 class TextInput;
-class WidgetMenus;
 
 // What the widget gets from outside besides the Client's settings; the
 // defaults are the real ones, tests put in fakes.
@@ -354,7 +353,6 @@ public:
     int fieldsizeX = columnsPerPlayer;
     int cameraOffset[2] = {};
     bool rotating = false;
-    float scale = 1.0f;
     float aspect = 4.0f / 3.0f;
 
     // GUI state stack: `stack.guiStates`, `stack.messages`,
@@ -405,20 +403,23 @@ public:
     QString formPort;
     QString savedFormPort;
 
-
-    QFont fontFPS;
-    QFont fontMenuLarge;
-    QFont fontMenu;
-    QFont fontTitle;
-    QFont fontBanner;
-    QFont fontTiny;
-    QFont fontChat;
-    QFont fontVersion;
-    QFont fontHud;
-    QFont fontTable;
-    QFont fontTableUnderline;
-    QFont fontTableOverline;
-    QFont fontIntro;
+    // The overlay's scale and fonts have one owner, the menus' OverlayStyle
+    // (resizeGL sizes it); the widget's names read it.
+    const OverlayStyle &overlayStyle() const { return menus->overlay; }
+    float scale() const { return overlayStyle().scale; }
+    const QFont &fontFPS() const { return overlayStyle().fontFPS; }
+    const QFont &fontMenuLarge() const { return overlayStyle().fontMenuLarge; }
+    const QFont &fontMenu() const { return overlayStyle().fontMenu; }
+    const QFont &fontTitle() const { return overlayStyle().fontTitle; }
+    const QFont &fontBanner() const { return overlayStyle().fontBanner; }
+    const QFont &fontTiny() const { return overlayStyle().fontTiny; }
+    const QFont &fontChat() const { return overlayStyle().fontChat; }
+    const QFont &fontVersion() const { return overlayStyle().fontVersion; }
+    const QFont &fontHud() const { return overlayStyle().fontHud; }
+    const QFont &fontTable() const { return overlayStyle().fontTable; }
+    const QFont &fontTableUnderline() const { return overlayStyle().fontTableUnderline; }
+    const QFont &fontTableOverline() const { return overlayStyle().fontTableOverline; }
+    const QFont &fontIntro() const { return overlayStyle().fontIntro; }
 
     QTimer videoTimer;
     QTimer fpsTimer;
@@ -464,8 +465,6 @@ public:
 private:
     void buildCredits();
     void applyCursor();
-    // The fonts at the style's scale.
-    void takeFonts(const OverlayStyle &style);
 
     Services services;
 };

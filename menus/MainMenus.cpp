@@ -30,14 +30,33 @@ void paintMenu(MenuFrame &frame, QPainter &painter, QSize size, const QFont &fon
                      registering ? &rects : nullptr, disabled);
 }
 
-// The host form's port, on which the local games are hosted too; 0 (with
-// the player told) when it names no port.
-int localGamePort(MenuFrame &frame)
+// A local game is hosted on the host form's port, with the message screen
+// up that shows the Client's start-up text: the port, or 0 (with the player
+// told) when the form names none.
+int beginLocalGame(MenuFrame &frame)
 {
     const int port = FormValues::portFromText(frame.formPort());
-    if (port == 0)
+    if (port == 0) {
         frame.showError(FormValues::badPortMessage());
+        return 0;
+    }
+    frame.pushGuiState(GuiMessage, false);
     return port;
+}
+
+// The highscore file read again, shown at a page.
+void openHighscore(MenuFrame &frame, HighscoreScreen &highscore, int page)
+{
+    highscore.loadHighscore();
+    highscore.setPage(page);
+    frame.pushGuiState(GuiHighscore, true);
+}
+
+// The options with the snapshot that "Back" puts back.
+void openOptions(MenuFrame &frame)
+{
+    frame.saveOptions();
+    frame.pushGuiState(GuiOptions, true);
 }
 
 void openHostForm(MenuFrame &frame)
@@ -95,15 +114,12 @@ void MainMenu::paint(QPainter &painter, QSize size)
 void MainMenu::activate(int entry, bool)
 {
     switch (entry) {
-    case 0: {
+    case 0:
         // A local game: the Client hosts it for this machine's players only.
-        const int port = localGamePort(frame);
-        if (port == 0)
-            break;
-        frame.pushGuiState(GuiMessage, false);
-        emit menuMainHost(QString(), port, 1, true, false, frame.enableStatsSP(), true, QString());
+        if (const int port = beginLocalGame(frame))
+            emit menuMainHost(QString(), port, 1, true, false, frame.enableStatsSP(), true,
+                              QString());
         break;
-    }
     case 1:
         frame.pushGuiState(GuiMultiplayerMenu, true);
         break;
@@ -111,13 +127,10 @@ void MainMenu::activate(int entry, bool)
         frame.pushGuiState(GuiSplitscreenMenu, true);
         break;
     case 3:
-        highscore.loadHighscore();
-        highscore.setPage(1);
-        frame.pushGuiState(GuiHighscore, true);
+        openHighscore(frame, highscore, 1);
         break;
     case 4:
-        frame.saveOptions();
-        frame.pushGuiState(GuiOptions, true);
+        openOptions(frame);
         break;
     case 5:
         emit menuMainClose();
@@ -149,14 +162,11 @@ void SplitscreenMenu::paint(QPainter &painter, QSize size)
 void SplitscreenMenu::activate(int entry, bool)
 {
     switch (entry) {
-    case 0: {
-        const int port = localGamePort(frame);
-        if (port == 0)
-            break;
-        frame.pushGuiState(GuiMessage, false);
-        emit menuMainHost(QString(), port, 2, true, true, frame.enableStatsSP(), true, QString());
+    case 0:
+        if (const int port = beginLocalGame(frame))
+            emit menuMainHost(QString(), port, 2, true, true, frame.enableStatsSP(), true,
+                              QString());
         break;
-    }
     case 1:
         openHostForm(frame);
         break;
@@ -279,13 +289,10 @@ void GameMenu::activate(int entry, bool)
         emit menuGameDisconnect();
         break;
     case 3:
-        highscore.loadHighscore();
-        highscore.setPage(std::clamp(frame.playerCount(), 1, 4));
-        frame.pushGuiState(GuiHighscore, true);
+        openHighscore(frame, highscore, std::clamp(frame.playerCount(), 1, 4));
         break;
     case 4:
-        frame.saveOptions();
-        frame.pushGuiState(GuiOptions, true);
+        openOptions(frame);
         break;
     case 5:
         frame.setNextGuiState(true);

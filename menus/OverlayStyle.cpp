@@ -1,8 +1,12 @@
 #include "menus/OverlayStyle.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+constexpr float referenceWidth = 640.0f;
+constexpr float referenceHeight = 480.0f;
 
 QFont makeFont(int pixelSize, bool bold)
 {
@@ -10,12 +14,6 @@ QFont makeFont(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     return font;
-}
-
-void scaleFont(QFont &font, int base, float scale)
-{
-    // QFont refuses a size of 0; a window that small shows nothing readable anyway.
-    font.setPixelSize(std::max(1, int(float(base) * scale)));
 }
 
 } // namespace
@@ -31,20 +29,35 @@ OverlayStyle::OverlayStyle()
     fontTableOverline.setOverline(true);
 }
 
+float OverlayStyle::scaleFor(int width, int height)
+{
+    return std::min(float(width) / referenceWidth, float(height) / referenceHeight);
+}
+
+int OverlayStyle::scaledPixelSize(int font, float scale)
+{
+    // Base sizes of fonts 1 to 13; 0 keeps the constructor's size.
+    static constexpr int bases[13] = {15, 30, 18, 30, 18, 7, 10, 0, 15, 10, 10, 10, 0};
+    if (font < 1 || font > 13 || bases[font - 1] == 0)
+        return 0;
+    const float size = float(bases[font - 1]) * scale;
+    if (std::isnan(size))
+        return 1;
+    // QFont refuses a size of 0 (a widget of zero size gives scale 0); an
+    // absurd scale stays inside int.
+    return std::max(1, int(std::min(size, 1.0e6f)));
+}
+
 void OverlayStyle::resize(int width, int height)
 {
     widgetSize = QSize(width, height);
-    scale = std::min(float(width) / 640.0f, float(height) / 480.0f);
-    scaleFont(fontFPS, 15, scale);
-    scaleFont(fontMenuLarge, 30, scale);
-    scaleFont(fontMenu, 18, scale);
-    scaleFont(fontTitle, 30, scale);
-    scaleFont(fontBanner, 18, scale);
-    scaleFont(fontTiny, 7, scale);
-    scaleFont(fontChat, 10, scale);
-    scaleFont(fontHud, 15, scale);
-    scaleFont(fontTable, 10, scale);
-    scaleFont(fontTableUnderline, 10, scale);
-    scaleFont(fontTableOverline, 10, scale);
-    // fontVersion and fontIntro keep their fixed sizes.
+    scale = scaleFor(width, height);
+    QFont *fonts[13] = {&fontFPS,    &fontMenuLarge, &fontMenu,           &fontTitle,
+                        &fontBanner, &fontTiny,      &fontChat,           &fontVersion,
+                        &fontHud,    &fontTable,     &fontTableUnderline, &fontTableOverline,
+                        &fontIntro};
+    for (int i = 0; i < 13; ++i) {
+        if (const int pixels = scaledPixelSize(i + 1, scale))
+            fonts[i]->setPixelSize(pixels);
+    }
 }

@@ -12,9 +12,16 @@ class OverlayStyle
 public:
     OverlayStyle();
 
-    // scale = min(width / 640, height / 480); scaled fonts get
-    // trunc(base size * scale) pixels (at least one).
+    // scale = scaleFor(width, height); the scaled fonts get
+    // scaledPixelSize at that scale.
     void resize(int width, int height);
+
+    // The overlay scale of a widget size: min(width / 640, height / 480).
+    static float scaleFor(int width, int height);
+    // Pixel size of font 1 to 13 (the order below) at a scale: trunc(base
+    // size x scale), at least one pixel; 0 for the two fonts that keep their
+    // size (fontVersion, fontIntro) and for a number outside 1 to 13.
+    static int scaledPixelSize(int font, float scale);
 
     // Reference length times the scale, truncated towards zero.
     int scaled(double length) const { return int(length * scale); }
@@ -22,7 +29,7 @@ public:
 
     float scale = 1.0f;
 
-    // Declared in the widget's order.
+    // Declared in the widget's order (fonts 1 to 13).
     QFont fontFPS;
     QFont fontMenuLarge;
     QFont fontMenu;

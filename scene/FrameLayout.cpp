@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr float referenceWidth = 640.0f;
-constexpr float referenceHeight = 480.0f;
 constexpr float narrowestAspect = 1.25f;
 constexpr float widestAspect = 1.7777778f;
 constexpr float referenceAspect = 4.0f / 3.0f;
@@ -45,13 +43,6 @@ bool isMenuScreen(GuiState state)
 
 } // namespace
 
-float overlayScale(int width, int height)
-{
-    const float byWidth = float(width) / referenceWidth;
-    const float byHeight = float(height) / referenceHeight;
-    return byHeight < byWidth ? byHeight : byWidth;
-}
-
 float sceneAspect(int width, int height)
 {
     if (height == 0)
@@ -62,16 +53,6 @@ float sceneAspect(int width, int height)
     if (aspect > widestAspect)
         return widestAspect;
     return aspect;
-}
-
-int scaledFontPixelSize(int font, float scale)
-{
-    // Base sizes of fonts 1 to 13; 0 keeps the constructor's size.
-    static constexpr int bases[13] = {15, 30, 18, 30, 18, 7, 10, 0, 15, 10, 10, 10, 0};
-    if (font < 1 || font > 13 || bases[font - 1] == 0)
-        return 0;
-    // Qt refuses pixel sizes below 1 (a widget of zero size gives scale 0).
-    return std::max(1, truncated(float(bases[font - 1]) * scale));
 }
 
 QVector<Viewport> sceneViewports(int width, bool splitscreen)

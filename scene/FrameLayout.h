@@ -7,17 +7,15 @@
 #include <QTime>
 #include <QVector>
 
-// The arithmetic and the order of one frame, without GL: overlay scale and
-// scene aspect from the widget size, the viewports of the scene, and which
-// overlay drawers run in which order for a state of the GUI.
+// The arithmetic and the order of one frame, without GL: the scene's aspect
+// from the widget size, the viewports of the scene, and which overlay
+// drawers run in which order for a state of the GUI. (The overlay's scale
+// and fonts are menus/OverlayStyle's; the frame gets the scale with its
+// inputs.)
 
-// Overlay scale relative to the 640 x 480 reference layout.
-float overlayScale(int width, int height);
 // Aspect of the scene's projection, clamped to 1.25 .. 16/9. A zero height
 // gives the widest aspect; an empty widget the reference 4/3.
 float sceneAspect(int width, int height);
-// Pixel size of font 1 to 13 at a scale; 0 for the fonts that keep their size.
-int scaledFontPixelSize(int font, float scale);
 
 struct Viewport
 {

@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(w.formPort, QString("4711"));
         QCOMPARE(w.joinAddress, QString("10.0.0.9"));
         QCOMPARE((QList<int>{w.serverList.filterRanked, w.serverList.filterPassword,
-                              w.serverList.filterVersion, w.serverList.filterPlayers}),
+                             w.serverList.filterVersion, w.serverList.filterPlayers}),
                  (QList<int>{0, 1, 1, 2}));
         QCOMPARE(w.score, -1);
         QCOMPARE(w.introFrame, -1);
@@ -133,12 +133,12 @@ private slots:
         QCOMPARE(w.keyMapper->mapping(4), w.repeatTimers[4]);
         QCOMPARE(w.unlockTimer->interval(), 500);
 
-        QCOMPARE(w.fontMenuLarge.pixelSize(), 30);
-        QCOMPARE(w.fontMenuLarge.weight(), QFont::Bold);
-        QCOMPARE(w.fontTitle.weight(), QFont::Normal);
-        QCOMPARE(w.fontIntro.pixelSize(), 40);
-        QVERIFY(w.fontTableUnderline.underline());
-        QVERIFY(w.fontTableOverline.overline());
+        QCOMPARE(w.fontMenuLarge().pixelSize(), 30);
+        QCOMPARE(w.fontMenuLarge().weight(), QFont::Bold);
+        QCOMPARE(w.fontTitle().weight(), QFont::Normal);
+        QCOMPARE(w.fontIntro().pixelSize(), 40);
+        QVERIFY(w.fontTableUnderline().underline());
+        QVERIFY(w.fontTableOverline().overline());
 
         QCOMPARE(w.customCursor.shape(), Qt::BitmapCursor);
         QCOMPARE(w.customCursor.bitmap().size(), QSize(32, 32));
@@ -584,17 +584,17 @@ private slots:
         Widget &w = *rig.widget;
         w.resize(0, 0);
         w.resizeGL(0, 0);
-        QCOMPARE(w.scale, 0.0f);
+        QCOMPARE(w.scale(), 0.0f);
         QVERIFY(std::isfinite(w.aspect));
-        QVERIFY(w.fontMenu.pixelSize() >= 1);
-        QVERIFY(w.fontTiny.pixelSize() >= 1);
+        QVERIFY(w.fontMenu().pixelSize() >= 1);
+        QVERIFY(w.fontTiny().pixelSize() >= 1);
         paintedArea(w, QSize(1, 1));
         w.resizeGL(1280, 1024);
-        QCOMPARE(w.scale, 2.0f);
+        QCOMPARE(w.scale(), 2.0f);
         QCOMPARE(w.aspect, 1.25f);
-        QCOMPARE(w.fontMenu.pixelSize(), 36);
-        QCOMPARE(w.fontTiny.pixelSize(), 14);
-        QCOMPARE(w.fontVersion.pixelSize(), 10);
+        QCOMPARE(w.fontMenu().pixelSize(), 36);
+        QCOMPARE(w.fontTiny().pixelSize(), 14);
+        QCOMPARE(w.fontVersion().pixelSize(), 10);
     }
 
     void teardownOfAWidgetNeverShown()

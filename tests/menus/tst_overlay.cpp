@@ -321,6 +321,41 @@ private slots:
         QCOMPARE(Overlay::yesNoText(false), QStringLiteral("No"));
     }
 
+    void scaleOfASize_data()
+    {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<float>("scale");
+        QTest::newRow("640x480") << 640 << 480 << 1.0f;
+        QTest::newRow("1280x1024") << 1280 << 1024 << 2.0f;
+        QTest::newRow("1920x1080") << 1920 << 1080 << 2.25f;
+        QTest::newRow("square") << 1000 << 1000 << 1.5625f;
+        QTest::newRow("very wide") << 3840 << 1080 << 2.25f;
+        QTest::newRow("narrow: width limits") << 320 << 1000 << 0.5f;
+        QTest::newRow("zero width") << 0 << 600 << 0.0f;
+        QTest::newRow("zero height") << 800 << 0 << 0.0f;
+        QTest::newRow("empty widget") << 0 << 0 << 0.0f;
+    }
+    void scaleOfASize()
+    {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(float, scale);
+        QCOMPARE(OverlayStyle::scaleFor(w, h), scale);
+    }
+
+    void fontSizes()
+    {
+        QCOMPARE(OverlayStyle::scaledPixelSize(1, 1.0f), 15);
+        QCOMPARE(OverlayStyle::scaledPixelSize(4, 1.0f), 30);
+        QCOMPARE(OverlayStyle::scaledPixelSize(6, 1.5f), 10); // 10.5 truncates
+        QCOMPARE(OverlayStyle::scaledPixelSize(9, 2.25f), 33);
+        QCOMPARE(OverlayStyle::scaledPixelSize(8, 2.0f), 0);  // the version line keeps its size
+        QCOMPARE(OverlayStyle::scaledPixelSize(13, 2.0f), 0); // so does the intro's
+        QCOMPARE(OverlayStyle::scaledPixelSize(2, 0.0f), 1);  // never below one pixel
+        QCOMPARE(OverlayStyle::scaledPixelSize(14, 1.0f), 0);
+    }
+
     void scaledFonts_data()
     {
         QTest::addColumn<QSize>("size");

@@ -70,42 +70,27 @@ class TestFrameLayout : public QObject
     Q_OBJECT
 
 private slots:
-    void scaleAndAspect_data()
+    void aspect_data()
     {
         QTest::addColumn<int>("w");
         QTest::addColumn<int>("h");
-        QTest::addColumn<float>("scale");
         QTest::addColumn<float>("aspect");
-        QTest::newRow("640x480") << 640 << 480 << 1.0f << 1.3333334f;
-        QTest::newRow("1280x1024") << 1280 << 1024 << 2.0f << 1.25f;
-        QTest::newRow("1920x1080") << 1920 << 1080 << 2.25f << 1.7777778f;
-        QTest::newRow("square is clamped") << 1000 << 1000 << 1.5625f << 1.25f;
-        QTest::newRow("very wide is clamped") << 3840 << 1080 << 2.25f << 1.7777778f;
-        QTest::newRow("narrow: width limits, aspect clamped") << 320 << 1000 << 0.5f << 1.25f;
-        QTest::newRow("zero width") << 0 << 600 << 0.0f << 1.25f;
-        QTest::newRow("zero height") << 800 << 0 << 0.0f << 1.7777778f;
-        QTest::newRow("empty widget") << 0 << 0 << 0.0f << 1.3333334f;
+        QTest::newRow("640x480") << 640 << 480 << 1.3333334f;
+        QTest::newRow("1280x1024") << 1280 << 1024 << 1.25f;
+        QTest::newRow("1920x1080") << 1920 << 1080 << 1.7777778f;
+        QTest::newRow("square is clamped") << 1000 << 1000 << 1.25f;
+        QTest::newRow("very wide is clamped") << 3840 << 1080 << 1.7777778f;
+        QTest::newRow("narrow: width limits, aspect clamped") << 320 << 1000 << 1.25f;
+        QTest::newRow("zero width") << 0 << 600 << 1.25f;
+        QTest::newRow("zero height") << 800 << 0 << 1.7777778f;
+        QTest::newRow("empty widget") << 0 << 0 << 1.3333334f;
     }
-    void scaleAndAspect()
+    void aspect()
     {
         QFETCH(int, w);
         QFETCH(int, h);
-        QFETCH(float, scale);
         QFETCH(float, aspect);
-        QCOMPARE(overlayScale(w, h), scale);
         QCOMPARE(sceneAspect(w, h), aspect);
-    }
-
-    void fontSizes()
-    {
-        QCOMPARE(scaledFontPixelSize(1, 1.0f), 15);
-        QCOMPARE(scaledFontPixelSize(4, 1.0f), 30);
-        QCOMPARE(scaledFontPixelSize(6, 1.5f), 10); // 10.5 truncates
-        QCOMPARE(scaledFontPixelSize(9, 2.25f), 33);
-        QCOMPARE(scaledFontPixelSize(8, 2.0f), 0);  // the version line keeps its size
-        QCOMPARE(scaledFontPixelSize(13, 2.0f), 0); // so does the intro's
-        QCOMPARE(scaledFontPixelSize(2, 0.0f), 1);  // never below one pixel
-        QCOMPARE(scaledFontPixelSize(14, 1.0f), 0);
     }
 
     void viewports_data()
