@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,10 +53,11 @@ MainWindow::MainWindow(const GuiSettings &options, std::unique_ptr<DisplayModes>
     widgetServices.displayModes = displayModes.get();
     widget = new GLWidget(this, options, resWidth, resHeight, widgetServices);
     widget->setFocusPolicy(Qt::StrongFocus);
-    widget->setFocus();
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(widget, 0);
     central->setLayout(layout);
+    // Only now: moving into the layout took the focus away again.
+    widget->setFocus();
 
     connect(widget, &GLWidget::setResolution, this, &MainWindow::setResolution);
     connect(widget, &GLWidget::toggleFullscreen, this, &MainWindow::toggleFullscreen);
@@ -114,6 +116,17 @@ void MainWindow::connectClient(Client *client)
 MainWindow::~MainWindow()
 {
     displayModes->restore();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The X input focus for the window (deferred by Qt until it is mapped),
+    // and within it for the GL widget, which takes every key.
+    if (!event->spontaneous()) {
+        activateWindow();
+        widget->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

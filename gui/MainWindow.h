@@ -47,6 +47,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Asks for the keyboard: without a window manager nobody else gives it.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void connectClient(Client *client);

@@ -174,3 +174,43 @@ void PrivateXvfb::requestClose(unsigned long window) const
     XSendEvent(x.display, window, False, NoEventMask, &event);
     XSync(x.display, False);
 }
+
+unsigned long PrivateXvfb::focusWindow() const
+{
+    DisplayConnection x(name);
+    if (!x.display)
+        return 0;
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(x.display, &focus, &revertTo);
+    // None and PointerRoot name no window.
+    return focus == None || focus == PointerRoot ? 0 : focus;
+}
+
+bool PrivateXvfb::typeKey(unsigned long keysym) const
+{
+    const unsigned long focus = focusWindow();
+    DisplayConnection x(name);
+    if (!x.display || focus == 0)
+        return false;
+    XEvent event = {};
+    event.xkey.display = x.display;
+    event.xkey.window = focus;
+    event.xkey.root = DefaultRootWindow(x.display);
+    event.xkey.subwindow = None;
+    event.xkey.x = event.xkey.y = 1;
+    event.xkey.x_root = event.xkey.y_root = 1;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(x.display, KeySym(keysym));
+    // A release and a press with the same time would make a held key's
+    // repeat: each event gets a later time.
+    static Time clock = 1000;
+    for (const int type : {KeyPress, KeyRelease}) {
+        event.xkey.type = type;
+        event.xkey.time = clock += 50;
+        if (!XSendEvent(x.display, InputFocus, False, NoEventMask, &event))
+            return false;
+    }
+    XSync(x.display, False);
+    return true;
+}

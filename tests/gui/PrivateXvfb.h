@@ -32,6 +32,13 @@ public:
     int litPixels(unsigned long window) const;
     // Asks the window to close, as a window manager's close button does.
     void requestClose(unsigned long window) const;
+    // The window that has the X input focus; 0 when none has (no window
+    // manager here: a window has it only if its program asked for it).
+    unsigned long focusWindow() const;
+    // A press and release of the key with this keysym, delivered as the
+    // keyboard's are: to the window with the input focus. False when no
+    // window has it (the keys would go nowhere).
+    bool typeKey(unsigned long keysym) const;
 
 private:
     QProcess server;

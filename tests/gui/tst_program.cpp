@@ -1,7 +1,7 @@
 // The brikwerk program itself, on an X server of the test's own: it opens
-// its window with its title and paints it, quits through the window's close
-// request, gives a changed display mode back on exit and on SIGTERM, and
-// says plainly when there is no display.
+// its window with its title and paints it, takes keys at once, quits through
+// the window's close request, gives a changed display mode back on exit and
+// on SIGTERM, and says plainly when there is no display.
 
 #include "PrivateXvfb.h"
 
@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <X11/keysym.h>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -82,6 +84,21 @@ private slots:
         QCOMPARE(xvfb.findWindow(title), window);
         QCOMPARE(xvfb.screenSize(), QSize(1280, 1024));
         xvfb.requestClose(window);
+        QVERIFY(program.endsCleanly());
+    }
+
+    // The game takes the keyboard as soon as its window shows, without a
+    // window manager to give it: keys typed then reach the game's menu (Up
+    // twice from the first entry is "Exit program", Return chooses it).
+    void takesKeysAtOnce()
+    {
+        Program program(xvfb, QSize(0, 0));
+        unsigned long window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(xvfb.litPixels(window) > 20, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(xvfb.focusWindow(), window, 5000);
+        for (const unsigned long key : {XK_Up, XK_Up, XK_Return})
+            QVERIFY(xvfb.typeKey(key));
         QVERIFY(program.endsCleanly());
     }
 
