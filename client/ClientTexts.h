@@ -3,9 +3,17 @@
 
 #include "network/ConnectionInterface.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
+
+// The Client's translation context for texts made outside the Client class;
+// lupdate files the texts of ClientText::tr under "Client" too.
+struct ClientText
+{
+    Q_DECLARE_TR_FUNCTIONS(Client)
+};
 
 // The composed texts that the Client shows, each piece translated in the
 // Client's context, values put between them untranslated.

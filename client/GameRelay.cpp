@@ -6,14 +6,7 @@
 #include "model/GameConstants.h"
 #include "network/MessageContent.h"
 
-#include <QCoreApplication>
-
 namespace {
-
-QString clientText(const char *text)
-{
-    return QCoreApplication::translate("Client", text);
-}
 
 constexpr int emptyCell = 7;
 
@@ -24,7 +17,7 @@ GameRelay::GameRelay(ClientSession &session, QObject *parent) : QObject(parent),
 QString GameRelay::waitingText() const
 {
     return session.status == GamePlayer::Spectating
-               ? clientText("Waiting for other game to finish...")
+               ? ClientText::tr("Waiting for other game to finish...")
                : QString();
 }
 
@@ -60,7 +53,7 @@ void GameRelay::gamePause(int clientId, int countDown)
         session.countdownRunning = false;
         if (own)
             session.status = GamePlayer::Paused;
-        Q_EMIT setGuiBaseState(GuiGame, clientText("Game paused..."));
+        Q_EMIT setGuiBaseState(GuiGame, ClientText::tr("Game paused..."));
         Q_EMIT pausePlayTime(true);
     } else if (countDown == 0) {
         session.countdownRunning = false;
@@ -84,16 +77,17 @@ void GameRelay::gameRestart()
     Q_EMIT stopPlayTime();
     Q_EMIT setRotation(true);
     Q_EMIT displayCountdown(QString());
-    const QString newGame = clientText("Press 'r' for a new game.");
+    const QString newGame = ClientText::tr("Press 'r' for a new game.");
     if (session.countdownRunning) {
         session.lastResult = -3;
         session.countdownRunning = false;
         Q_EMIT setGuiBaseState(GuiLobby,
-                               ClientTexts::joined(clientText("Start abortet."), newGame));
+                               ClientTexts::joined(ClientText::tr("Start abortet."), newGame));
     } else {
         session.lastResult = -2;
         Q_EMIT setGuiBaseState(
-            GuiLobby, ClientTexts::joined(clientText("Game restarted by the server."), newGame));
+            GuiLobby,
+            ClientTexts::joined(ClientText::tr("Game restarted by the server."), newGame));
     }
 }
 
@@ -130,7 +124,7 @@ void GameRelay::gameState(int fieldsizeX, bool paused, int score, const QString 
     session.fieldsizeX = fieldsizeX;
     Q_EMIT changeFieldsizeX(fieldsizeX);
     Q_EMIT resetGui(false, session.mPlayers, session.splitscreen, session.host, true, session.cId);
-    Q_EMIT setGuiBaseState(GuiGame, clientText("Waiting for other game to finish..."));
+    Q_EMIT setGuiBaseState(GuiGame, ClientText::tr("Waiting for other game to finish..."));
     Q_EMIT startPlayTime();
     Q_EMIT setRotation(true);
     Q_EMIT setScore(score, true);
@@ -157,9 +151,9 @@ void GameRelay::newBlock(int blockId, int color, int kind, int xPos, int yPos, i
 void GameRelay::message(int playerId, const QString &text)
 {
     if (playerId == -1)
-        Q_EMIT displayChatMessage(-1, clientText("Stats successfully uploaded."));
+        Q_EMIT displayChatMessage(-1, ClientText::tr("Stats successfully uploaded."));
     else if (playerId == -2)
-        Q_EMIT displayChatMessage(-2, clientText("The stats could not be sended."));
+        Q_EMIT displayChatMessage(-2, ClientText::tr("The stats could not be sended."));
     else if (playerId >= 0 && playerId < maxPlayers)
         Q_EMIT displayChatMessage(playerId, text);
     // Other negative ids are the Client's own notices: a server cannot raise them.

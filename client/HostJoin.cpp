@@ -7,7 +7,6 @@
 #include "model/GameConstants.h"
 #include "network/ServerData.h"
 
-#include <QCoreApplication>
 #include <QHostInfo>
 #include <QRandomGenerator>
 
@@ -15,15 +14,6 @@
 #include <climits>
 
 namespace Texts = ClientTexts;
-
-namespace {
-
-QString clientText(const char *text)
-{
-    return QCoreApplication::translate("Client", text);
-}
-
-} // namespace
 
 HostJoin::HostJoin(ClientSession &session, ClientSettings &settings,
                    ConnectionInterface *masterLink, const MasterSettings &master,
@@ -79,7 +69,7 @@ void HostJoin::host(const QString &name, int port, int maxPlayers, bool singlepl
         settings.hostPort = port;
         if (!settings.saveServerSettings()) {
             Q_EMIT displayError(
-                clientText(
+                ClientText::tr(
                     "The server settings could not be saved and will be reset at the next start."),
                 false);
         }
@@ -135,7 +125,7 @@ void HostJoin::hostListening()
 void HostJoin::hostFailed(const QString &error)
 {
     serverHost->stop();
-    reportAndReturn(clientText("The server could not be started on port ") +
+    reportAndReturn(ClientText::tr("The server could not be started on port ") +
                     QString::number(serverPort) + QLatin1String(": ") + error);
 }
 

@@ -5,10 +5,10 @@
 #include "gui/TerminationSignals.h"
 #include "model/GameConstants.h"
 #include "resources/ClientResources.h"
+#include "resources/translations/Translations.h"
 #include "scene/SurfaceSamples.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QSurfaceFormat>
 #include <QTime>
 #include <QTranslator>
@@ -54,8 +54,8 @@ int clientMain(int argc, char *argv[])
     std::srand(unsigned(QTime(0, 0).secsTo(QTime::currentTime())));
 
     QTranslator translator;
-    // A missing file leaves the texts untranslated.
-    (void)translator.load(QStringLiteral("brikwerk_") + QLocale::system().name().left(2));
+    // The working directory's file first, then the compiled-in one.
+    (void)loadProgramTranslation(translator);
     QCoreApplication::installTranslator(&translator);
     initClientResources();
 

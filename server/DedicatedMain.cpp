@@ -2,12 +2,11 @@
 
 #include "model/GameConstants.h"
 #include "network/MasterProtocol.h"
+#include "resources/translations/Translations.h"
 #include "server/Server.h"
 #include "server/ServerLog.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QLocale>
 #include <QPointer>
 #include <QSettings>
 #include <QSocketNotifier>
@@ -87,8 +86,7 @@ int dedicatedMain(int argc, char **argv)
     QCoreApplication::setApplicationVersion(applicationVersion);
 
     QTranslator translator;
-    if (translator.load(QLatin1String("brikwerk_") + QLocale::system().name().left(2),
-                        QDir::currentPath()))
+    if (loadProgramTranslation(translator))
         QCoreApplication::installTranslator(&translator);
 
     // Installed first: a signal that comes during start-up ends the event
