@@ -4,10 +4,8 @@
 // filters them by keys, and a click on a row joins the server, through the
 // password prompt, into its lobby.
 
-#include "GuiFakes.h"
-#include "client/Client.h"
+#include "GameWindow.h"
 #include "client/FakePeer.h"
-#include "gui/MainWindow.h"
 #include "menus/EntryRects.h"
 #include "model/GameConstants.h"
 #include "server/ServerTestSupport.h"
@@ -66,31 +64,17 @@ private slots:
         };
 
         QTemporaryDir dir;
+        writeWindowSettings(dir.path(), {{"Client/Player1/Name", "Tester"}});
         {
-            QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
-            settings.setValue("Client/General/ShowIntro", false);
-            settings.setValue("Client/Audio/PlaySounds", false);
-            settings.setValue("Client/Player1/Name", "Tester");
             QSettings masterIni(dir.filePath("masterserver.ini"), QSettings::IniFormat);
             masterIni.setValue("Master/General/Address", "127.0.0.1");
             masterIni.setValue("Master/General/Port", master.port());
         }
-        QList<int> quits;
-        ClientEnvironment environment;
-        environment.directory = dir.path();
-        environment.quit = [&quits](int code) { quits.append(code); };
-        Client client(environment);
-        GLWidget::Services services;
-        services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
-        services.animate = false;
-        MainWindow window(&client,
-                          std::make_unique<FakeDisplayModes>(QList<DisplayMode>{{800, 600, 32, 60}}),
-                          services);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.glWidget()->setFocus();
-        QWindow *handle = window.windowHandle();
-        GLWidget &w = *window.glWidget();
+        GameWindow game(dir.path(), {{800, 600, 32, 60}}, false);
+        QVERIFY(game.show());
+        QTRY_VERIFY(game.widget().hasFocus());
+        QWindow *handle = game.handle();
+        GLWidget &w = game.widget();
         auto keys = [handle](std::initializer_list<Qt::Key> list) {
             for (const Qt::Key key : list)
                 QTest::keyClick(handle, key);
@@ -118,7 +102,7 @@ private slots:
         QCOMPARE(w.currentEntry, 1);
         keys({Qt::Key_Return});
         QCOMPARE(pageNames(w), QStringList{"Bravo"});
-        QCOMPARE(client.getLastFilter(), 4);
+        QCOMPARE(game.client.getLastFilter(), 4);
         QCOMPARE(QSettings(dir.filePath("settings.ini"), QSettings::IniFormat)
                      .value("Cache/General/Filter")
                      .toInt(),
@@ -143,7 +127,7 @@ private slots:
         keys({Qt::Key_Down, Qt::Key_Return});
         QVERIFY(w.promptPassword.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(w.stack.base(), GuiLobby, 15000);
-        QCOMPARE(client.getStatus(), GamePlayer::Connected);
+        QCOMPARE(game.client.getStatus(), GamePlayer::Connected);
         QTRY_VERIFY(!bravo.lines().filter(QStringLiteral("New player 'Tester'")).isEmpty());
         QVERIFY(alpha.lines().filter(QStringLiteral("New player")).isEmpty());
 

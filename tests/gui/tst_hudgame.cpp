@@ -6,39 +6,20 @@
 // points popup over the field. What the frames show is read back from the
 // framebuffer.
 
-#include "GuiFakes.h"
+#include "GameWindow.h"
 #include "support/BlockPlanner.h"
+#include "support/Waiting.h"
 
-#include "client/Client.h"
-#include "gui/MainWindow.h"
 #include "gui/WidgetMenus.h"
 #include "menus/Palette.h"
 #include "model/GameMovement.h"
 
 #include <QPainter>
-#include <QSettings>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
 #include <QWindow>
 
 namespace {
-
-// A port that neither TCP nor UDP uses on loopback just now.
-int freePort()
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer tcp;
-        if (!tcp.listen(QHostAddress::LocalHost, 0))
-            continue;
-        const quint16 port = tcp.serverPort();
-        QUdpSocket udp;
-        if (udp.bind(QHostAddress::LocalHost, port))
-            return port;
-    }
-    return 0;
-}
 
 // A translucent black panel over the scene leaves no channel above a
 // quarter of full brightness; text on it is bright.
@@ -140,34 +121,18 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const int port = freePort();
+        const int port = support::freePort();
         QVERIFY(port > 0);
-        {
-            QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
-            settings.setValue("Client/General/ShowIntro", false);
-            settings.setValue("Client/Audio/PlaySounds", false);
-            settings.setValue("Client/General/EnableStatsSP", false);
-            settings.setValue("Client/General/ShowPreview", 1);
-            settings.setValue("Client/Video/Quality", 0);
-            settings.setValue("Client/Player1/Name", "Tess");
-            settings.setValue("Server/General/Port", port);
-        }
-        ClientEnvironment environment;
-        environment.directory = dir.path();
-        QList<int> quits;
-        environment.quit = [&quits](int code) { quits.append(code); };
-        Client client(environment);
-        GLWidget::Services services;
-        services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
-        MainWindow window(&client,
-                          std::make_unique<FakeDisplayModes>(
-                              QList<DisplayMode>{{1280, 1024, 32, 60}, {800, 600, 32, 60}}),
-                          services);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.glWidget()->setFocus();
-        QWindow *handle = window.windowHandle();
-        GLWidget &w = *window.glWidget();
+        writeWindowSettings(dir.path(), {{"Client/General/EnableStatsSP", false},
+                                         {"Client/General/ShowPreview", 1},
+                                         {"Client/Video/Quality", 0},
+                                         {"Client/Player1/Name", "Tess"},
+                                         {"Server/General/Port", port}});
+        GameWindow game(dir.path(), {{1280, 1024, 32, 60}, {800, 600, 32, 60}});
+        QVERIFY(game.show());
+        QTRY_VERIFY(game.widget().hasFocus());
+        QWindow *handle = game.handle();
+        GLWidget &w = game.widget();
         const OverlayStyle &style = w.menus->overlay;
         const float s = style.scale;
 
@@ -215,7 +180,7 @@ private slots:
 
         // Steered until a row clears: its popup rises over the field. A game
         // that ends first (the blocks come at random) is followed by another.
-        Steering steering(client, w);
+        Steering steering(game.client, w);
         const auto popupOrOver = [&] {
             return !w.hud->popups.popups().isEmpty() || !w.playTime.playTimeRunning;
         };
@@ -251,7 +216,7 @@ private slots:
         QTest::keyClick(handle, Qt::Key_Escape);
         QTest::keyClick(handle, Qt::Key_Up);
         QTest::keyClick(handle, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(quits, QList<int>{0}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(game.quits, QList<int>{0}, 20000);
     }
 };
 

@@ -3,38 +3,15 @@
 // hosts a single-player game on loopback, readies, and moves its falling
 // block; F11 writes numbered screenshots of the real frame.
 
-#include "GuiFakes.h"
-#include "client/Client.h"
-#include "gui/MainWindow.h"
+#include "GameWindow.h"
+#include "support/Waiting.h"
 
 #include <QDir>
 #include <QImage>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
 #include <QWindow>
-
-namespace {
-
-// A port that neither TCP nor UDP uses on loopback just now.
-int freePort()
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer tcp;
-        if (!tcp.listen(QHostAddress::LocalHost, 0))
-            continue;
-        const quint16 port = tcp.serverPort();
-        QUdpSocket udp;
-        if (udp.bind(QHostAddress::LocalHost, port))
-            return port;
-    }
-    return 0;
-}
-
-} // namespace
 
 class TestPlayWindow : public QObject
 {
@@ -50,33 +27,17 @@ private slots:
 
     void hostedGamePlayedByKeys()
     {
-        const int port = freePort();
+        const int port = support::freePort();
         QVERIFY(port > 0);
-        {
-            QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
-            settings.setValue("Client/General/ShowIntro", false);
-            settings.setValue("Client/Audio/PlaySounds", false);
-            settings.setValue("Client/General/EnableStatsSP", false);
-            settings.setValue("Server/General/Port", port);
-        }
-        QList<int> quits;
-        ClientEnvironment environment;
-        environment.directory = dir.path();
-        environment.quit = [&quits](int code) { quits.append(code); };
-        Client client(environment);
-        GLWidget::Services services;
-        services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
-        MainWindow window(&client,
-                          std::make_unique<FakeDisplayModes>(
-                              QList<DisplayMode>{{1280, 1024, 32, 60}, {800, 600, 32, 60}}),
-                          services);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        // No window manager activates the window here; the widget takes the
-        // focus that activation would give it.
-        window.glWidget()->setFocus();
-        QWindow *handle = window.windowHandle();
-        GLWidget &w = *window.glWidget();
+        writeWindowSettings(dir.path(), {{"Client/General/EnableStatsSP", false},
+                                         {"Server/General/Port", port}});
+        GameWindow game(dir.path(), {{1280, 1024, 32, 60}, {800, 600, 32, 60}});
+        QVERIFY(game.show());
+        // The window takes the keyboard for its GL widget itself: no window
+        // manager gives it here.
+        QTRY_VERIFY(game.widget().hasFocus());
+        QWindow *handle = game.handle();
+        GLWidget &w = game.widget();
         QSignalSpy input(&w, &GLWidget::changedInput);
 
         // Main menu, "Singleplayer": a game of our own on loopback.
@@ -121,7 +82,7 @@ private slots:
         QCOMPARE(w.stack.guiStates, (QList<GuiState>{GuiGame, GuiGameMenu}));
         QTest::keyClick(handle, Qt::Key_Up);
         QTest::keyClick(handle, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(quits, QList<int>{0}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(game.quits, QList<int>{0}, 20000);
     }
 
 private:

@@ -1,0 +1,70 @@
+#ifndef BRIKWERK_TESTS_GUI_GAMEWINDOW_H
+#define BRIKWERK_TESTS_GUI_GAMEWINDOW_H
+
+// The game's main window with a real Client, for the tests that play it
+// through the window system: the Client's files live in the test's
+// directory, its quits are recorded instead of ending the test, and sounds
+// go to a silent fake.
+
+#include "GuiFakes.h"
+#include "client/Client.h"
+#include "gui/MainWindow.h"
+
+#include <QSettings>
+#include <QTest>
+#include <QVariantMap>
+#include <QWindow>
+
+#include <memory>
+
+// Writes settings.ini in `directory`: no intro and no sounds, then `values`.
+inline void writeWindowSettings(const QString &directory, const QVariantMap &values = {})
+{
+    QSettings settings(directory + "/settings.ini", QSettings::IniFormat);
+    settings.setValue("Client/General/ShowIntro", false);
+    settings.setValue("Client/Audio/PlaySounds", false);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+}
+
+class GameWindow
+{
+public:
+    GameWindow(const QString &directory, const QList<DisplayMode> &modes, bool animate = true)
+        : client(environmentFor(directory, &quits)),
+          window(&client, std::make_unique<FakeDisplayModes>(modes), servicesFor(animate))
+    {
+    }
+
+    // Shows the window; true once it is exposed.
+    bool show()
+    {
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+    QWindow *handle() const { return window.windowHandle(); }
+    GLWidget &widget() const { return *window.glWidget(); }
+
+    // The exit codes the Client asked to end the program with.
+    QList<int> quits;
+    Client client;
+    MainWindow window;
+
+private:
+    static ClientEnvironment environmentFor(const QString &directory, QList<int> *quits)
+    {
+        ClientEnvironment environment;
+        environment.directory = directory;
+        environment.quit = [quits](int code) { quits->append(code); };
+        return environment;
+    }
+    static GLWidget::Services servicesFor(bool animate)
+    {
+        GLWidget::Services services;
+        services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
+        services.animate = animate;
+        return services;
+    }
+};
+
+#endif
