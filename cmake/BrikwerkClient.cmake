@@ -28,7 +28,9 @@ function(brikwerk_client_library name)
         add_library(${name} STATIC ${L_SOURCES})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} PUBLIC ${L_LIBS})
-        target_precompile_headers(${name} PRIVATE <QtCore/QtCore>)
+        # The client's core precompiles QtCore and QtNetwork once for all of
+        # them (more modules cost the small sources here more than they save).
+        target_precompile_headers(${name} REUSE_FROM brikwerk-core-client)
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

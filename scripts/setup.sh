@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
-    cmake g++ ccache
+    cmake g++ ccache lld
     qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools
     libxrandr-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
     xvfb xauth x11-xserver-utils fonts-dejavu-core
