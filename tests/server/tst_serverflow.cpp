@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -286,31 +287,98 @@ void ServerFlow::restartEndsTheGame()
 
 void ServerFlow::tickScheduleCatchesUpAfterALateTick()
 {
+    // Each tick notes when it ran and in which pass of the event loop: ticks
+    // of one pass were run at once. The checks read these notes, not the
+    // time the test itself got the processor back, so a loaded machine only
+    // makes every tick later.
+    struct Run
+    {
+        qint64 at;
+        int pass;
+    };
     QObject owner;
-    int ticks = 0;
-    TickSchedule schedule(&owner, [&ticks] { ++ticks; });
-    const int interval = Timing().tick;
     QElapsedTimer clock;
+    std::vector<Run> runs;
+    int pass = 0;
+    bool passOpen = false;
+    TickSchedule schedule(&owner, [&] {
+        if (!passOpen) {
+            ++pass;
+            passOpen = true;
+            QTimer::singleShot(0, &owner, [&passOpen] { passOpen = false; });
+        }
+        runs.push_back({clock.nsecsElapsed(), pass});
+    });
+    const qint64 interval = Timing().tick;
+    const qint64 ms = 1000000;
+    // Started after the schedule's own clock: nothing seen here is early.
+    schedule.start(int(interval));
     clock.start();
-    schedule.start(interval);
     // The event loop is held up for 90 ms, as by a slow tick: four and a half
     // ticks fall due meanwhile. They are run as soon as it goes on, and the
     // later ticks keep their times.
-    QTimer::singleShot(100, [] {
-        QElapsedTimer busy;
-        busy.start();
-        while (busy.elapsed() < 90) {
+    qint64 stallStart = -1;
+    qint64 stallEnd = -1;
+    QTimer::singleShot(100, [&] {
+        stallStart = clock.nsecsElapsed();
+        while (clock.nsecsElapsed() - stallStart < 90 * ms) {
         }
+        stallEnd = clock.nsecsElapsed();
     });
-    QTest::qWait(400);
-    const qint64 elapsed = clock.elapsed();
-    const int run = ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(stallEnd >= 0 && !runs.empty() && runs.back().at > stallEnd &&
+                                 runs.size() >= 20,
+                             20000);
     schedule.stop();
-    const qint64 due = elapsed / interval;
-    QVERIFY2(run >= due - 1 && run <= due,
-             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(run).arg(elapsed)));
-    QTest::qWait(2 * interval);
-    QCOMPARE(ticks, run);
+    const std::vector<Run> seen = runs;
+
+    // Never early: tick n runs at n intervals or later (the timer is armed to
+    // the nearest millisecond; the schedule then runs a tick due a hair later).
+    for (size_t i = 0; i < seen.size(); ++i) {
+        QVERIFY2(seen[i].at >= qint64(i + 1) * interval * ms - ms,
+                 qPrintable(QStringLiteral("tick %1 at %2 ms").arg(i + 1).arg(seen[i].at / ms)));
+    }
+    // Each pass runs every tick due when it began, up to the catch-up limit;
+    // beyond it those ticks are given up (a pass never runs early ones: see
+    // above). So the pass that ended the stall ran all that fell due during
+    // it, and the ticks after it kept their times. A pass is taken to begin
+    // with its first tick, which may lie past the next tick's time (one less
+    // due); the ticks given up are counted as the schedule would, which may be
+    // one too many for each such pass (fewer due after it).
+    qint64 givenUp = 0;
+    bool stallPassSeen = false;
+    for (size_t first = 0; first < seen.size();) {
+        size_t end = first;
+        while (end < seen.size() && seen[end].pass == seen[first].pass)
+            ++end;
+        const qint64 ran = qint64(end - first);
+        qint64 due = seen[first].at / (interval * ms) - qint64(first) - givenUp;
+        if (!stallPassSeen && seen[first].at > stallEnd) {
+            stallPassSeen = true;
+            // All due at the stall's end: known exactly.
+            qint64 before = 0;
+            while (before < qint64(seen.size()) && seen[size_t(before)].at < stallStart)
+                ++before;
+            const qint64 fellDue = stallEnd / (interval * ms) - before;
+            QVERIFY2(fellDue >= 4, qPrintable(QString::number(fellDue)));
+            QVERIFY2(ran >= std::min(fellDue - givenUp, TickSchedule::maxCatchUpTicks),
+                     qPrintable(QStringLiteral("%1 ticks at once at %2 ms after the stall")
+                                    .arg(ran)
+                                    .arg(seen[first].at / ms)));
+        }
+        QVERIFY2(ran >= std::min(due, TickSchedule::maxCatchUpTicks) - 1,
+                 qPrintable(QStringLiteral("%1 ticks at once at %2 ms, %3 due")
+                                .arg(ran)
+                                .arg(seen[first].at / ms)
+                                .arg(due)));
+        if (due > TickSchedule::maxCatchUpTicks)
+            givenUp += due - TickSchedule::maxCatchUpTicks;
+        first = end;
+    }
+    QVERIFY(stallPassSeen);
+
+    // Stopped: no tick more.
+    QTest::qWait(int(2 * interval));
+    QCOMPARE(runs.size(), seen.size());
 }
 
 // An error of a connection that has gone never removes a newer one that got
