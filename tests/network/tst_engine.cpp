@@ -5,6 +5,7 @@
 #include "Waiting.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -165,37 +166,56 @@ private slots:
     }
 
     // The stored hello at 0, 1, ..., 6 resend intervals; the seventh expiry
-    // gives up.
+    // gives up. The resends are timed where the link writes them, against a
+    // timer of the same interval in the same event loop: a loaded machine
+    // makes both late alike.
     void storedMessageResendsSixTimes()
     {
         Timing timing = support::fastTiming();
         timing.resendInterval = 50;
         const int interval = timing.resendInterval;
         Peer server;
-        UdpLink link(boundSocket(), LinkRole::GameClient);
+        QElapsedTimer clock;
+        QList<qint64> sends;
+        QList<qint64> beats;
+        QUdpSocket *socket = boundSocket();
+        connect(socket, &QIODevice::bytesWritten, this,
+                [&sends, &clock] { sends.append(clock.elapsed()); });
+        UdpLink link(socket, LinkRole::GameClient);
         link.setTiming(timing);
         QSignalSpy errors(&link, &ConnectionInterface::errorOccured);
-        QElapsedTimer clock;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, this, [&beats, &clock] { beats.append(clock.elapsed()); });
         clock.start();
         const int connId = link.connectToServer(loopback, server.port(), 2, -1,
                                                 QStringLiteral("Psecret word"), -1);
+        beat.start(interval);
+        QCOMPARE(sends.size(), 1); // at once
         const ConnectionMessage hello(QStringLiteral("CHI"), QStringLiteral("-1 2 -1 Psecret word"),
                                       -1);
-        QList<qint64> arrivals;
-        while (errors.isEmpty() && clock.elapsed() < 20 * interval) {
+        int arrivals = 0;
+        while (errors.isEmpty() && clock.elapsed() < 200 * interval) {
             if (const auto message = server.next(1)) {
                 QCOMPARE(*message, hello);
-                arrivals.append(clock.elapsed());
+                ++arrivals;
             }
         }
         QCOMPARE(errors.size(), 1);
         const qint64 failedAt = clock.elapsed();
+        beat.stop();
 
-        QCOMPARE(arrivals.size(), 7);
-        QVERIFY2(arrivals.first() < interval * 4 / 5, QByteArray::number(arrivals.first()));
-        for (int i = 1; i < arrivals.size(); ++i) {
-            const qint64 gap = arrivals.at(i) - arrivals.at(i - 1);
-            QVERIFY2(gap >= interval * 4 / 5 && gap < interval * 3, QByteArray::number(gap));
+        QCOMPARE(arrivals, 7);
+        QCOMPARE(sends.size(), 7);
+        for (int i = 1; i < sends.size(); ++i) {
+            // Never early (the timer may fire each time up to a twentieth of
+            // its interval early)...
+            QVERIFY2(sends.at(i) >= i * interval * 9 / 10, QByteArray::number(sends.at(i)));
+            // ... nor later than the i-th beat of the same interval.
+            QVERIFY2(i <= beats.size() && qAbs(sends.at(i) - beats.at(i - 1)) <= interval / 2,
+                     qPrintable(QStringLiteral("resend %1 at %2 ms, beat at %3 ms")
+                                    .arg(i)
+                                    .arg(sends.at(i))
+                                    .arg(beats.value(i - 1, -1))));
         }
         QVERIFY2(failedAt >= interval * 33 / 5, QByteArray::number(failedAt));
         QCOMPARE(errors.first().at(0).toInt(), -1);
