@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: every test
 # under Xvfb with Mesa's software OpenGL, and the non-GUI tests once more in
-# the sanitizer build; then runs each fuzz target of the shared core briefly.
+# the sanitizer build (which builds no GUI tests); then runs each fuzz target
+# of the shared core briefly. Nearly all the time of a clean run is the two
+# builds; the suites take a minute each with one test per processor.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh dev asan fuzz
