@@ -6,19 +6,26 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
-    cmake g++ ccache lld
+    cmake g++
     qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools
     libxrandr-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
     xvfb xauth x11-xserver-utils fonts-dejavu-core
     libbenchmark-dev clang-14 libclang-rt-14-dev
 )
+# Only faster builds (compiler cache, linker): installed along when root,
+# done without otherwise.
+OPTIONAL=(ccache lld)
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
 for p in "${PACKAGES[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
+    installed "$p" || missing+=("$p")
 done
+if [ "$(id -u)" -eq 0 ] || [ ${#missing[@]} -gt 0 ]; then
+    for p in "${OPTIONAL[@]}"; do
+        installed "$p" || missing+=("$p")
+    done
+fi
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing missing packages: ${missing[*]}"
     if [ "$(id -u)" -ne 0 ]; then
