@@ -8,6 +8,7 @@
 #include "client/Client.h"
 #include "client/HostJoin.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,39 @@ public:
     static int pendingAction(const Client &client) { return client.pendingAction; }
     static bool joinPending(const Client &client) { return client.hostJoin->isJoinPending(); }
     static void setSingleplayer(Client &client, bool value) { client.session.singleplayer = value; }
+};
+
+// A Client on real links in a scratch directory, with masterserver.ini
+// written there when given.
+struct RealClient
+{
+    explicit RealClient(const QByteArray &masterIni = QByteArray())
+        : client(environment(masterIni))
+    {
+    }
+
+    ClientEnvironment environment(const QByteArray &masterIni)
+    {
+        if (!masterIni.isEmpty()) {
+            QFile file(dir.filePath("masterserver.ini"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(masterIni);
+        }
+        ClientEnvironment env;
+        env.directory = dir.path();
+        env.quit = [this](int code) { quits.append(code); };
+        return env;
+    }
+
+    void connectTo(int port, const QString &password = QString())
+    {
+        ClientInspector::connectTo(client, QHostAddress(QHostAddress::LocalHost), port, -1,
+                                   password);
+    }
+
+    QTemporaryDir dir;
+    QList<int> quits;
+    Client client;
 };
 
 // A Client on fake links in a scratch directory.

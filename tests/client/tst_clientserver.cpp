@@ -8,33 +8,6 @@
 
 using namespace server_test;
 
-namespace {
-
-// A Client on real links in a scratch directory.
-struct RealClient
-{
-    RealClient() : client(environment()) {}
-
-    ClientEnvironment environment()
-    {
-        ClientEnvironment env;
-        env.directory = dir.path();
-        env.quit = [this](int code) { quits.append(code); };
-        return env;
-    }
-
-    void connectTo(int port, const QString &password = QString())
-    {
-        ClientInspector::connectTo(client, loopback, port, -1, password);
-    }
-
-    QTemporaryDir dir;
-    QList<int> quits;
-    Client client;
-};
-
-} // namespace
-
 class TestClientServer : public QObject
 {
     Q_OBJECT

@@ -42,26 +42,6 @@ protected:
     }
 };
 
-struct RealClient
-{
-    RealClient(const QByteArray &masterIni = QByteArray()) : client(environment(masterIni)) {}
-    ClientEnvironment environment(const QByteArray &masterIni)
-    {
-        if (!masterIni.isEmpty()) {
-            QFile file(dir.filePath("masterserver.ini"));
-            if (file.open(QIODevice::WriteOnly))
-                file.write(masterIni);
-        }
-        ClientEnvironment env;
-        env.directory = dir.path();
-        env.quit = [this](int code) { quits.append(code); };
-        return env;
-    }
-    QTemporaryDir dir;
-    QList<int> quits;
-    Client client;
-};
-
 } // namespace
 
 class TestHosting : public QObject

@@ -12,21 +12,6 @@ using namespace server_test;
 
 namespace {
 
-struct RealClient
-{
-    RealClient() : client(environment()) {}
-    ClientEnvironment environment()
-    {
-        ClientEnvironment env;
-        env.directory = dir.path();
-        env.quit = [this](int code) { quits.append(code); };
-        return env;
-    }
-    QTemporaryDir dir;
-    QList<int> quits;
-    Client client;
-};
-
 ServerData *entry(const QString &address, int port, const QString &version = applicationVersion)
 {
     return new ServerData(version, address, QStringLiteral("Den"), port, false, false, 1, 4, 10,
