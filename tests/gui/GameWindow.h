@@ -61,7 +61,7 @@ private:
     static GLWidget::Services servicesFor(bool animate)
     {
         GLWidget::Services services;
-        services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
+        services.soundSinks = fakeSoundSinks();
         services.animate = animate;
         return services;
     }

@@ -101,4 +101,16 @@ public:
     bool *restoredAtEnd = nullptr;
 };
 
+// Makes silent fake outputs for the widget's sound channels; each one made is
+// added to `made` when given.
+inline SoundSinkFactory fakeSoundSinks(QList<FakeSoundSink *> *made = nullptr)
+{
+    return [made](QObject *parent) {
+        auto *sink = new FakeSoundSink(parent);
+        if (made)
+            made->append(sink);
+        return sink;
+    };
+}
+
 #endif

@@ -31,7 +31,7 @@ struct Rig
         settings.maxPlayers = 4;
         GLWidget::Services services;
         services.clock = &clock;
-        services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
+        services.soundSinks = fakeSoundSinks();
         services.animate = false;
         widget = std::make_unique<GLWidget>(nullptr, settings, 640, 480, services);
         widget->resize(640, 480);

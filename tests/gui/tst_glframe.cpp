@@ -15,7 +15,7 @@ std::unique_ptr<GLWidget> shownWidget(bool showIntro = false)
     GuiSettings settings;
     settings.showIntro = showIntro;
     GLWidget::Services services;
-    services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
+    services.soundSinks = fakeSoundSinks();
     services.animate = false;
     auto widget = std::make_unique<GLWidget>(nullptr, settings, 640, 480, services);
     widget->resize(640, 480);

@@ -37,7 +37,7 @@ struct Rig
     {
         GLWidget::Services services;
         services.clock = &clock;
-        services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
+        services.soundSinks = fakeSoundSinks();
         services.animate = false;
         widget = std::make_unique<Widget>(nullptr, settings, 1280, 1024, services);
     }
@@ -158,7 +158,7 @@ private slots:
         GuiSettings settings;
         settings.showIntro = true;
         GLWidget::Services services;
-        services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
+        services.soundSinks = fakeSoundSinks();
         GLWidget withIntro(nullptr, settings, 800, 600, services);
         QCOMPARE(withIntro.stack.guiStates, QList<GuiState>{GuiIntro});
         QVERIFY(withIntro.videoTimer.isActive());
@@ -498,7 +498,7 @@ private slots:
                                 {640, 480, 32, 60},
                                 {640, 400, 32, 60}});
         GLWidget::Services services;
-        services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
+        services.soundSinks = fakeSoundSinks();
         services.displayModes = &modes;
         services.animate = false;
         GLWidget w(nullptr, Rig::quietSettings(), 1024, 768, services);

@@ -44,11 +44,7 @@ struct Rig
         settings.name2 = "Bea";
         GLWidget::Services services;
         services.clock = &clock;
-        services.soundSinks = [this](QObject *parent) {
-            auto *sink = new FakeSoundSink(parent);
-            sinks.append(sink);
-            return sink;
-        };
+        services.soundSinks = fakeSoundSinks(&sinks);
         services.animate = false;
         widget = std::make_unique<Widget>(nullptr, settings, 640, 480, services);
         widget->resize(640, 480);

@@ -36,7 +36,7 @@ struct Rig
         settings.resWidth = width;
         settings.resHeight = height;
         GLWidget::Services services;
-        services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
+        services.soundSinks = fakeSoundSinks();
         services.animate = false;
         window = std::make_unique<MainWindow>(settings, std::move(owned), services);
     }
@@ -188,7 +188,7 @@ private slots:
         auto modes = std::make_unique<FakeDisplayModes>(Rig::defaultModes());
         FakeDisplayModes *fake = modes.get();
         GLWidget::Services services;
-        services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
+        services.soundSinks = fakeSoundSinks();
         services.animate = false;
         MainWindow window(&client, std::move(modes), services);
         GLWidget &w = *window.glWidget();

@@ -17,11 +17,7 @@ namespace {
 struct Rig
 {
     QList<FakeSoundSink *> sinks;
-    SoundChannels channels{[this](QObject *parent) {
-        auto *sink = new FakeSoundSink(parent);
-        sinks.append(sink);
-        return sink;
-    }};
+    SoundChannels channels{fakeSoundSinks(&sinks)};
     FakeSoundSink &sink(int id) { return *sinks.at(id); }
 };
 

@@ -31,7 +31,7 @@ std::unique_ptr<GLWidget> makeWidget()
     settings.quality = 1;
     settings.showPreview = 0;
     GLWidget::Services services;
-    services.soundSinks = [](QObject *parent) { return new FakeSoundSink(parent); };
+    services.soundSinks = fakeSoundSinks();
     services.animate = false;
     auto widget = std::make_unique<GLWidget>(nullptr, settings, 640, 480, services);
     widget->resize(640, 480);

@@ -38,11 +38,7 @@ struct Rig
         settings.enableStatsSP = false;
         GLWidget::Services services;
         services.clock = &clock;
-        services.soundSinks = [this](QObject *parent) {
-            auto *sink = new FakeSoundSink(parent);
-            sinks.append(sink);
-            return sink;
-        };
+        services.soundSinks = fakeSoundSinks(&sinks);
         services.animate = false;
         widget = std::make_unique<GLWidget>(nullptr, settings, 640, 480, services);
         widget->menus->resize(640, 480);

@@ -18,11 +18,7 @@ struct WidgetRig
         settings.quality = quality;
         settings.playSounds = playSounds;
         GLWidget::Services services;
-        services.soundSinks = [this](QObject *parent) {
-            auto *sink = new FakeSoundSink(parent);
-            sinks.append(sink);
-            return sink;
-        };
+        services.soundSinks = fakeSoundSinks(&sinks);
         services.animate = false;
         widget = std::make_unique<GLWidget>(nullptr, settings, 640, 480, services);
     }
