@@ -12,6 +12,7 @@
 #include "model/GameBlock.h"
 #include "model/GameBox.h"
 #include "network/ServerData.h"
+#include "support/CellBox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -113,11 +114,8 @@ private slots:
         w.resetGui(true, 1, false, true, false, 0);
         w.setFieldsizeX(12);
         auto *ground = new GameBlock(0, 0, 0, 12);
-        for (int column = 0; column < 12; ++column) {
-            const int x[4] = {column * 50, column * 50, column * 50, column * 50};
-            const int y[4] = {0, 0, 0, 0};
-            ground->boxes.append(new GameBox(column % 6, x, y, 12));
-        }
+        for (int column = 0; column < 12; ++column)
+            ground->boxes.append(support::cellBox(column % 6, column, 0, 12));
         w.processNewBlock(ground);
         w.setBaseState(GuiGame, QString());
         w.pushGuiState(GuiGameMenu, true);

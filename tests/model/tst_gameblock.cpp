@@ -1,5 +1,6 @@
 #include "model/GameBlock.h"
 #include "model/GameBox.h"
+#include "support/CellBox.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -36,9 +37,7 @@ Cells boxCells(const GameBlock &block)
 // A ground-block box at a cell relative to the block origin, the same in every rotation.
 void addCell(GameBlock &ground, int column, int row)
 {
-    const int x[4] = {column * 50, column * 50, column * 50, column * 50};
-    const int y[4] = {row * 50, row * 50, row * 50, row * 50};
-    ground.boxes.append(new GameBox(3, x, y, ground.fieldsizeX));
+    ground.boxes.append(support::cellBox(3, column, row, ground.fieldsizeX));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "model/GameBox.h"
 #include "model/GameMovement.h"
 #include "scene/BlockView.h"
+#include "support/CellBox.h"
 
 #include <QPointer>
 #include <QTest>
@@ -31,11 +32,8 @@ GameBlock *makeGround(int fieldsizeX, const QList<int> &fullRows, int gapColumn 
     auto *ground = new GameBlock(0, 0, 0, fieldsizeX);
     for (int row : fullRows) {
         for (int column = 0; column < fieldsizeX; ++column) {
-            if (column == gapColumn)
-                continue;
-            const int x[4] = {column * 50, column * 50, column * 50, column * 50};
-            const int y[4] = {row * 50, row * 50, row * 50, row * 50};
-            ground->boxes.append(new GameBox(2, x, y, fieldsizeX));
+            if (column != gapColumn)
+                ground->boxes.append(support::cellBox(2, column, row, fieldsizeX));
         }
     }
     return ground;
@@ -43,9 +41,7 @@ GameBlock *makeGround(int fieldsizeX, const QList<int> &fullRows, int gapColumn 
 
 GameBlock *addGroundBox(GameBlock *ground, int column, int row)
 {
-    const int x[4] = {column * 50, column * 50, column * 50, column * 50};
-    const int y[4] = {row * 50, row * 50, row * 50, row * 50};
-    ground->boxes.append(new GameBox(2, x, y, ground->fieldsizeX));
+    ground->boxes.append(support::cellBox(2, column, row, ground->fieldsizeX));
     return ground;
 }
 

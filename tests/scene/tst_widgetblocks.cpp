@@ -7,6 +7,7 @@
 #include "model/GameBlock.h"
 #include "model/GameBox.h"
 #include "model/GameMovement.h"
+#include "support/CellBox.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -18,11 +19,8 @@ GameBlock *groundWithGap(int width, int rows)
 {
     auto *ground = new GameBlock(0, 0, 0, width);
     for (int row = 0; row < rows; ++row) {
-        for (int column = 1; column < width; ++column) {
-            const int x[4] = {column * 50, column * 50, column * 50, column * 50};
-            const int y[4] = {row * 50, row * 50, row * 50, row * 50};
-            ground->boxes.append(new GameBox(2, x, y, width));
-        }
+        for (int column = 1; column < width; ++column)
+            ground->boxes.append(support::cellBox(2, column, row, width));
     }
     return ground;
 }
