@@ -4,6 +4,7 @@
 
 #include "network/ConnectionSocketAbstract.h"
 #include "network/ConnectionUdp.h"
+#include "server/PortPair.h"
 #include "server/StatsUploader.h"
 
 #include <QHostInfo>
@@ -35,10 +36,9 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
     connect(&countdownTimer, &QTimer::timeout, this, &Server::updateCountDown);
 
     const Timing &timing = config.timing;
-    tcpLink = new ConnectionSocketTcp(name, maxPlayers, singleplayer, ranked,
-                                      timing.streamPingInterval, false, serverId, usePassword,
-                                      password, timing.serverPeerTimeout, LinkRole::GameServer,
-                                      this);
+    tcpLink = new ConnectionSocketTcp(
+        name, maxPlayers, singleplayer, ranked, timing.streamPingInterval, false, serverId,
+        usePassword, password, timing.serverPeerTimeout, LinkRole::GameServer, this);
     tcpLink->setTiming(timing);
     // Each player message makes a player list for everybody: one connection
     // may not have that done as often as it likes.
@@ -53,9 +53,9 @@ Server::Server(const QString &name, int port, int maxPlayers, bool singleplayer,
 
     // Bound in start(): constructing a server touches no network.
     udpSocket = new QUdpSocket(this);
-    udpLink = new ConnectionUdp(name, maxPlayers, singleplayer, ranked,
-                                timing.datagramPingInterval, true, serverId, usePassword, password,
-                                timing.serverPeerTimeout, udpSocket, LinkRole::GameServer, this);
+    udpLink = new ConnectionUdp(name, maxPlayers, singleplayer, ranked, timing.datagramPingInterval,
+                                true, serverId, usePassword, password, timing.serverPeerTimeout,
+                                udpSocket, LinkRole::GameServer, this);
     udpLink->setTiming(timing);
     connect(udpLink, &ConnectionInterface::changedSMessage, this, &Server::processMessage);
     connect(udpLink, &ConnectionInterface::changedSPlayerInput, this, &Server::processPlayerInput);
@@ -146,18 +146,21 @@ bool Server::start(const QHostAddress &address)
     // TCP and UDP on the same address: the dual-stack any address by default
     // (IPv6 and IPv4 alike; both fall back to IPv4 on a system without
     // IPv6), so a player reaches both links the same way.
-    if (!listen(address, quint16(port))) {
-        startError = errorString();
-        return false;
-    }
-    // Port 0 asks for any free port; UDP then takes the same number.
-    port = serverPort();
+    PortPairLinks links;
+    links.listenTcp = [&](int wanted) {
+        return listen(address, quint16(wanted)) ? int(serverPort()) : 0;
+    };
     // Exclusive: a second server must fail here, not share the port.
-    if (!udpSocket->bind(address, quint16(port), QAbstractSocket::DontShareAddress)) {
-        startError = udpSocket->errorString();
-        close();
+    links.bindUdp = [&](int wanted) {
+        return udpSocket->bind(address, quint16(wanted), QAbstractSocket::DontShareAddress);
+    };
+    links.closeTcp = [&] { close(); };
+    const PortPairResult bound = bindPortPair(port, links);
+    if (bound.port == 0) {
+        startError = bound.udpFailed ? udpSocket->errorString() : errorString();
         return false;
     }
+    port = bound.port;
     return true;
 }
 

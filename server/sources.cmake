@@ -5,6 +5,7 @@ set(BRIKWERK_SERVER_SOURCES
     server/StatsUploader.cpp
     server/ServerLog.cpp
     server/RateLimits.cpp
+    server/PortPair.cpp
     server/LinkErrors.h
     server/Server.cpp
     server/ServerPlay.cpp
