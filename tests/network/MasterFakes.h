@@ -1,0 +1,146 @@
+#pragma once
+
+// Fakes for the master-server exchange and the server probe: a UDP peer on
+// loopback that records every frame it gets and may answer, a server
+// information answer signed independently of the code under test, and the
+// client's master link.
+
+#include "Waiting.h"
+#include "model/GameConstants.h"
+#include "network/ConnectionSocketAbstract.h"
+#include "network/FrameCodec.h"
+#include "network/MasterProtocol.h"
+
+#include <QCryptographicHash>
+#include <QUdpSocket>
+#include <functional>
+
+namespace masterfakes {
+
+inline const QHostAddress loopback(QHostAddress::LocalHost);
+
+inline QString sha1Hex(const QString &text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+struct Received
+{
+    ConnectionMessage message;
+    QHostAddress address;
+    quint16 port;
+};
+
+// A UDP peer on loopback that records every frame it gets and may answer.
+class FakePeer : public QObject
+{
+public:
+    using Handler = std::function<void(FakePeer *, const Received &)>;
+
+    explicit FakePeer(const QHostAddress &address = loopback)
+    {
+        if (!socket.bind(address, 0))
+            qFatal("cannot bind a loopback port");
+        connect(&socket, &QUdpSocket::readyRead, this, [this] {
+            while (socket.hasPendingDatagrams()) {
+                QHostAddress from;
+                quint16 fromPort = 0;
+                QByteArray datagram(int(socket.pendingDatagramSize()), '\0');
+                socket.readDatagram(datagram.data(), datagram.size(), &from, &fromPort);
+                const auto message = FrameCodec::decodeDatagram(datagram);
+                if (!message)
+                    continue;
+                received.append({*message, from, fromPort});
+                if (handler)
+                    handler(this, received.last());
+            }
+        });
+    }
+
+    quint16 port() const { return socket.localPort(); }
+    QString entry() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+
+    void send(const QHostAddress &to, quint16 toPort, const QString &type, const QString &content)
+    {
+        socket.writeDatagram(FrameCodec::encode(ConnectionMessage(type, content, -1)), to, toPort);
+    }
+    void reply(const Received &to, const QString &type, const QString &content)
+    {
+        send(to.address, to.port, type, content);
+    }
+
+    int count(const QString &type) const
+    {
+        int n = 0;
+        for (const Received &r : received)
+            n += r.message.getType() == type;
+        return n;
+    }
+    QList<Received> ofType(const QString &type) const
+    {
+        QList<Received> list;
+        for (const Received &r : received) {
+            if (r.message.getType() == type)
+                list.append(r);
+        }
+        return list;
+    }
+
+    QUdpSocket socket;
+    QList<Received> received;
+    Handler handler;
+};
+
+struct ServerInfo
+{
+    bool ranked = false;
+    int players = 2;
+    int maxPlayers = 4;
+    bool usePassword = false;
+    QString name = QStringLiteral("Fake");
+};
+
+inline QString letter(bool value)
+{
+    return value ? QStringLiteral("T") : QStringLiteral("F");
+}
+
+// A SIN content signed the way the format says, computed independently here.
+inline QString sinContent(const ServerInfo &info, const QString &suffix)
+{
+    const QString fields = letter(info.ranked) + QString::number(info.players) +
+                           QString::number(info.maxPlayers) + letter(info.usePassword);
+    const QString signature = sha1Hex(applicationVersion + fields + info.name + suffix);
+    return QStringList{applicationVersion,
+                       letter(info.ranked),
+                       QString::number(info.players),
+                       QString::number(info.maxPlayers),
+                       letter(info.usePassword),
+                       info.name,
+                       signature}
+        .join(QLatin1Char(' '));
+}
+
+// Stored messages are repeated this often where a test waits for repeats,
+// or for their end.
+inline constexpr int resend = 40;
+
+inline Timing repeatTiming()
+{
+    Timing timing = support::fastTiming();
+    timing.resendInterval = resend;
+    return timing;
+}
+
+// The links of a game client towards the master server and for probes.
+inline ConnectionSocketUdp *makeMasterLink(const Timing &timing = Timing(),
+                                           QObject *parent = nullptr)
+{
+    auto *link = new ConnectionSocketUdp(QString(), 4, false, false, 0, false, -1, false, QString(),
+                                         -1, LinkRole::Master, parent);
+    link->setTiming(timing);
+    return link;
+}
+
+} // namespace masterfakes
