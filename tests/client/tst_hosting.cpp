@@ -2,7 +2,7 @@
 // form's address texts.
 
 #include "ClientSupport.h"
-#include "FakePeer.h"
+#include "MasterFakes.h"
 
 #include "client/GameResult.h"
 #include "client/JoinAddress.h"
@@ -206,15 +206,15 @@ void TestHosting::networkGameWithoutMaster()
 
 void TestHosting::networkGameWithMaster()
 {
-    FakePeer master;
-    master.answer = [](const ConnectionMessage &message) {
-        if (message.getType() == "CTS")
-            return ConnectionMessage("MTS", "T", -1);
-        if (message.getType() == "SON")
-            return ConnectionMessage("MON", "O", -1);
-        if (message.getType() == "SOF")
-            return ConnectionMessage("MOF", "O", -1);
-        return ConnectionMessage();
+    masterfakes::FakePeer master;
+    master.handler = [](masterfakes::FakePeer *self, const masterfakes::Received &r) {
+        const QString type = r.message.getType();
+        if (type == "CTS")
+            self->reply(r, "MTS", "T");
+        else if (type == "SON")
+            self->reply(r, "MON", "O");
+        else if (type == "SOF")
+            self->reply(r, "MOF", "O");
     };
     RealClient real("[Master]\nGeneral\\Address=127.0.0.1\nGeneral\\Port=" +
                     QByteArray::number(master.port()) + "\n");

@@ -3,7 +3,7 @@
 // up in the background, bad ports, late probe answers, and the server list.
 
 #include "ClientSupport.h"
-#include "FakePeer.h"
+#include "MasterFakes.h"
 
 #include "model/GameConstants.h"
 #include "server/ServerTestSupport.h"
@@ -84,10 +84,13 @@ void TestJoining::hostNameIsLookedUp()
 
 void TestJoining::versionMismatch()
 {
-    FakePeer peer;
-    peer.answer = [](const ConnectionMessage &message) {
-        return message.getType() == "CIN" ? FakePeer::serverInfo("Beta 0.10", false)
-                                          : ConnectionMessage();
+    masterfakes::FakePeer peer;
+    peer.handler = [](masterfakes::FakePeer *self, const masterfakes::Received &r) {
+        masterfakes::ServerInfo info;
+        info.version = "Beta 0.10";
+        if (r.message.getType() == "CIN")
+            self->reply(r, "SIN",
+                        masterfakes::sinContent(info, MasterProtocol::defaultSigningSuffix()));
     };
     RealClient real;
     QSignalSpy errors(&real.client, &Client::displayError);

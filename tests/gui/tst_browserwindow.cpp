@@ -5,7 +5,7 @@
 // password prompt, into its lobby.
 
 #include "GameWindow.h"
-#include "client/FakePeer.h"
+#include "MasterFakes.h"
 #include "menus/EntryRects.h"
 #include "model/GameConstants.h"
 #include "server/ServerTestSupport.h"
@@ -39,28 +39,31 @@ private slots:
     {
         // Three dedicated servers, one with a password.
         DedicatedProcess alpha, bravo, charlie;
-        const int alphaPort =
-            alpha.startOnFreePort("General\\Name=Alpha\nGeneral\\Ranked=false\n");
+        const int alphaPort = alpha.startOnFreePort("General\\Name=Alpha\nGeneral\\Ranked=false\n");
         const int bravoPort = bravo.startOnFreePort(
             "General\\Name=Bravo\nGeneral\\UsePassword=true\nGeneral\\Password=sesame\n");
         const int charliePort =
             charlie.startOnFreePort("General\\Name=Charlie\nGeneral\\Ranked=false\n");
         QVERIFY(alphaPort && bravoPort && charliePort);
-        FakePeer delta;
-        delta.answer = [](const ConnectionMessage &message) {
-            return message.getType() == "CIN"
-                       ? FakePeer::serverInfo("Beta 0.10", false, "Delta")
-                       : ConnectionMessage();
+        masterfakes::FakePeer delta;
+        delta.handler = [](masterfakes::FakePeer *self, const masterfakes::Received &r) {
+            masterfakes::ServerInfo info;
+            info.version = "Beta 0.10";
+            info.players = 1;
+            info.name = "Delta";
+            if (r.message.getType() == "CIN")
+                self->reply(r, "SIN",
+                            masterfakes::sinContent(info, MasterProtocol::defaultSigningSuffix()));
         };
-        FakePeer master;
+        masterfakes::FakePeer master;
         const QString list = QStringList{"127.0.0.1:" + QString::number(alphaPort),
                                          "127.0.0.1:" + QString::number(bravoPort),
                                          "127.0.0.1:" + QString::number(charliePort),
                                          "127.0.0.1:" + QString::number(delta.port())}
                                  .join(' ');
-        master.answer = [list](const ConnectionMessage &message) {
-            return message.getType() == "CLS" ? ConnectionMessage("MLS", list, -1)
-                                              : ConnectionMessage();
+        master.handler = [list](masterfakes::FakePeer *self, const masterfakes::Received &r) {
+            if (r.message.getType() == "CLS")
+                self->reply(r, "MLS", list);
         };
 
         QTemporaryDir dir;

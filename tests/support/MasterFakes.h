@@ -1,9 +1,9 @@
 #pragma once
 
 // Fakes for the master-server exchange and the server probe: a UDP peer on
-// loopback that records every frame it gets and may answer, a server
-// information answer signed independently of the code under test, and the
-// client's master link.
+// loopback that plays a master server or a probed game server (it records
+// every frame it gets and may answer), a server information answer signed
+// independently of the code under test, and the client's master link.
 
 #include "Waiting.h"
 #include "model/GameConstants.h"
@@ -94,6 +94,7 @@ public:
 
 struct ServerInfo
 {
+    QString version = applicationVersion;
     bool ranked = false;
     int players = 2;
     int maxPlayers = 4;
@@ -111,8 +112,8 @@ inline QString sinContent(const ServerInfo &info, const QString &suffix)
 {
     const QString fields = letter(info.ranked) + QString::number(info.players) +
                            QString::number(info.maxPlayers) + letter(info.usePassword);
-    const QString signature = sha1Hex(applicationVersion + fields + info.name + suffix);
-    return QStringList{applicationVersion,
+    const QString signature = sha1Hex(info.version + fields + info.name + suffix);
+    return QStringList{info.version,
                        letter(info.ranked),
                        QString::number(info.players),
                        QString::number(info.maxPlayers),
