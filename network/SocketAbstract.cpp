@@ -13,6 +13,16 @@ namespace {
 // How long a released TCP socket may take to hand its last bytes to the peer.
 constexpr int releaseLingerMs = 2000;
 
+// While a socket reports the peer's close (or a failed read) its descriptor
+// is closed already, yet it still says Connected and names the old number,
+// which another socket of this process may hold by now. Only a socket
+// without an error has a descriptor of its own to shut down.
+bool holdsDescriptor(const QAbstractSocket *socket)
+{
+    return socket->state() == QAbstractSocket::ConnectedState &&
+           socket->error() == QAbstractSocket::UnknownSocketError;
+}
+
 // Datagrams read per notification; the socket notifies again while more are
 // pending, so a flood cannot starve the rest of the event loop.
 constexpr int datagramsPerNotification = 64;
@@ -72,7 +82,7 @@ bool SocketAbstract::release()
     QAbstractSocket *s = socket;
     s->disconnect();
 
-    if (!qobject_cast<QTcpSocket *>(s) || s->state() != QAbstractSocket::ConnectedState) {
+    if (!qobject_cast<QTcpSocket *>(s) || !holdsDescriptor(s)) {
         s->close();
         deleteLater();
         return false;
@@ -105,7 +115,7 @@ void SocketAbstract::closeNow()
 
 void SocketAbstract::shutdownWhenWritten()
 {
-    if (!socket || socket->bytesToWrite() > 0)
+    if (!socket || !holdsDescriptor(socket) || socket->bytesToWrite() > 0)
         return;
     disconnect(socket, &QAbstractSocket::bytesWritten, this, &SocketAbstract::shutdownWhenWritten);
 #ifdef Q_OS_UNIX

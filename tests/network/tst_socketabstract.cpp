@@ -1,11 +1,17 @@
+#include "Waiting.h"
 #include "network/FrameCodec.h"
 #include "network/SocketAbstract.h"
-#include "Waiting.h"
 
 #include <QtNetwork>
 #include <QtTest>
 
 #include <memory>
+#include <utility>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +101,7 @@ private Q_SLOTS:
     void tcpWriteMessage();
     void releaseLetsWrittenDataThrough();
     void releaseInsideMessageHandler();
+    void releaseAfterPeerClosedSparesReusedDescriptor();
     void connectedUdp();
     void sharedDatagramSenders();
     void sharedDatagramWrite();
@@ -250,6 +257,48 @@ void TestSocketAbstract::releaseInsideMessageHandler()
     WAIT_VERIFY(wrapped.isNull());
     QCOMPARE(recorder.contents(), QList<ConnectionMessage>{msg("CHI", QStringLiteral("one"), -1)});
     WAIT_COMPARE(pair.client->state(), QAbstractSocket::UnconnectedState);
+}
+
+void TestSocketAbstract::releaseAfterPeerClosedSparesReusedDescriptor()
+{
+    TcpPair pair;
+    QVERIFY(pair.open());
+    QPointer<SocketAbstract> wrapped = new SocketAbstract(2, pair.accepted, nullptr);
+    // A link releases the socket inside the report of the peer's close. By
+    // then the number the socket still names can belong to a socket just
+    // opened elsewhere in the process (a hosted server's new player): here,
+    // one end of a local pair put on exactly that number.
+    int other[2] = {-1, -1};
+    bool numberWasFree = false;
+    bool onStale = false;
+    connect(wrapped, &SocketAbstract::gotError, this, [&](int, QAbstractSocket::SocketError) {
+        const int stale = int(pair.accepted->socketDescriptor());
+        numberWasFree = stale >= 0 && ::fcntl(stale, F_GETFD) == -1;
+        if (numberWasFree && ::socketpair(AF_UNIX, SOCK_STREAM, 0, other) == 0) {
+            if (other[1] == stale)
+                std::swap(other[0], other[1]);
+            if (other[0] != stale && ::dup2(other[0], stale) == stale) {
+                ::close(other[0]);
+                other[0] = stale;
+            }
+            onStale = other[0] == stale;
+        }
+        wrapped->release();
+    });
+    pair.client->close();
+    WAIT_VERIFY(wrapped.isNull());
+    if (!numberWasFree)
+        QSKIP("this Qt keeps the descriptor while it reports the peer's close");
+    QVERIFY(onStale);
+
+    // The other pair is untouched: not shut down, nothing to read yet.
+    char byte = 0;
+    const ssize_t read = ::recv(other[1], &byte, 1, MSG_DONTWAIT);
+    const int readError = errno;
+    ::close(other[0]);
+    ::close(other[1]);
+    QCOMPARE(read, ssize_t(-1));
+    QVERIFY(readError == EAGAIN || readError == EWOULDBLOCK);
 }
 
 void TestSocketAbstract::connectedUdp()
