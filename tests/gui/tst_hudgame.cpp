@@ -189,6 +189,8 @@ private slots:
             if (!w.hud->popups.popups().isEmpty())
                 break;
             steering.reset();
+            // Back in the lobby, whose keys unlock only a moment after it opens.
+            QTRY_VERIFY_WITH_TIMEOUT(w.stack.base() == GuiLobby && !w.keysLocked, 10000);
             QTest::keyClick(handle, Qt::Key_R);
             QTRY_VERIFY_WITH_TIMEOUT(w.playTime.playTimeRunning, 20000);
         }
