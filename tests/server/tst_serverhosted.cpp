@@ -26,13 +26,11 @@ Server *hostedServer(bool ranked = false, const QString &statsHost = QString(),
     config.statsHost = statsHost;
     config.scorePhrase = phrase;
     config.timing = timing;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        auto *server = new Server(QStringLiteral("Hosted"), 0, 4, false, ranked, hostId, false,
-                                  QStringLiteral("P"), config);
-        if (server->start())
-            return server;
-        delete server;
-    }
+    auto *server = new Server(QStringLiteral("Hosted"), 0, 4, false, ranked, hostId, false,
+                              QStringLiteral("P"), config);
+    if (server->start())
+        return server;
+    delete server;
     return nullptr;
 }
 
@@ -288,7 +286,9 @@ void TestServerHosted::shutdownWaitsForUploads()
         QCOMPARE(lines.count(QStringLiteral("Stats successfully uploaded.")), 1);
         QVERIFY(lines.filter(QStringLiteral("could not be uploaded before shutdown")).isEmpty());
     } else {
-        QVERIFY(elapsed >= timing.shutdownGrace * 19 / 20);
+        // The grace runs on a coarse timer, which may fire up to 5% early;
+        // the millisecond clock rounds on top of that.
+        QVERIFY2(elapsed >= timing.shutdownGrace * 9 / 10, QByteArray::number(elapsed));
         const QStringList unfinished = lines.filter(
             QStringLiteral("The stats of a game could not be uploaded before shutdown"));
         QCOMPARE(unfinished.size(), 1);
