@@ -259,7 +259,7 @@ void GLWidget::setTopState(GuiState state, QString message)
 
 void GLWidget::setLastState()
 {
-    stack.pop(false);
+    stack.popClientScreen();
 }
 
 void GLWidget::setNextGuiState(bool resetCurrentMenuEntry)
@@ -631,6 +631,14 @@ void GLWidget::emitInput()
 bool GLWidget::focusNextPrevChild(bool)
 {
     return false;
+}
+
+void GLWidget::dismissError()
+{
+    if (!stack.errorShown || stack.top() != GuiMessage)
+        return;
+    guiStateTimer.stop();
+    stack.pop(true);
 }
 
 void GLWidget::openChatInput(int key)
