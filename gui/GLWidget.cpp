@@ -348,7 +348,7 @@ void GLWidget::processMergeBlocks(QList<GameMovement *> movements)
     }
     if (outcome.clearedRows > 0)
         hud->addPoints(outcome.points, outcome.popupRow);
-    addedScore += outcome.points;
+    addedScore = scoreSum(addedScore, outcome.points);
 }
 
 void GLWidget::displayError(QString message, bool leaveGame)
@@ -388,7 +388,7 @@ void GLWidget::audioFinished(int id)
 void GLWidget::setScore(int score, bool add)
 {
     if (add)
-        addedScore += score;
+        addedScore = scoreSum(addedScore, score);
     else
         this->score = score;
 }
