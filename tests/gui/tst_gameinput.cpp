@@ -262,6 +262,23 @@ private slots:
         QCOMPARE(rig.counters(), counters({{1, 1}}));
     }
 
+    // A server that lists more players than the game has places: the panel
+    // shows a row per place, and the keys reach only the marks shown.
+    void kickListCountsShownRows()
+    {
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        rig.enterGame(GuiLobby, false, true, false, 2);
+        const auto waiting = GamePlayer::Connected;
+        w.updatePlayerlist({1, 0, 2, 3}, {"Me", "Ann", "Bob", "Cid"}, {-1, -1, -1, -1},
+                           {waiting, waiting, waiting, waiting});
+        QCOMPARE(w.players.kickCount, 1);
+        SignalLog log(&w);
+        rig.send(key(Qt::Key_Down) + key(Qt::Key_Down) + key(Qt::Key_Return));
+        QCOMPARE(w.currentEntry, 0);
+        QCOMPARE(log.emitted(), QStringList{"changedKick(0)"});
+    }
+
     // An empty kick list: the keys keep the entry, choosing kicks no one.
     void emptyKickList()
     {
