@@ -64,6 +64,7 @@ private Q_SLOTS:
     void colorsAndCache();
     void fileIsOwnerOnly();
     void unwritableFile();
+    void failedWriteDoesNotStick();
     void masterSettings_data();
     void masterSettings();
     void masterNameIsLookedUpInTheBackground();
@@ -307,6 +308,37 @@ void TestClientSettings::unwritableFile()
     client.setLastFilter(3);
     QCOMPARE(errors.count(), 1);
     QCOMPARE(client.getLastFilter(), 3);
+}
+
+// A write that failed half way (the file writable, the folder not, so the
+// new file cannot replace it) says so; once the folder is writable again
+// the next write succeeds and says nothing.
+void TestClientSettings::failedWriteDoesNotStick()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    writeFile(path, "[Client]\nPlayer1\\Name=Ann\n");
+    if (!setImmutable(dir.path(), true))
+        QSKIP("the file system cannot make a folder unwritable for this user");
+    struct Restore
+    {
+        QString path;
+        ~Restore() { setImmutable(path, false); }
+    } restore{dir.path()};
+
+    FakeLinks fakes;
+    QList<int> quits;
+    Client client(fakes.environment(dir.path(), &quits));
+    QSignalSpy errors(&client, &Client::displayError);
+    client.setColors(1, 2);
+    QCOMPARE(errors.count(), 1);
+
+    QVERIFY(setImmutable(dir.path(), false));
+    client.setColors(4, 5);
+    QCOMPARE(errors.count(), 1);
+    const QSettings written(path, QSettings::IniFormat);
+    QCOMPARE(written.value("Client/Player1/Name").toString(), QStringLiteral("Ann"));
+    QCOMPARE(written.value("Client/Player1/Color").toInt(), 4);
 }
 
 void TestClientSettings::masterSettings_data()
