@@ -7,6 +7,7 @@
 #include "TextRecorder.h"
 
 #include "client/GameResult.h"
+#include "client/Highscore.h"
 #include "menus/EntryRects.h"
 #include "menus/HighscoreScreen.h"
 #include "menus/Palette.h"
@@ -66,6 +67,30 @@ int totalEntries(const HighscoreTable &table)
     return total;
 }
 
+// A valid one-player line; the name's length sets the line's length.
+QByteArray validLine(int score, const QString &name = QStringLiteral("Ada"))
+{
+    return Highscore::line(QDateTime(QDate(2026, 5, 1), QTime(10, 0)), score, 1,
+                           QStringLiteral("00:01:00"), {name})
+        .toUtf8();
+}
+
+// A file that counts the bytes read from it.
+class CountingFile : public QFile
+{
+public:
+    using QFile::QFile;
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = QFile::readData(data, maxSize);
+        bytesRead += std::max<qint64>(n, 0);
+        return n;
+    }
+};
+
 QList<int> scores(const HighscoreTable &table, int n)
 {
     QList<int> result;
@@ -94,9 +119,10 @@ private slots:
         FakeFrame frame({GuiMainMenu, GuiHighscore});
         HighscoreScreen screen(frame);
         screen.loadHighscore();
+        // Only what the page shows is kept.
         QCOMPARE(scores(screen.table(), 2),
-                 (QList<int>{1200, 1100, 1000, 900, 800, 700, 600, 500, 400, 300, 200, 100}));
-        QCOMPARE(totalEntries(screen.table()), 12);
+                 (QList<int>{1200, 1100, 1000, 900, 800, 700, 600, 500, 400, 300}));
+        QCOMPARE(totalEntries(screen.table()), 10);
 
         // Page 2 shows the ten highest and leaves out the two lowest.
         screen.setPage(2);
@@ -208,6 +234,52 @@ private slots:
         HighscoreTable table;
         table.load(QStringLiteral("highscore.dat"));
         QCOMPARE(totalEntries(table), accepted + 1);
+    }
+
+    // A file longer than the reader takes: only its end is read, from the
+    // first whole line on (the newest games; the file is only appended to).
+    void longFile_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("line starts where the read starts") << 0 << true;
+        QTest::newRow("line starts one byte later") << 1 << true;
+        QTest::newRow("line starts one byte earlier") << -1 << false;
+    }
+    void longFile()
+    {
+        QFETCH(int, offset);
+        QFETCH(bool, shown);
+        const qint64 window = HighscoreTable::maxReadBytes;
+        const QByteArray filler = validLine(500);
+        const QByteArray marked = validLine(900);
+        // The best game first, far before the part that is read.
+        QByteArray bytes = validLine(9000);
+        while (bytes.size() < 64 * 1024)
+            bytes += filler;
+        // Then the marked line, offset bytes after the start of the last
+        // window bytes, and whole lines up to the end.
+        const qint64 size = bytes.size() + window - offset;
+        bytes += marked;
+        qint64 rest = size - bytes.size();
+        while (rest > 2 * filler.size()) {
+            bytes += filler;
+            rest -= filler.size();
+        }
+        const QByteArray last = validLine(500, QString(int(rest - filler.size() + 3), 'b'));
+        QCOMPARE(last.size(), rest);
+        bytes += last;
+        QCOMPARE(bytes.size() - bytes.indexOf(marked), window - offset);
+        writeFile(bytes);
+
+        HighscoreTable table;
+        CountingFile file(QStringLiteral("highscore.dat"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        table.load(file);
+        QVERIFY2(file.bytesRead < window + 32 * 1024, qPrintable(QString::number(file.bytesRead)));
+        QCOMPARE(totalEntries(table), 10);
+        QCOMPARE(table.table(1).first()->getScore(), shown ? 900 : 500);
+        QCOMPARE(table.table(1).last()->getScore(), 500);
     }
 
     void missingFile()
