@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -306,6 +307,75 @@ private slots:
         QCOMPARE(recorder.count(QStringLiteral("15.03.26 08:00")), 1);
     }
 
+    // At 1280x1024 no text of a row crosses a column line or the panel's
+    // edge: long dates and names are cut. The dates of other locales are
+    // checked in processes of their own (the system locale is read once).
+    void columns()
+    {
+        const QDateTime when(QDate(2026, 12, 15), QTime(4, 1, 28));
+        const QString longest(16, QLatin1Char('W')); // the longest name a server keeps
+        writeFile(Highscore::line(when, 1000, 100, QStringLiteral("00:01:09"),
+                                  {longest, longest, longest, longest})
+                      .toUtf8() +
+                  Highscore::line(when, 90, 9, QStringLiteral("00:01:09"), {QStringLiteral("Ada")})
+                      .toUtf8());
+        FakeFrame frame({GuiMainMenu, GuiHighscore}, QSize(1280, 1024));
+        HighscoreScreen screen(frame);
+        screen.loadHighscore();
+        const double s = frame.style.scale;
+        const int w = int(570 * s);
+        const int x = (1280 - w) / 2;
+        const int y = (1024 - int(195 * s)) / 2;
+        QList<int> lines{x};
+        for (const double column : {15.0, 50.0, 80.0, 132.0, 235.0})
+            lines << int(x + column * s);
+        lines << x + w;
+        const QFontMetrics metrics(frame.style.fontTable);
+        for (const int page : {1, 4}) {
+            screen.setPage(page);
+            frame.rects.clear();
+            const RecordedTexts recorder = paint(screen, frame);
+            const int top = int(s * 45 + y);
+            int cells = 0;
+            for (const RecordedTexts::Item &item : recorder.items) {
+                if (item.baseline.y() < top || item.baseline.y() > top + 15 * s)
+                    continue; // not in the first row
+                ++cells;
+                const double left = item.baseline.x();
+                const double right = left + metrics.horizontalAdvance(item.text);
+                bool inside = false;
+                for (int k = 0; k + 1 < lines.size(); ++k)
+                    inside = inside || (left > lines.at(k) && right <= lines.at(k + 1));
+                QVERIFY2(inside, qPrintable(QStringLiteral("%1 from %2 to %3")
+                                                .arg(item.text)
+                                                .arg(left - x)
+                                                .arg(right - x)));
+            }
+            QVERIFY(cells >= 6);
+        }
+    }
+
+    void columnsInOtherLocales_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << "C.UTF-8";
+        QTest::newRow("English (United States)") << "en_US.UTF-8";
+        QTest::newRow("Tamil (India)") << "ta_IN.UTF-8";
+    }
+    void columnsInOtherLocales()
+    {
+        QFETCH(QString, locale);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BRIKWERK_TEST_LOCALE"), locale);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("columns")});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAll().constData());
+    }
+
     void pageLabels_data()
     {
         QTest::addColumn<int>("page");
@@ -442,8 +512,9 @@ private:
 
 int main(int argc, char **argv)
 {
-    // Short dates as a German system shows them.
-    qputenv("LC_ALL", "de_DE.UTF-8");
+    // Short dates as a German system shows them, unless another locale is asked for.
+    const QByteArray locale = qgetenv("BRIKWERK_TEST_LOCALE");
+    qputenv("LC_ALL", locale.isEmpty() ? QByteArray("de_DE.UTF-8") : locale);
     QGuiApplication app(argc, argv);
     TestHighscore test;
     return QTest::qExec(&test, argc, argv);
