@@ -2,6 +2,7 @@
 
 #include "model/GameConstants.h"
 #include "network/MasterProtocol.h"
+#include "network/MessageContent.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,10 +52,13 @@ void ClientSettings::load()
 {
     const QString player = QCoreApplication::translate("Client", "Player");
     const QSettings s(path, QSettings::IniFormat);
-    name1 = s.value(QStringLiteral("Client/Player1/Name"), player + QLatin1Char('1')).toString();
+    // A name as the server will keep it: a hand-edited file may hold any text.
+    name1 = MessageContent::cleanPlayerName(
+        s.value(QStringLiteral("Client/Player1/Name"), player + QLatin1Char('1')).toString());
     color1 = bounded(s, QStringLiteral("Client/Player1/Color"), automaticColor, automaticColor,
                      playerColorCount - 1);
-    name2 = s.value(QStringLiteral("Client/Player2/Name"), player + QLatin1Char('2')).toString();
+    name2 = MessageContent::cleanPlayerName(
+        s.value(QStringLiteral("Client/Player2/Name"), player + QLatin1Char('2')).toString());
     color2 = bounded(s, QStringLiteral("Client/Player2/Color"), automaticColor, automaticColor,
                      playerColorCount - 1);
     showIntro = flag(s, QStringLiteral("Client/General/ShowIntro"), true);

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void outOfRange_data();
     void outOfRange();
     void storedValuesAreRead();
+    void namesAreKeptAsTheServerKeepsThem_data();
+    void namesAreKeptAsTheServerKeepsThem();
     void clientWriterWritesEveryKey();
     void colorsAndCache();
     void fileIsOwnerOnly();
@@ -186,6 +188,33 @@ void TestClientSettings::storedValuesAreRead()
     QCOMPARE(client.getPassword(), QStringLiteral("secret word"));
     QCOMPARE(client.getLastIp(), QStringLiteral("example.org:4000"));
     QCOMPARE(client.getLastFilter(), 5);
+}
+
+void TestClientSettings::namesAreKeptAsTheServerKeepsThem_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("name");
+    const QString sixteen = QStringLiteral("Annabella_Maria_");
+    QTest::newRow("sixteen characters") << sixteen << sixteen;
+    QTest::newRow("5000 characters") << sixteen + QString(4984, QLatin1Char('x')) << sixteen;
+    const QString smile = QString::fromUtf8("\xf0\x9f\x98\x80");
+    QTest::newRow("characters beyond 16 bits") << smile.repeated(20) << smile.repeated(16);
+    QTest::newRow("a blank") << QStringLiteral("Ann Lee") << QStringLiteral("Ann_Lee");
+}
+
+void TestClientSettings::namesAreKeptAsTheServerKeepsThem()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    {
+        QSettings file(dir.filePath("settings.ini"), QSettings::IniFormat);
+        file.setValue("Client/Player1/Name", stored);
+        file.setValue("Client/Player2/Name", stored);
+    }
+    const ClientSettings settings(dir.path());
+    QCOMPARE(settings.name1, name);
+    QCOMPARE(settings.name2, name);
 }
 
 void TestClientSettings::clientWriterWritesEveryKey()
