@@ -7,6 +7,7 @@
 
 #include "PrivateXvfb.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -82,6 +83,17 @@ bool samePicture(const QImage &shown, const QImage &expected)
         }
     }
     return differing * 200 < qint64(a.width()) * a.height();
+}
+
+// A display name that no X server serves here: no socket and no lock file.
+QByteArray unservedDisplay()
+{
+    for (int n = 77; n < 1000; ++n) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return ":" + QByteArray::number(n);
+    }
+    return QByteArray();
 }
 
 } // namespace
@@ -229,19 +241,35 @@ private slots:
         QCOMPARE(xvfb.screenSize(), QSize(1280, 1024));
     }
 
+    // Without a display, or with one that cannot be opened, the program
+    // says so and exits with 1 (no abort from Qt's platform plug-in).
+    void saysSoWithoutADisplay_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<QByteArray>("display");
+        QTest::newRow("not set") << false << QByteArray();
+        QTest::newRow("cannot be opened") << true << unservedDisplay();
+    }
+
     void saysSoWithoutADisplay()
     {
+        QFETCH(bool, named);
+        QFETCH(QByteArray, display);
+        QVERIFY(named != display.isEmpty());
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
+        if (!display.isEmpty())
+            env.insert("DISPLAY", display);
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
         process.setProcessEnvironment(env);
         process.start(BRIKWERK_CLIENT_PATH, {});
         QVERIFY(process.waitForFinished(10000));
+        const QByteArray errors = process.readAllStandardError();
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QVERIFY(process.exitCode() != 0);
-        QVERIFY(process.readAllStandardError().contains("no display"));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(errors.contains("no display"), errors.constData());
     }
 
 private:
