@@ -2,6 +2,7 @@
 
 #include "client/Client.h"
 #include "gui/DisplayModes.h"
+#include "gui/FrameLoop.h"
 #include "gui/KeyboardInput.h"
 #include "gui/MouseInput.h"
 #include "gui/SoundChannels.h"
@@ -62,7 +63,6 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
 
     videoTimer.setInterval(20);
     fpsTimer.setInterval(1000);
-    frameTimer.setInterval(0);
     textMessageTimer.setInterval(5000);
     textMessageTimer.setSingleShot(true);
     guiStateTimer.setInterval(5000);
@@ -77,8 +77,14 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     connect(&blinkTimer, &QTimer::timeout, this, &GLWidget::blink);
     connect(&videoTimer, &QTimer::timeout, this, &GLWidget::playVideo);
     fpsTimer.start();
+    // A running game is drawn continuously, everything else when it changes.
+    frameLoop = new FrameLoop(
+        this, frameTimer, [this] { repaint(); },
+        [this] { return stack.base() == GuiGame && !stack.errorShown; });
+    // The frame rate is counted each second; that draws nothing by itself.
+    frameLoop->ignoreEventsOf(&fpsTimer);
     if (services.animate)
-        frameTimer.start();
+        frameLoop->start();
 
     setAutoFillBackground(false);
     menus = std::make_unique<WidgetMenus>(*this);
@@ -133,6 +139,7 @@ void GLWidget::initializeGL()
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GLWidget::releaseGlNames,
             Qt::DirectConnection);
     scene.initializeGL(enableVSync);
+    frameLoop->setPacedBySwap(enableVSync && scene.swapControlSupported);
 }
 
 void GLWidget::releaseGlNames()
@@ -152,6 +159,7 @@ void GLWidget::setQuality(int quality)
 void GLWidget::setVSync(bool on)
 {
     scene.setVSync(on);
+    frameLoop->setPacedBySwap(on && scene.swapControlSupported);
 }
 
 void GLWidget::resizeGL(int w, int h)
@@ -422,7 +430,7 @@ void GLWidget::updateFPS()
 
 void GLWidget::updateFrames()
 {
-    update();
+    frameLoop->tick();
 }
 
 void GLWidget::blink()

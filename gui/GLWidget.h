@@ -33,6 +33,8 @@
 #include <QStringList>
 #include <QTimer>
 
+class FrameLoop;
+
 #include <memory>
 
 class Client;
@@ -425,7 +427,9 @@ public:
 
     QTimer videoTimer;
     QTimer fpsTimer;
+    // Driven by the frame loop: when a frame is drawn (see FrameLoop).
     QTimer frameTimer;
+    FrameLoop *frameLoop = nullptr;
     QTimer textMessageTimer;
     QTimer guiStateTimer;
     QTimer cameraTimer;
