@@ -88,25 +88,25 @@ private slots:
         QObject::connect(&rig.timer, &QTimer::timeout, rig.loop, &FrameLoop::tick);
         rig.loop->start();
         QTRY_VERIFY(rig.draws >= 1);
-        QTest::qWait(200); // settles the window's own events
-        const int settled = rig.draws;
-        QTest::qWait(300);
-        QCOMPARE(rig.draws, settled);
         QVERIFY(rig.loop->isTicking());
         QCOMPARE(rig.timer.interval(), FrameLoop::intervalFor(false, false,
                                                                rig.window.screen()->refreshRate()));
+        // Still: a handful of frames at most (the shared X server may send the
+        // window an event or two), where the display's rate would give 30.
+        const int before = rig.draws;
+        QTest::qWait(500);
+        QVERIFY2(rig.draws - before <= 5, qPrintable(QString::number(rig.draws - before)));
 
-        // A change (here a posted event of anyone) brings one frame.
+        // A change (here a posted event of anyone) brings a frame.
+        const int settled = rig.draws;
         QObject somebody;
         QCoreApplication::postEvent(&somebody, new QEvent(QEvent::User));
-        QTRY_COMPARE(rig.draws, settled + 1);
-        QTest::qWait(100);
-        QCOMPARE(rig.draws, settled + 1);
+        QTRY_VERIFY(rig.draws > settled);
 
         // A running game is drawn continuously.
         rig.game = true;
         rig.loop->markDirty();
-        QTRY_VERIFY(rig.draws > settled + 20);
+        QTRY_VERIFY(rig.draws > settled + 30);
         QCOMPARE(rig.timer.interval(), 0);
     }
 
