@@ -3,6 +3,7 @@
 #include "client/Client.h"
 #include "gui/DisplayModes.h"
 #include "gui/FrameLoop.h"
+#include "gui/FrameTrace.h"
 #include "gui/KeyboardInput.h"
 #include "gui/MouseInput.h"
 #include "gui/SoundChannels.h"
@@ -81,6 +82,7 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     frameLoop = new FrameLoop(
         this, frameTimer, [this] { repaint(); },
         [this] { return stack.base() == GuiGame && !stack.errorShown; });
+    frameTrace = FrameTrace::fromEnvironment();
     // The frame rate is counted each second; that draws nothing by itself.
     frameLoop->ignoreEventsOf(&fpsTimer);
     if (services.animate)
@@ -173,8 +175,12 @@ void GLWidget::resizeGL(int w, int h)
 
 void GLWidget::paintGL()
 {
+    if (frameTrace)
+        frameTrace->frameStarted();
     paintFrame(this, scene, *this, frameInputs());
     ++frames;
+    if (frameTrace)
+        frameTrace->frameEnded(blockView.trackedPosition(0), blockView.trackedPosition(1));
 }
 
 FrameInputs GLWidget::frameInputs() const

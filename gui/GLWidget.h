@@ -34,6 +34,7 @@
 #include <QTimer>
 
 class FrameLoop;
+class FrameTrace;
 
 #include <memory>
 
@@ -430,6 +431,8 @@ public:
     // Driven by the frame loop: when a frame is drawn (see FrameLoop).
     QTimer frameTimer;
     FrameLoop *frameLoop = nullptr;
+    // Opt-in record of the frames' times (BRIKWERK_FRAME_TRACE), for measuring.
+    std::unique_ptr<FrameTrace> frameTrace;
     QTimer textMessageTimer;
     QTimer guiStateTimer;
     QTimer cameraTimer;
