@@ -48,6 +48,21 @@ bool setImmutable(const QString &path, bool on)
     return ok;
 }
 
+// A file or folder made immutable for as long as this lives.
+struct Immutable
+{
+    explicit Immutable(const QString &path) : path(path), on(setImmutable(path, true)) {}
+    ~Immutable() { release(); }
+    void release()
+    {
+        if (on)
+            setImmutable(path, false);
+        on = false;
+    }
+    QString path;
+    bool on;
+};
+
 QFileDevice::Permissions groupAndOthers()
 {
     return QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
@@ -322,13 +337,9 @@ void TestClientSettings::unwritableFile()
     QTemporaryDir dir;
     const QString path = dir.filePath("settings.ini");
     writeFile(path, "[Client]\nPlayer1\\Name=Ann\n");
-    if (!setImmutable(path, true))
+    const Immutable immutable(path);
+    if (!immutable.on)
         QSKIP("the file system cannot make a file unwritable for this user");
-    struct Restore
-    {
-        QString path;
-        ~Restore() { setImmutable(path, false); }
-    } restore{path};
 
     FakeLinks fakes;
     QList<int> quits;
@@ -361,13 +372,9 @@ void TestClientSettings::failedWriteDoesNotStick()
     QTemporaryDir dir;
     const QString path = dir.filePath("settings.ini");
     writeFile(path, "[Client]\nPlayer1\\Name=Ann\n");
-    if (!setImmutable(dir.path(), true))
+    Immutable immutable(dir.path());
+    if (!immutable.on)
         QSKIP("the file system cannot make a folder unwritable for this user");
-    struct Restore
-    {
-        QString path;
-        ~Restore() { setImmutable(path, false); }
-    } restore{dir.path()};
 
     FakeLinks fakes;
     QList<int> quits;
@@ -377,7 +384,7 @@ void TestClientSettings::failedWriteDoesNotStick()
     ClientInspector::flushSettings(client);
     QCOMPARE(errors.count(), 1);
 
-    QVERIFY(setImmutable(dir.path(), false));
+    immutable.release();
     client.setColors(4, 5);
     ClientInspector::flushSettings(client);
     QCOMPARE(errors.count(), 1);
