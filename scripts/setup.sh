@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
     cmake g++
     qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools
-    libxrandr-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+    libxrandr-dev libxtst-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
     xvfb xauth x11-xserver-utils fonts-dejavu-core
     libbenchmark-dev clang-14 libclang-rt-14-dev
 )
