@@ -1,4 +1,5 @@
 #include "client/Client.h"
+#include "network/MessageContent.h"
 
 #include "client/ClientSettings.h"
 #include "client/ClientTexts.h"
@@ -616,6 +617,9 @@ void Client::processGameOver(int score, int lines, QString playtime)
 
 void Client::saveHighscore(int score, int lines, const QString &playtime)
 {
+    // Anything else would change the line's layout in the file.
+    if (!MessageContent::isPlayTime(playtime))
+        return;
     const QDateTime now = environment.now ? environment.now() : QDateTime::currentDateTime();
     const QString path = environment.directory.isEmpty()
                              ? highscoreFile

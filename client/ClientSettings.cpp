@@ -2,6 +2,7 @@
 
 #include "model/GameConstants.h"
 #include "network/MasterProtocol.h"
+#include "network/MessageContent.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,7 +36,7 @@ bool isScreenSize(int value)
 } // namespace
 
 ClientSettings::ClientSettings(const QString &directory)
-    : settings(std::make_unique<QSettings>(pathIn(directory, settingsFile), QSettings::IniFormat))
+    : path(pathIn(directory, settingsFile))
 {
     load();
 }
@@ -44,17 +45,20 @@ ClientSettings::~ClientSettings() = default;
 
 QString ClientSettings::fileName() const
 {
-    return settings->fileName();
+    return path;
 }
 
 void ClientSettings::load()
 {
     const QString player = QCoreApplication::translate("Client", "Player");
-    const QSettings &s = *settings;
-    name1 = s.value(QStringLiteral("Client/Player1/Name"), player + QLatin1Char('1')).toString();
+    const QSettings s(path, QSettings::IniFormat);
+    // A name as the server will keep it: a hand-edited file may hold any text.
+    name1 = MessageContent::cleanPlayerName(
+        s.value(QStringLiteral("Client/Player1/Name"), player + QLatin1Char('1')).toString());
     color1 = bounded(s, QStringLiteral("Client/Player1/Color"), automaticColor, automaticColor,
                      playerColorCount - 1);
-    name2 = s.value(QStringLiteral("Client/Player2/Name"), player + QLatin1Char('2')).toString();
+    name2 = MessageContent::cleanPlayerName(
+        s.value(QStringLiteral("Client/Player2/Name"), player + QLatin1Char('2')).toString());
     color2 = bounded(s, QStringLiteral("Client/Player2/Color"), automaticColor, automaticColor,
                      playerColorCount - 1);
     showIntro = flag(s, QStringLiteral("Client/General/ShowIntro"), true);
@@ -88,59 +92,69 @@ void ClientSettings::load()
     lastFilter = s.value(QStringLiteral("Cache/General/Filter"), 0).toInt();
 }
 
+SettingsValues ClientSettings::clientValues() const
+{
+    return {
+        {QStringLiteral("Client/Player1/Name"), name1},
+        {QStringLiteral("Client/Player1/Color"), color1},
+        {QStringLiteral("Client/Player2/Name"), name2},
+        {QStringLiteral("Client/Player2/Color"), color2},
+        {QStringLiteral("Client/General/ShowIntro"), showIntro},
+        {QStringLiteral("Client/General/ShowPreview"), showPreview},
+        {QStringLiteral("Client/General/ShowPointer"), showPointers},
+        {QStringLiteral("Client/General/ShowFPS"), showFPS},
+        {QStringLiteral("Client/General/InvertControl"), invertControls},
+        {QStringLiteral("Client/General/IgnoreColors"), ignoreColors},
+        {QStringLiteral("Client/General/EnableStatsSP"), enableStatsSP},
+        {QStringLiteral("Client/Audio/PlaySounds"), playSounds},
+        {QStringLiteral("Client/Video/ResWidth"), uint(resWidth)},
+        {QStringLiteral("Client/Video/ResHeight"), uint(resHeight)},
+        {QStringLiteral("Client/Video/Quality"), quality},
+        {QStringLiteral("Client/Video/EnableVSync"), enableVSync},
+    };
+}
+
+SettingsValues ClientSettings::serverValues() const
+{
+    return {
+        {QStringLiteral("Server/General/Name"), hostName},
+        {QStringLiteral("Server/General/Ranked"), hostRanked},
+        {QStringLiteral("Server/General/UsePassword"), hostUsePassword},
+        {QStringLiteral("Server/General/Password"), hostPassword},
+        {QStringLiteral("Server/General/MaxPlayers"), hostMaxPlayers},
+        {QStringLiteral("Server/General/Port"), hostPort},
+    };
+}
+
+SettingsValues ClientSettings::cacheValues() const
+{
+    return {
+        {QStringLiteral("Cache/General/IP"), lastIp},
+        {QStringLiteral("Cache/General/Filter"), lastFilter},
+    };
+}
+
 bool ClientSettings::saveClientSettings()
 {
-    if (!settings->isWritable())
-        return false;
-    protectFile();
-    QSettings &s = *settings;
-    s.setValue(QStringLiteral("Client/Player1/Name"), name1);
-    s.setValue(QStringLiteral("Client/Player1/Color"), color1);
-    s.setValue(QStringLiteral("Client/Player2/Name"), name2);
-    s.setValue(QStringLiteral("Client/Player2/Color"), color2);
-    s.setValue(QStringLiteral("Client/General/ShowIntro"), showIntro);
-    s.setValue(QStringLiteral("Client/General/ShowPreview"), showPreview);
-    s.setValue(QStringLiteral("Client/General/ShowPointer"), showPointers);
-    s.setValue(QStringLiteral("Client/General/ShowFPS"), showFPS);
-    s.setValue(QStringLiteral("Client/General/InvertControl"), invertControls);
-    s.setValue(QStringLiteral("Client/General/IgnoreColors"), ignoreColors);
-    s.setValue(QStringLiteral("Client/General/EnableStatsSP"), enableStatsSP);
-    s.setValue(QStringLiteral("Client/Audio/PlaySounds"), playSounds);
-    s.setValue(QStringLiteral("Client/Video/ResWidth"), uint(resWidth));
-    s.setValue(QStringLiteral("Client/Video/ResHeight"), uint(resHeight));
-    s.setValue(QStringLiteral("Client/Video/Quality"), quality);
-    s.setValue(QStringLiteral("Client/Video/EnableVSync"), enableVSync);
-    return commit();
+    return writeSettings(path, clientValues());
 }
 
 bool ClientSettings::saveServerSettings()
 {
-    if (!settings->isWritable())
-        return false;
-    protectFile();
-    QSettings &s = *settings;
-    s.setValue(QStringLiteral("Server/General/Name"), hostName);
-    s.setValue(QStringLiteral("Server/General/Ranked"), hostRanked);
-    s.setValue(QStringLiteral("Server/General/UsePassword"), hostUsePassword);
-    s.setValue(QStringLiteral("Server/General/Password"), hostPassword);
-    s.setValue(QStringLiteral("Server/General/MaxPlayers"), hostMaxPlayers);
-    s.setValue(QStringLiteral("Server/General/Port"), hostPort);
-    return commit();
+    return writeSettings(path, serverValues());
 }
 
 void ClientSettings::saveCache()
 {
-    if (!settings->isWritable())
-        return;
-    protectFile();
-    settings->setValue(QStringLiteral("Cache/General/IP"), lastIp);
-    settings->setValue(QStringLiteral("Cache/General/Filter"), lastFilter);
-    commit();
+    writeSettings(path, cacheValues());
 }
 
-void ClientSettings::protectFile()
+namespace {
+
+// Makes the file exist with owner-only permissions before anything is
+// written into it; a looser existing file is tightened.
+void protectFile(const QString &name)
 {
-    const QString name = settings->fileName();
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile file(name);
     if (file.exists()) {
@@ -157,12 +171,20 @@ void ClientSettings::protectFile()
         file.close();
 }
 
-bool ClientSettings::commit()
+} // namespace
+
+bool writeSettings(const QString &path, const SettingsValues &values)
 {
-    // Written at once: the game program is ended by leaving its event loop,
-    // and the last change must be on disk by then.
-    settings->sync();
-    return settings->status() == QSettings::NoError;
+    // A settings object of its own for each write: QSettings keeps the first
+    // error it met for good, and the status must be this write's.
+    QSettings settings(path, QSettings::IniFormat);
+    if (!settings.isWritable())
+        return false;
+    protectFile(path);
+    for (const auto &[key, value] : values)
+        settings.setValue(key, value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 MasterSettings MasterSettings::read(const QString &directory)

@@ -1,10 +1,19 @@
 #ifndef BRIKWERK_CLIENT_CLIENTSETTINGS_H
 #define BRIKWERK_CLIENT_CLIENTSETTINGS_H
 
+#include <QList>
+#include <QPair>
 #include <QSettings>
 #include <QString>
+#include <QVariant>
 
-#include <memory>
+// Keys and values of one write of a settings file.
+using SettingsValues = QList<QPair<QString, QVariant>>;
+
+// Writes the values into the INI file at path (created owner-only first),
+// with a settings object of its own; false when the file cannot be written
+// or the write failed.
+bool writeSettings(const QString &path, const SettingsValues &values);
 
 // The game program's options, its last hosting settings and two remembered
 // values of the server browser and the join form, kept in "settings.ini".
@@ -72,13 +81,11 @@ public:
 
 private:
     void load();
-    // Makes the file exist with owner-only permissions before anything is
-    // written into it.
-    void protectFile();
-    // Writes the changes through; false when the file could not be written.
-    bool commit();
+    SettingsValues clientValues() const;
+    SettingsValues serverValues() const;
+    SettingsValues cacheValues() const;
 
-    std::unique_ptr<QSettings> settings;
+    QString path;
 };
 
 // "masterserver.ini", read with the same keys and bounds as the dedicated

@@ -100,10 +100,11 @@ void HostJoin::host(const QString &name, int port, int maxPlayers, bool singlepl
                                        listen));
 }
 
-void HostJoin::hostListening()
+void HostJoin::hostListening(int port)
 {
     if (session.status != GamePlayer::NotConnected)
         return;
+    serverPort = port;
     if (session.singleplayer) {
         Q_EMIT connectRequested();
         return;

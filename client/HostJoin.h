@@ -68,7 +68,7 @@ Q_SIGNALS:
     void resultMasterserver(MasterserverResult result);
 
 private:
-    void hostListening();
+    void hostListening(int port);
     void hostFailed(const QString &error);
     void openMasterLink();
     void probe();

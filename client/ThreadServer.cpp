@@ -17,12 +17,28 @@ void ThreadServer::run()
     hosted.hosted = true;
     hosted.consoleLog = false;
     // The server deletes itself when its host leaves; whatever is left goes here.
-    QPointer<Server> server = new Server(name, port, maxPlayers, singleplayer, stats, serverId,
-                                         usePassword, password, hosted);
-    const bool listening = server->start(listenAddress);
+    const auto make = [&](int wanted) {
+        return new Server(name, wanted, maxPlayers, singleplayer, stats, serverId, usePassword,
+                          password, hosted);
+    };
+    QPointer<Server> server = make(port);
+    bool listening = server->start(listenAddress);
+    if (!listening && singleplayer && port != 0) {
+        // Nothing outside this program reaches a local game, so any free
+        // port will do when its own is taken (by a dedicated server, say).
+        const QString error = server->getStartError();
+        delete server;
+        server = make(0);
+        listening = server->start(listenAddress);
+        if (!listening) {
+            Q_EMIT serverStarted(false, error, port);
+            delete server;
+            return;
+        }
+    }
     if (listening)
         server->registerWithMaster();
-    Q_EMIT serverStarted(listening, server->getStartError());
+    Q_EMIT serverStarted(listening, server->getStartError(), server->getPort());
     if (listening) {
         // A stop asked for before the event loop ran would be lost otherwise.
         QTimer::singleShot(0, server, [this] {
@@ -53,12 +69,12 @@ void ServerHost::start(ThreadServer *thread)
     launched = false;
     listening = false;
     connect(thread, &ThreadServer::serverStarted, this,
-            [this, thread](bool ok, const QString &error) {
+            [this, thread](bool ok, const QString &error, int port) {
                 if (thread != current)
                     return;
                 listening = ok;
                 if (ok)
-                    Q_EMIT started();
+                    Q_EMIT started(port);
                 else
                     Q_EMIT startFailed(error);
             });
@@ -85,14 +101,23 @@ void ServerHost::stop()
         delete thread;
         return;
     }
+    // Connected before the wait: a thread that ends just after the wait gave
+    // up must still be seen to end, or the next server never starts. The
+    // thread object is the context, so a report still queued when it is
+    // deleted goes with it.
+    stopping.append(thread);
+    connect(thread, &QThread::finished, thread, [this, thread] { stopped(thread); });
     thread->requestInterruption();
     thread->exit(0);
-    if (thread->wait(stopWait)) {
+    if (waitForEnd(thread, stopWait)) {
+        stopping.removeAll(thread);
         delete thread;
-        return;
     }
-    stopping.append(thread);
-    connect(thread, &QThread::finished, this, [this, thread] { stopped(thread); });
+}
+
+bool ServerHost::waitForEnd(ThreadServer *thread, int ms)
+{
+    return thread->wait(ms);
 }
 
 void ServerHost::stopped(ThreadServer *thread)

@@ -24,8 +24,8 @@ public:
                  const QHostAddress &listenAddress = QHostAddress::Any);
 
 Q_SIGNALS:
-    // From the server thread once the server listens, or could not.
-    void serverStarted(bool listening, QString error);
+    // From the server thread once the server listens (on port), or could not.
+    void serverStarted(bool listening, QString error, int port);
 
 protected:
     void run() override;
@@ -67,8 +67,13 @@ public:
     bool isListening() const { return listening; }
 
 Q_SIGNALS:
-    void started();
+    // The server listens on port (a local game's may differ from the one asked for).
+    void started(int port);
     void startFailed(QString error);
+
+protected:
+    // Waits up to ms for a stopping thread to end; true when it has.
+    virtual bool waitForEnd(ThreadServer *thread, int ms);
 
 private:
     void launch();

@@ -303,6 +303,9 @@ private:
                              const QString target = link->probeTarget(current);
                              FUZZ_CHECK(!target.isEmpty());
                              FUZZ_CHECK(entry->getAddressText() == target);
+                             FUZZ_CHECK(entry->getMaxPlayers() >= 1 && entry->getMaxPlayers() <= 4);
+                             FUZZ_CHECK(entry->getPlayers() >= 0 &&
+                                        entry->getPlayers() <= entry->getMaxPlayers());
                              delete entry;
                              if (reactive)
                                  link->disconnectClient(-1, true);

@@ -1,6 +1,7 @@
 #include "gui/ClientMain.h"
 
 #include "client/Client.h"
+#include "gui/DisplayProbe.h"
 #include "gui/MainWindow.h"
 #include "gui/TerminationSignals.h"
 #include "model/GameConstants.h"
@@ -26,6 +27,17 @@ bool displayAvailable()
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// Qt would take the X display, and it cannot be opened (no server there, or
+// no access to it): Qt's X plug-in would abort the program.
+bool xDisplayUnusable()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((!platform.isEmpty() && !platform.startsWith("xcb")) ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    return !xDisplayOpens();
+}
+
 } // namespace
 
 void setClientSurfaceFormat(int samples)
@@ -43,6 +55,13 @@ int clientMain(int argc, char *argv[])
     if (!displayAvailable()) {
         std::fprintf(stderr, "brikwerk: no display to open the game's window on (DISPLAY is "
                              "not set). Start it from a graphical session.\n");
+        return 1;
+    }
+    if (xDisplayUnusable()) {
+        std::fprintf(stderr,
+                     "brikwerk: no display to open the game's window on (the display \"%s\" "
+                     "cannot be opened). Start it from a graphical session.\n",
+                     qgetenv("DISPLAY").constData());
         return 1;
     }
     setClientSurfaceFormat(preferredSamples);

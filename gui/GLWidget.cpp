@@ -266,7 +266,7 @@ void GLWidget::setTopState(GuiState state, QString message)
 
 void GLWidget::setLastState()
 {
-    stack.pop(false);
+    stack.popClientScreen();
 }
 
 void GLWidget::setNextGuiState(bool resetCurrentMenuEntry)
@@ -355,7 +355,7 @@ void GLWidget::processMergeBlocks(QList<GameMovement *> movements)
     }
     if (outcome.clearedRows > 0)
         hud->addPoints(outcome.points, outcome.popupRow);
-    addedScore += outcome.points;
+    addedScore = scoreSum(addedScore, outcome.points);
 }
 
 void GLWidget::displayError(QString message, bool leaveGame)
@@ -395,7 +395,7 @@ void GLWidget::audioFinished(int id)
 void GLWidget::setScore(int score, bool add)
 {
     if (add)
-        addedScore += score;
+        addedScore = scoreSum(addedScore, score);
     else
         this->score = score;
 }
@@ -638,6 +638,14 @@ void GLWidget::emitInput()
 bool GLWidget::focusNextPrevChild(bool)
 {
     return false;
+}
+
+void GLWidget::dismissError()
+{
+    if (!stack.errorShown || stack.top() != GuiMessage)
+        return;
+    guiStateTimer.stop();
+    stack.pop(true);
 }
 
 void GLWidget::openChatInput(int key)

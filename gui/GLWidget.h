@@ -133,6 +133,8 @@ public:
     void activateMenuEntry(int entry, bool backwards);
     void openChatInput(int key);
     void emitInput();
+    // Escape on an error screen: it goes at once instead of after its timer.
+    void dismissError();
 
     // Helpers the screens share.
     void clearHash();

@@ -112,12 +112,18 @@ int stepKickEntry(int entry, int count, bool backwards)
     return entry == count - 1 ? 0 : entry + 1;
 }
 
-QList<int> kickConnections(const QMap<int, GamePlayer *> &playersByKey, int ownId)
+QList<int> kickConnections(const QMap<int, GamePlayer *> &playersByKey, int ownId,
+                           int shownRows)
 {
     QList<int> connections;
     int last = -1;
+    int row = 0;
     for (const GamePlayer *player : playersByKey) {
-        if (!player || player->connId == ownId || player->connId == last)
+        if (!player)
+            continue;
+        if (row++ >= shownRows)
+            break;
+        if (player->connId == ownId || player->connId == last)
             continue;
         last = player->connId;
         connections.append(last);

@@ -47,8 +47,10 @@ int stepKickEntry(int entry, int count, bool backwards);
 
 // The connections of the kick list, in the order the player list counts
 // them: the distinct connection ids of the records other than ownId, by key
-// (connection id x 10 + local player).
-QList<int> kickConnections(const QMap<int, GamePlayer *> &playersByKey, int ownId);
+// (connection id x 10 + local player), among the first shownRows records
+// (the panel has a row for each place of the game, and no mark below).
+QList<int> kickConnections(const QMap<int, GamePlayer *> &playersByKey, int ownId,
+                           int shownRows);
 
 // The kick list is offered to the host over the lobby, and over the game
 // while Tab shows the player panel, when the game has places for players of

@@ -29,6 +29,19 @@ void GuiStateStack::pop(bool resetEntry)
     apply(top(), resetEntry);
 }
 
+void GuiStateStack::popClientScreen()
+{
+    if (!errorShown || top() != GuiMessage) {
+        pop(false);
+        return;
+    }
+    // Popping here would take the error screen and its hold away at once, and
+    // a later error would push a message screen that nothing pops.
+    const int beneath = guiStates.size() - 2;
+    if (beneath >= 1 && guiStates.at(beneath) == GuiMessage)
+        guiStates.removeAt(beneath);
+}
+
 void GuiStateStack::setBase(GuiState state, const QString &message)
 {
     if (state != GuiUnchanged) {

@@ -41,6 +41,10 @@ public:
     void push(GuiState state, bool resetEntry);
     // Removes the top (never the base); see the error screen's hold above.
     void pop(bool resetEntry);
+    // The Client takes away the screen it asked for (the message screen of a
+    // connection attempt). Under an error screen that is the message screen
+    // beneath it: the error stays up, with its hold, until its own pop.
+    void popClientScreen();
     // GuiUnchanged keeps the state and changes only the message.
     void setBase(GuiState state, const QString &message);
     void setTop(GuiState state, const QString &message);

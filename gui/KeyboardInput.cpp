@@ -56,8 +56,10 @@ void KeyboardInput::keyPress(QKeyEvent *event)
             emit w.toggleFullscreen();
         return;
     }
+    // Not over a message or error screen: the error's timer pops the top, and
+    // it must find the error screen there.
     if ((key == Qt::Key_T || key == Qt::Key_U) && (base == GuiLobby || base == GuiGame) &&
-        top != GuiPlayerName1 && top != GuiPlayerName2 && top != GuiChat) {
+        top != GuiPlayerName1 && top != GuiPlayerName2 && top != GuiChat && top != GuiMessage) {
         w.openChatInput(key);
         return;
     }
@@ -74,8 +76,14 @@ void KeyboardInput::keyPress(QKeyEvent *event)
         gameKey(key);
         return;
     case GuiMessage:
-        if (key == Qt::Key_Escape)
-            emit w.abortAction();
+        // Escape takes an error screen away; on any other message screen it
+        // gives up what the screen waits for.
+        if (key == Qt::Key_Escape) {
+            if (w.stack.errorShown)
+                w.dismissError();
+            else
+                emit w.abortAction();
+        }
         return;
     default:
         break;

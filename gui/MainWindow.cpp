@@ -40,6 +40,7 @@ MainWindow::MainWindow(const GuiSettings &options, std::unique_ptr<DisplayModes>
     // Qt replace its native window for GL when the widget comes in.
     fullscreen = true;
     applyDisplayMode();
+    setGeometry(fullscreenGeometry());
     setWindowState(Qt::WindowFullScreen);
     savedPosition = QPoint(0, 0);
     savedSize = QSize(int(resWidth), int(resHeight));
@@ -151,6 +152,20 @@ void MainWindow::applyDisplayMode()
         displayModes->apply(*mode);
 }
 
+// The whole screen in the display mode now in force. A window manager sizes
+// a fullscreen window itself; without one (a bare X server, a kiosk) the
+// window would keep whatever size it has, so it is given this one too. The
+// mode comes from the display: the screen object learns of a change later.
+QRect MainWindow::fullscreenGeometry()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint(0, 0);
+    const DisplayMode mode = displayModes->current();
+    if (mode.width > 0 && mode.height > 0)
+        return QRect(origin, QSize(mode.width, mode.height));
+    return QRect(origin, primaryScreenSize());
+}
+
 void MainWindow::setFullscreen(bool on)
 {
     fullscreen = on;
@@ -161,6 +176,7 @@ void MainWindow::setFullscreen(bool on)
         sizeChosen = false;
         applyDisplayMode();
         showFullScreen();
+        setGeometry(fullscreenGeometry());
         if (widget) {
             widget->setWindowed(false);
             widget->findResolutions();
@@ -190,5 +206,6 @@ void MainWindow::setResolution(uint width, uint height)
         applyDisplayMode();
         showNormal();
         showFullScreen();
+        setGeometry(fullscreenGeometry());
     }
 }

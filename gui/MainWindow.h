@@ -14,7 +14,8 @@ class Client;
 // The game client's only window: it switches the display to the chosen
 // resolution and goes fullscreen before anything else is built, holds the GL
 // widget as its only content, and switches between fullscreen and a window
-// on request. A close request goes to the Client, which decides when the
+// on request. Fullscreen fills the screen also where no window manager
+// does it. A close request goes to the Client, which decides when the
 // program ends. The desktop display mode comes back when the window goes.
 class MainWindow : public QMainWindow
 {
@@ -53,6 +54,7 @@ protected:
 private:
     void connectClient(Client *client);
     void applyDisplayMode();
+    QRect fullscreenGeometry();
     void setFullscreen(bool on);
 
     bool fullscreen = false;

@@ -71,7 +71,7 @@ void MouseInput::activateMenuEntry(int entry, bool backwards)
 void MouseInput::kick(int row)
 {
     // The row may name a connection that has left meanwhile: nothing then.
-    const QList<int> connections = w.players.kickConnections(w.connectionId);
+    const QList<int> connections = w.players.kickConnections(w.connectionId, w.mPlayers);
     if (row >= 0 && row < connections.size())
         emit w.changedKick(connections.at(row));
 }

@@ -126,14 +126,14 @@ void PlayerListView::reset()
     playersByKey.clear();
 }
 
-QList<int> PlayerListView::kickConnections(int ownId) const
+QList<int> PlayerListView::kickConnections(int ownId, int shownRows) const
 {
-    return GameKeys::kickConnections(playersByKey, ownId);
+    return GameKeys::kickConnections(playersByKey, ownId, shownRows);
 }
 
-int PlayerListView::countOtherPlayers(int ownId)
+int PlayerListView::countOtherPlayers(int ownId, int shownRows)
 {
-    kickCount = int(kickConnections(ownId).size());
+    kickCount = int(kickConnections(ownId, shownRows).size());
     return kickCount;
 }
 

@@ -43,10 +43,11 @@ public:
     // Empties both maps for a new game.
     void reset();
 
-    // Counts the connections other than ownId into kickCount and returns it.
-    int countOtherPlayers(int ownId);
-    // The connections of the kick list, in the order of its rows.
-    QList<int> kickConnections(int ownId) const;
+    // Counts the connections of the kick list into kickCount and returns it.
+    int countOtherPlayers(int ownId, int shownRows);
+    // The connections of the kick list, in the order of its rows: the
+    // connections other than ownId among the first shownRows records.
+    QList<int> kickConnections(int ownId, int shownRows) const;
     // The records in key order (the panel's rows).
     QList<const GamePlayer *> rows() const;
 

@@ -49,7 +49,7 @@ void WidgetHud::removePlayer(int playerId)
 
 void WidgetHud::countOtherPlayers()
 {
-    const int count = w.players.countOtherPlayers(w.connectionId);
+    const int count = w.players.countOtherPlayers(w.connectionId, w.mPlayers);
     w.currentEntry = kickEntryAfterCount(w.currentEntry, count, w.stack.top(), w.tabHeld);
 }
 

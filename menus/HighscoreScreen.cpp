@@ -142,8 +142,12 @@ void HighscoreScreen::paint(QPainter &painter, QSize size)
             text(plain, QString::number(entry->getScore()), int(x + 47 * s), r, Qt::AlignRight);
             text(plain, QString::number(entry->getLines()), int(x + 77 * s), r, Qt::AlignRight);
             text(plain, entry->getPlaytime(), int(x + 129 * s), r, Qt::AlignRight);
-            text(plain, entry->dateText(), int(x + 232 * s), r, Qt::AlignRight);
-            text(plain, entry->playersText(), int(x + 250 * s), r, Qt::AlignLeft);
+            // The dates of some locales and four long names are wider than
+            // their columns: cut them there.
+            text(plain, metrics.elidedText(entry->dateText(), Qt::ElideRight, int(97 * s)),
+                 int(x + 232 * s), r, Qt::AlignRight);
+            text(plain, metrics.elidedText(entry->playersText(), Qt::ElideRight, w - int(253 * s)),
+                 int(x + 250 * s), r, Qt::AlignLeft);
         } else {
             text(empty, QStringLiteral("..."), int(x + 47 * s), r, Qt::AlignRight);
         }

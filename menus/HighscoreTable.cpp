@@ -12,6 +12,33 @@ namespace {
 // each handled as a line of its own.
 constexpr qint64 maxLineBytes = 1023;
 
+// The score and the player count of a line as parseLine reads them, without
+// copying anything; false where parseLine refuses the line.
+bool peekLine(const char *data, qint64 size, int &score, int &playerCount)
+{
+    // Where fields 1 to 5 start, and the number of fields.
+    qint64 starts[6] = {0, 0, 0, 0, 0, 0};
+    qint64 fields = 1;
+    for (qint64 i = 0; i < size; ++i) {
+        if (data[i] != ' ')
+            continue;
+        if (fields < 6)
+            starts[fields] = i + 1;
+        ++fields;
+    }
+    if (fields < 8)
+        return false;
+    // Neither field is the last, which loses the line end.
+    auto field = [&](int k) {
+        return QByteArray::fromRawData(data + starts[k], starts[k + 1] - 1 - starts[k]);
+    };
+    playerCount = field(4).toInt();
+    if (playerCount < 1 || playerCount > HighscoreTable::pageCount || fields < playerCount + 7)
+        return false;
+    score = field(1).toInt();
+    return true;
+}
+
 } // namespace
 
 HighscoreTable::~HighscoreTable()
@@ -71,10 +98,34 @@ void HighscoreTable::load(QIODevice &device)
 {
     clear();
     char buffer[maxLineBytes + 1];
-    while (!device.atEnd()) {
+    qint64 budget = maxReadBytes;
+    if (!device.isSequential() && device.size() - device.pos() > maxReadBytes) {
+        // Only the end: lines are appended, so the newest games stay in view.
+        // The read starts with the first line that begins inside it.
+        char before = 0;
+        if (!device.seek(device.size() - maxReadBytes - 1) || !device.getChar(&before))
+            return;
+        while (before != '\n' && budget > 0) {
+            const qint64 read = device.readLine(buffer, sizeof buffer);
+            if (read <= 0)
+                return;
+            budget -= read;
+            before = buffer[read - 1];
+        }
+    }
+    while (budget > 0 && !device.atEnd()) {
         const qint64 read = device.readLine(buffer, sizeof buffer);
         if (read <= 0)
             break;
+        budget -= read;
+        // Most lines cannot reach a full table: they are not checked.
+        int score = 0;
+        int playerCount = 0;
+        if (!peekLine(buffer, read, score, playerCount))
+            continue;
+        QList<GameResult *> &entries = tables[std::size_t(playerCount - 1)];
+        if (entries.size() >= rowCount && entries.last()->getScore() >= score)
+            continue;
         HighscoreLine line;
         if (!parseLine(QByteArray(buffer, int(read)), line))
             continue;
@@ -86,9 +137,10 @@ void HighscoreTable::load(QIODevice &device)
         }
         // Behind every entry with the same or a higher score: equal scores
         // keep the order of their lines.
-        QList<GameResult *> &entries = tables[std::size_t(line.playerCount - 1)];
         const auto at = std::find_if(entries.begin(), entries.end(),
                                      [&](GameResult *e) { return e->getScore() < line.score; });
         entries.insert(at, result);
+        if (entries.size() > rowCount)
+            delete entries.takeLast();
     }
 }

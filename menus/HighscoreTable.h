@@ -22,13 +22,19 @@ struct HighscoreLine
     QString check;
 };
 
-// The valid entries of the highscore file, one table per player count 1-4,
-// each ordered from the highest score down with equal scores in file order.
-// The tables own their entries.
+// The best valid entries of the highscore file, one table per player count
+// 1-4, each ordered from the highest score down with equal scores in file
+// order. The tables own their entries.
 class HighscoreTable
 {
 public:
     static constexpr int pageCount = 4;
+    // Entries kept per table: the rows of a page.
+    static constexpr int rowCount = 10;
+    // The most of a file that is read: its end. At about a hundred bytes a
+    // line that is some ten thousand games, and a few milliseconds even when
+    // every line has to be checked.
+    static constexpr qint64 maxReadBytes = 1024 * 1024;
 
     HighscoreTable() = default;
     HighscoreTable(const HighscoreTable &) = delete;
@@ -36,12 +42,14 @@ public:
     ~HighscoreTable();
 
     // Rebuilds the tables from the file; a missing or unreadable file leaves
-    // them empty. Nothing is reported.
+    // them empty. Nothing is reported. Of a file longer than maxReadBytes
+    // only the whole lines of its last maxReadBytes are read.
     void load(const QString &fileName);
     void load(QIODevice &device);
     void clear();
 
-    // The table for playerCount players (1-4); empty for any other count.
+    // The table for playerCount players (1-4), at most rowCount entries;
+    // empty for any other count.
     const QList<GameResult *> &table(int playerCount) const;
 
     // Reads one line as the file stores it (fields joined by single spaces,

@@ -80,10 +80,18 @@ void OptionsScreen::paint(QPainter &painter, QSize size)
     const QStringList value = values(frame.optionValues(), frame.resolutions());
     for (int k = 0; k <= 10; ++k) {
         const int y = tops.at(k);
-        overlay.drawText(metrics, FormRows::entryPen(disabled(k), k == current), label.at(k), left,
-                         y, Qt::AlignLeft, Qt::TextWordWrap, true, 0);
-        overlay.drawAlignedText(metrics, value.at(k), right, y, Qt::AlignRight, Qt::TextWordWrap,
-                                true, 0);
+        const QRect labelRect =
+            overlay.drawText(metrics, FormRows::entryPen(disabled(k), k == current), label.at(k),
+                             left, y, Qt::AlignLeft, Qt::TextWordWrap, true, 0);
+        // A name is cut before its label, except while it is edited (the
+        // cursor moves in the whole text).
+        const QString shown =
+            k <= 1 && k != edited
+                ? metrics.elidedText(value.at(k), Qt::ElideRight,
+                                     right - labelRect.right() - metrics.horizontalAdvance(' '))
+                : value.at(k);
+        overlay.drawAlignedText(metrics, shown, right, y, Qt::AlignRight, Qt::TextWordWrap, true,
+                                0);
         if (k == edited)
             FormRows::drawCursor(painter, metrics, value.at(k), frame.editCursor(),
                                  frame.editAnchor(), right, y, lineHeight, frame.blinkCounter());

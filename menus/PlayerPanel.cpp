@@ -124,7 +124,10 @@ void PlayerPanel::paint(QPainter &painter, QSize size, const PlayerPanelView &vi
         const bool own = player.connId == view.ownId;
         if (own)
             painter.fillRect(QRectF(X, rowTop, P, 19.0 * s), Palette::panelFill);
-        text(nameColour(player.color), player.name, X + margin, rowTop, Qt::AlignLeft);
+        // Up to a margin before the next column: the colour, or the status.
+        text(nameColour(player.color),
+             metrics.elidedText(player.name, Qt::ElideRight, style.scaled(125.0) - 2 * margin),
+             X + margin, rowTop, Qt::AlignLeft);
 
         const QString status = statusWord(player.status);
         if (!full) {

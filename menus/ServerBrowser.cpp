@@ -191,16 +191,19 @@ void ServerBrowser::paint(QPainter &painter, QSize size)
     const bool sortable = model.masterResult == int(MasterserverResult::ListExhausted);
     const struct
     {
-        const char *title;
+        QString title;
         double centre;
-    } headers[] = {{"Name", 117}, {"Version", 245}, {"Players", 315}, {"Ping", 365}};
+    } headers[] = {{OverlayText::tr("Name"), 117},
+                   {OverlayText::tr("Version"), 245},
+                   {OverlayText::tr("Players"), 315},
+                   {OverlayText::tr("Ping"), 365}};
     for (int c = 0; c < 4; ++c) {
         const int entry = 9 + c;
         painter.setFont(!sortable          ? style.fontTable
                         : current == entry ? style.fontTableOverline
                                            : style.fontTableUnderline);
         const QRect r = overlay.drawText(painter.fontMetrics(), lines,
-                                         OverlayText::tr(headers[c].title), atX(headers[c].centre),
+                                         headers[c].title, atX(headers[c].centre),
                                          top, Qt::AlignCenter, Qt::TextWordWrap, true, 0);
         if (registering)
             rects.add(r, entry);

@@ -51,6 +51,9 @@ int ConnectionSocketAbstract::acceptConnection(qintptr socketDescriptor)
         return -1;
     }
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    // Each message is written as it is sent; none waits for the last one's
+    // acknowledgement.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     info->setSource(sourceKey(socket->peerAddress()));
     limitPendingPeers(socket->peerAddress(), connId);
     return connId;

@@ -1,6 +1,7 @@
 #include "network/MasterProtocol.h"
 
 #include "model/GameConstants.h"
+#include "network/MessageContent.h"
 
 #include <QCryptographicHash>
 #include <QSet>
@@ -187,9 +188,15 @@ std::optional<ServerInfo> readServerInfo(const QString &content, const QString &
                                        suffix);
     if (fields.at(n - 1) != expected)
         return std::nullopt;
+    // A server takes one to four players and never has more than it takes.
+    const std::optional<int> most = MessageContent::readNumber(fields.at(4), 1, maxPlayers);
+    const std::optional<int> players =
+        most ? MessageContent::readNumber(fields.at(3), 0, *most) : std::nullopt;
+    if (!players)
+        return std::nullopt;
     info.ranked = fields.at(2) == QLatin1String("T");
-    info.players = fields.at(3).toInt();
-    info.maxPlayers = fields.at(4).toInt();
+    info.players = *players;
+    info.maxPlayers = *most;
     info.usePassword = fields.at(5) == QLatin1String("T");
     return info;
 }

@@ -66,7 +66,8 @@ struct ServerInfo
 // password letter, the name (cut with limitServerName) and the signature.
 QString serverInfoContent(const ServerInfo &info, const QString &suffix);
 // The server information of a SIN content whose signature holds; nothing for
-// fewer than eight fields or another signature. The name is rejoined from
-// its fields with the spaces it was split at; numbers that are none read as 0.
+// fewer than eight fields, another signature, or counts that no server has
+// (the most players outside 1-4, the players outside 0 to that most). The
+// name is rejoined from its fields with the spaces it was split at.
 std::optional<ServerInfo> readServerInfo(const QString &content, const QString &suffix);
 } // namespace MasterProtocol

@@ -544,9 +544,23 @@ std::optional<GameOver> readGameOver(const QString &content)
     over.score = in.number();
     over.lines = in.number(0);
     over.playtime = in.text();
-    if (!in.good())
+    if (!in.good() || !isPlayTime(over.playtime))
         return std::nullopt;
     return over;
+}
+
+bool isPlayTime(const QString &text)
+{
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const qsizetype hours = text.size() - 6;
+    if (hours < 2 || hours > 6 || text.at(hours) != QLatin1Char(':') ||
+        text.at(hours + 3) != QLatin1Char(':'))
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i != hours && i != hours + 3 && !digit(text.at(i)))
+            return false;
+    }
+    return text.at(hours + 1) < QLatin1Char('6') && text.at(hours + 4) < QLatin1Char('6');
 }
 
 QString writeClientId(int clientId)

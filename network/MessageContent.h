@@ -186,7 +186,10 @@ struct GameOver
     QString playtime;
 };
 QString writeGameOver(const GameOver &over);
+// The play time is "hh:mm:ss" (hours two digits or more, up to six; minutes and
+// seconds below 60), the only form a highscore line may hold.
 std::optional<GameOver> readGameOver(const QString &content);
+bool isPlayTime(const QString &text);
 
 // One client id as the only field: CKCK, SKCK, SDSC, SSHD and SRST. With
 // allowNone, -1 is accepted too.

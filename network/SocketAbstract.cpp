@@ -133,6 +133,8 @@ void SocketAbstract::finishRelease()
 
 void SocketAbstract::processConnected()
 {
+    if (qobject_cast<QTcpSocket *>(socket.data()))
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     emit gotConnection(id);
 }
 
@@ -158,7 +160,14 @@ qint64 SocketAbstract::writeData(const QHostAddress &, int, const QByteArray &fr
     // Without a bound a peer that never reads would grow this queue for ever.
     if (socket->bytesToWrite() + frame.size() > maxQueuedBytes)
         return -1;
-    return socket->write(frame);
+    const qint64 written = socket->write(frame);
+    // Handed to the system now, not when the event loop next serves the
+    // socket (after the game's next frame). Both ends of a game's stream send
+    // without delay (LowDelayOption), or the system would hold each small
+    // message back until the peer acknowledged the one before.
+    if (written > 0)
+        socket->flush();
+    return written;
 }
 
 void SocketAbstract::readStream()

@@ -1,6 +1,7 @@
 #include "scene/FrameLayout.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -42,6 +43,11 @@ bool isMenuScreen(GuiState state)
 }
 
 } // namespace
+
+int scoreSum(int score, qint64 more)
+{
+    return int(std::clamp<qint64>(qint64(score) + more, INT_MIN, INT_MAX));
+}
 
 float sceneAspect(int width, int height)
 {
@@ -150,9 +156,10 @@ QVector<OverlayCall> overlayPlan(const OverlayInputs &in)
             y = truncated(108.0f * in.scale + 5.0f + 10.0f + 5.0f);
         }
         const QTime time = QTime(0, 0).addMSecs(in.playTimeMs);
-        const int shown = in.score != -1 ? in.score
-                                         : in.addedScore + 3600 * time.hour() + 60 * time.minute() +
-                                               time.second();
+        const int shown =
+            in.score != -1
+                ? in.score
+                : scoreSum(in.addedScore, 3600 * time.hour() + 60 * time.minute() + time.second());
         plan.append(call(OverlayStep::Score, ScreenDrawer::None, false, y, shown));
         plan.append(call(OverlayStep::Time, ScreenDrawer::None, false,
                          truncated(22.0f * in.scale + 5.0f + float(y)), 0, time));

@@ -17,6 +17,10 @@
 // gives the widest aspect; an empty widget the reference 4/3.
 float sceneAspect(int width, int height);
 
+// A score plus more points, held within int: a server can report any int as
+// a score, and the client adds its own points and seconds to it.
+int scoreSum(int score, qint64 more);
+
 struct Viewport
 {
     int x;

@@ -38,7 +38,12 @@ void setFrameState()
     glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
 
-    // From here the current colour is the ambient and diffuse material.
+    // From here the current colour is the ambient and diffuse material. It
+    // starts equal to that material, so that the scene's first colour (the
+    // room's white) is a change: Mesa copies a colour into the material only
+    // when it differs from the current one, and would otherwise keep the
+    // material above under a white room.
+    glColor4fv(materialDiffuse);
     glEnable(GL_COLOR_MATERIAL);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QOpenGLContext>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -66,9 +67,20 @@ GLuint uploadTexture(const QImage &image)
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixels.width(), pixels.height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixels.constBits());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // Every level down to 1x1, each smoothed from the one before: a texture
+    // repeated many times across a receding surface shimmers in moiré
+    // without them.
+    for (int level = 0;; ++level) {
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, pixels.width(), pixels.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels.constBits());
+        if (pixels.width() == 1 && pixels.height() == 1)
+            break;
+        pixels = pixels
+                     .scaled(std::max(1, pixels.width() / 2), std::max(1, pixels.height() / 2),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_RGBA8888);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     return name;
 }

@@ -19,8 +19,9 @@ bool loadMultitextureEntryPoints(QOpenGLContext *context);
 bool loadBufferEntryPoints(QOpenGLContext *context);
 
 // Uploads an image as an RGBA 2D texture, bottom row first as GL expects,
-// with linear filters (the image has no mipmaps). A null image gives a
-// one-texel white texture. Leaves the texture bound.
+// with its complete chain of mipmap levels, a trilinear minification filter
+// and a linear magnification filter. A null image gives a one-texel white
+// texture. Leaves the texture bound.
 GLuint uploadTexture(const QImage &image);
 
 // Fills the six faces of the bound cube-map texture with unit directions.

@@ -116,6 +116,10 @@ void drawRelief(const RoomDrawInputs &inputs, float column, int fieldsizeX, cons
         drawLightPass(inputs, room, surfaces);
     } else {
         glBindTexture(GL_TEXTURE_2D, inputs.wallTexture);
+        // The textured room of quality 1 sets this texture's minification to
+        // GL_LINEAR; repeated as finely as the relief repeats it, it breaks
+        // into moiré arcs without the mipmaps.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glColor3f(1.0f, 1.0f, 1.0f);
     }
 

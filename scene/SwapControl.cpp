@@ -9,9 +9,34 @@
 // After the Qt headers: Xlib's macros clash with Qt's names.
 #include <GL/glx.h>
 
+namespace {
+
+bool listedInEither(const char *glxExtensions, const char *glExtensions, const char *name)
+{
+    return isExtensionListed(glxExtensions, name) || isExtensionListed(glExtensions, name);
+}
+
+template <typename Pointer> Pointer glxEntryPoint(const char *name)
+{
+    return reinterpret_cast<Pointer>(glXGetProcAddressARB(reinterpret_cast<const GLubyte *>(name)));
+}
+
+} // namespace
+
+SwapControlKind chooseSwapControl(const char *glxExtensions, const char *glExtensions)
+{
+    if (listedInEither(glxExtensions, glExtensions, "GLX_EXT_swap_control"))
+        return SwapControlKind::Ext;
+    if (listedInEither(glxExtensions, glExtensions, "GLX_MESA_swap_control"))
+        return SwapControlKind::Mesa;
+    return SwapControlKind::Unavailable;
+}
+
 bool SwapControl::detect()
 {
-    swapInterval = nullptr;
+    kind = SwapControlKind::Unavailable;
+    swapIntervalExt = nullptr;
+    swapIntervalMesa = nullptr;
     display = nullptr;
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     QOpenGLContext *context = QOpenGLContext::currentContext();
@@ -20,18 +45,49 @@ bool SwapControl::detect()
     Display *dpy = x11->display();
     const char *glxList = glXQueryExtensionsString(dpy, DefaultScreen(dpy));
     const char *glList = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
-    const char *name = "GLX_EXT_swap_control";
-    if (!isExtensionListed(glxList, name) && !isExtensionListed(glList, name))
-        return false;
-    swapInterval = reinterpret_cast<SwapIntervalFunction>(
-        glXGetProcAddressARB(reinterpret_cast<const GLubyte *>("glXSwapIntervalEXT")));
+    // The lookup answers for any name, so only a listed extension is looked up.
+    switch (chooseSwapControl(glxList, glList)) {
+    case SwapControlKind::Ext:
+        swapIntervalExt = glxEntryPoint<SwapIntervalExt>("glXSwapIntervalEXT");
+        if (swapIntervalExt)
+            kind = SwapControlKind::Ext;
+        break;
+    case SwapControlKind::Mesa:
+        swapIntervalMesa = glxEntryPoint<SwapIntervalMesa>("glXSwapIntervalMESA");
+        if (swapIntervalMesa)
+            kind = SwapControlKind::Mesa;
+        break;
+    case SwapControlKind::Unavailable:
+        break;
+    }
     display = dpy;
-    return swapInterval != nullptr;
+    return isSupported();
 }
 
 void SwapControl::setInterval(QWindow *window, bool on) const
 {
-    if (!swapInterval || !window || !window->handle())
+    if (!window || !window->handle())
         return;
-    swapInterval(display, static_cast<unsigned long>(window->winId()), on ? 1 : 0);
+    const int interval = on ? 1 : 0;
+    if (kind == SwapControlKind::Ext) {
+        swapIntervalExt(display, static_cast<unsigned long>(window->winId()), interval);
+        return;
+    }
+    if (kind != SwapControlKind::Mesa || window->surfaceType() != QSurface::OpenGLSurface)
+        return;
+    // The MESA call sets the interval of the current drawable, and the
+    // widget's context draws offscreen: a context of the window's own format
+    // is made current on the window for the call, and the caller's context
+    // current again afterwards.
+    QOpenGLContext *previous = QOpenGLContext::currentContext();
+    QSurface *previousSurface = previous ? previous->surface() : nullptr;
+    QOpenGLContext onWindow;
+    onWindow.setFormat(window->format());
+    onWindow.setScreen(window->screen());
+    if (onWindow.create() && onWindow.makeCurrent(window)) {
+        swapIntervalMesa(static_cast<unsigned int>(interval));
+        onWindow.doneCurrent();
+    }
+    if (previous && previousSurface)
+        previous->makeCurrent(previousSurface);
 }

@@ -3,21 +3,37 @@
 
 class QWindow;
 
-// Vertical sync through GLX_EXT_swap_control on the window's drawable. Where
-// the X server does not offer it (Xvfb does not) it stays unsupported and
-// setting the interval does nothing.
+// The GLX extensions that set the swap interval. The EXT one names the
+// drawable; the MESA one acts on the drawable of the current context.
+enum class SwapControlKind
+{
+    Unavailable,
+    Ext,
+    Mesa
+};
+
+// Which of them the window system's and the driver's extension lists offer
+// (either list may be null): EXT where it is listed, otherwise MESA.
+SwapControlKind chooseSwapControl(const char *glxExtensions, const char *glExtensions);
+
+// Vertical sync on the window that shows the widget. Where the X server
+// offers neither extension (Xvfb does not) it stays unsupported and setting
+// the interval does nothing.
 class SwapControl
 {
 public:
-    // Looks for the extension; needs the widget's context current.
+    // Looks for the extensions; needs the widget's context current.
     bool detect();
-    bool isSupported() const { return swapInterval != nullptr; }
+    bool isSupported() const { return kind != SwapControlKind::Unavailable; }
     // 1 for on, 0 for off, on the top-level window that shows the widget.
     void setInterval(QWindow *window, bool on) const;
 
 private:
-    using SwapIntervalFunction = void (*)(void *display, unsigned long drawable, int interval);
-    SwapIntervalFunction swapInterval = nullptr;
+    using SwapIntervalExt = void (*)(void *display, unsigned long drawable, int interval);
+    using SwapIntervalMesa = int (*)(unsigned int interval);
+    SwapControlKind kind = SwapControlKind::Unavailable;
+    SwapIntervalExt swapIntervalExt = nullptr;
+    SwapIntervalMesa swapIntervalMesa = nullptr;
     void *display = nullptr;
 };
 

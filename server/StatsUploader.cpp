@@ -17,11 +17,6 @@ constexpr int statsTimeout = 10000;
 // The service answers "true"; anything much longer is not an answer.
 constexpr qint64 maxStatsBody = 4096;
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("Server", source);
-}
-
 // "Hmmss": hours without a leading zero, then two-digit minutes and seconds.
 QString statsPlaytime(qint64 millis)
 {
@@ -79,7 +74,7 @@ void StatsUploader::upload(int score, int lines, qint64 playMillis, const QStrin
     Upload upload;
     upload.url = url;
     upload.game =
-        text("players '%2', score %3, lines %4, play time %5")
+        QCoreApplication::translate("Server", "players '%2', score %3, lines %4, play time %5")
             .arg(playersText, scoreText, linesText, GameRules::formatPlayTime(playMillis));
     waiting.append(upload);
     startWaiting();
@@ -124,13 +119,13 @@ void StatsUploader::finished(QNetworkReply *reply)
         return;
 
     if (body == "true") {
-        Q_EMIT uploadEnded(-1, text("Stats successfully uploaded."));
+        Q_EMIT uploadEnded(-1, QCoreApplication::translate("Server", "Stats successfully uploaded."));
     } else if (upload->retries < maxRetries && !shuttingDown) {
         ++upload->retries;
         send(*upload);
         return;
     } else {
-        Q_EMIT uploadEnded(-2, text("The stats could not be sended."));
+        Q_EMIT uploadEnded(-2, QCoreApplication::translate("Server", "The stats could not be sended."));
     }
     running.erase(upload);
     startWaiting();

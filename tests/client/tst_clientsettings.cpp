@@ -60,10 +60,13 @@ private Q_SLOTS:
     void outOfRange_data();
     void outOfRange();
     void storedValuesAreRead();
+    void namesAreKeptAsTheServerKeepsThem_data();
+    void namesAreKeptAsTheServerKeepsThem();
     void clientWriterWritesEveryKey();
     void colorsAndCache();
     void fileIsOwnerOnly();
     void unwritableFile();
+    void failedWriteDoesNotStick();
     void masterSettings_data();
     void masterSettings();
     void masterNameIsLookedUpInTheBackground();
@@ -187,6 +190,33 @@ void TestClientSettings::storedValuesAreRead()
     QCOMPARE(client.getLastFilter(), 5);
 }
 
+void TestClientSettings::namesAreKeptAsTheServerKeepsThem_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("name");
+    const QString sixteen = QStringLiteral("Annabella_Maria_");
+    QTest::newRow("sixteen characters") << sixteen << sixteen;
+    QTest::newRow("5000 characters") << sixteen + QString(4984, QLatin1Char('x')) << sixteen;
+    const QString smile = QString::fromUtf8("\xf0\x9f\x98\x80");
+    QTest::newRow("characters beyond 16 bits") << smile.repeated(20) << smile.repeated(16);
+    QTest::newRow("a blank") << QStringLiteral("Ann Lee") << QStringLiteral("Ann_Lee");
+}
+
+void TestClientSettings::namesAreKeptAsTheServerKeepsThem()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    {
+        QSettings file(dir.filePath("settings.ini"), QSettings::IniFormat);
+        file.setValue("Client/Player1/Name", stored);
+        file.setValue("Client/Player2/Name", stored);
+    }
+    const ClientSettings settings(dir.path());
+    QCOMPARE(settings.name1, name);
+    QCOMPARE(settings.name2, name);
+}
+
 void TestClientSettings::clientWriterWritesEveryKey()
 {
     QTemporaryDir dir;
@@ -307,6 +337,37 @@ void TestClientSettings::unwritableFile()
     client.setLastFilter(3);
     QCOMPARE(errors.count(), 1);
     QCOMPARE(client.getLastFilter(), 3);
+}
+
+// A write that failed half way (the file writable, the folder not, so the
+// new file cannot replace it) says so; once the folder is writable again
+// the next write succeeds and says nothing.
+void TestClientSettings::failedWriteDoesNotStick()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    writeFile(path, "[Client]\nPlayer1\\Name=Ann\n");
+    if (!setImmutable(dir.path(), true))
+        QSKIP("the file system cannot make a folder unwritable for this user");
+    struct Restore
+    {
+        QString path;
+        ~Restore() { setImmutable(path, false); }
+    } restore{dir.path()};
+
+    FakeLinks fakes;
+    QList<int> quits;
+    Client client(fakes.environment(dir.path(), &quits));
+    QSignalSpy errors(&client, &Client::displayError);
+    client.setColors(1, 2);
+    QCOMPARE(errors.count(), 1);
+
+    QVERIFY(setImmutable(dir.path(), false));
+    client.setColors(4, 5);
+    QCOMPARE(errors.count(), 1);
+    const QSettings written(path, QSettings::IniFormat);
+    QCOMPARE(written.value("Client/Player1/Name").toString(), QStringLiteral("Ann"));
+    QCOMPARE(written.value("Client/Player1/Color").toInt(), 4);
 }
 
 void TestClientSettings::masterSettings_data()

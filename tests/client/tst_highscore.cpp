@@ -44,6 +44,7 @@ private Q_SLOTS:
     void dateText();
     void shortWriteLeavesNoHalfLine();
     void gameOverWritesTheRunningPlayers();
+    void hostilePlayTimeWritesNothing();
     void spectatorWritesNothing();
     void unwritableFileIsReported();
 };
@@ -216,6 +217,18 @@ void TestHighscore::gameOverWritesTheRunningPlayers()
     QCOMPARE(guiStates(base).last(),
              qMakePair(int(GuiGame),
                        QStringLiteral("GAME OVER (1 Point(s))\n\nPress 'r' for a new game.")));
+}
+
+// A play time that is not hh:mm:ss would end the line early or put any text
+// into the file; the game still ends.
+void TestHighscore::hostilePlayTimeWritesNothing()
+{
+    FakeClient fake;
+    fake.connect(0);
+    fake.list({{0, "Ann", GamePlayer::Playing}});
+    Q_EMIT fake.fakes.tcp->changedCGameOver(10, 1, "00:00:10\r\nforged line");
+    QVERIFY(!QFile::exists(fake.dir.filePath("highscore.dat")));
+    QCOMPARE(fake.client.getStatus(), GamePlayer::Connected);
 }
 
 void TestHighscore::spectatorWritesNothing()

@@ -37,8 +37,20 @@ public:
 protected:
     void run() override
     {
-        Q_EMIT serverStarted(true, QString());
+        Q_EMIT serverStarted(true, QString(), 0);
         QThread::msleep(3500);
+    }
+};
+
+// A host whose wait for a stopping thread gives up just as the thread ends:
+// the thread has finished when the wait says it has not.
+class LateHost : public ServerHost
+{
+protected:
+    bool waitForEnd(ThreadServer *thread, int) override
+    {
+        thread->wait();
+        return false;
     }
 };
 
@@ -56,9 +68,11 @@ private Q_SLOTS:
     void localGameListensOnLoopbackOnly();
     void networkGameWithoutMaster();
     void networkGameWithMaster();
+    void portTaken_data();
     void portTaken();
     void wholeGameToGameOver();
     void stoppingNeverHoldsTheGuiLong();
+    void threadEndingAfterTheWaitIsSeen();
 };
 
 void TestHosting::joinAddress_data()
@@ -231,17 +245,33 @@ void TestHosting::networkGameWithMaster()
     QVERIFY(waitFor([&] { return master.count("SON") >= 1; }));
 }
 
+void TestHosting::portTaken_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::newRow("a local game takes another free port") << true;
+    QTest::newRow("a network game keeps its port and its error") << false;
+}
+
 void TestHosting::portTaken()
 {
+    QFETCH(bool, local);
+    // Held on every address, as a dedicated server holds its port.
     QTcpServer holder;
-    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    QVERIFY(holder.listen(QHostAddress::Any, 0));
+    const int taken = holder.serverPort();
     RealClient real;
     QSignalSpy errors(&real.client, &Client::displayError);
     QSignalSpy last(&real.client, &Client::setGuiLastState);
-    real.client.hostGame("Local", holder.serverPort(), 1, true, false, false, false, QString());
+    real.client.hostGame("Game", taken, 1, local, false, false, false, QString());
+    if (local) {
+        QVERIFY(waitFor([&] { return real.client.getStatus() == GamePlayer::Connected; }));
+        // The holder speaks no protocol: the lobby was reached elsewhere.
+        QCOMPARE(errors.count(), 0);
+        return;
+    }
     QVERIFY(waitFor([&] { return errors.count() == 1; }));
     QVERIFY(errors.at(0).at(0).toString().startsWith("The server could not be started on port " +
-                                                     QString::number(holder.serverPort())));
+                                                     QString::number(taken)));
     QCOMPARE(last.count(), 1);
     QCOMPARE(real.client.getStatus(), GamePlayer::NotConnected);
 }
@@ -310,6 +340,20 @@ void TestHosting::stoppingNeverHoldsTheGuiLong()
     QVERIFY(started.wait(5000));
     QCOMPARE(started.count(), 2);
     QVERIFY(clock.elapsed() >= 3000);
+    QVERIFY(host.isListening());
+    host.stop();
+}
+
+void TestHosting::threadEndingAfterTheWaitIsSeen()
+{
+    LateHost host;
+    QSignalSpy started(&host, &ServerHost::started);
+    host.start(new ThreadServer("First", 0, 1, true, false, 1, false, QString()));
+    QVERIFY(started.wait(5000));
+    host.stop();
+    // The next server waits for the first to be seen ending, and starts then.
+    host.start(new ThreadServer("Next", 0, 1, true, false, 2, false, QString()));
+    QVERIFY(waitFor([&] { return started.count() == 2; }));
     QVERIFY(host.isListening());
     host.stop();
 }

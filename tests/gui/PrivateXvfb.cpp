@@ -109,6 +109,26 @@ QSize PrivateXvfb::screenSize() const
     return result;
 }
 
+bool PrivateXvfb::setScreenSize(QSize size) const
+{
+    DisplayConnection x(name);
+    if (!x.display)
+        return false;
+    const Window root = DefaultRootWindow(x.display);
+    XRRScreenConfiguration *config = XRRGetScreenInfo(x.display, root);
+    int count = 0;
+    XRRScreenSize *sizes = XRRConfigSizes(config, &count);
+    int index = 0;
+    while (index < count && QSize(sizes[index].width, sizes[index].height) != size)
+        ++index;
+    Rotation rotation = 0;
+    XRRConfigCurrentConfiguration(config, &rotation);
+    const bool done = index < count && XRRSetScreenConfig(x.display, config, root, index, rotation,
+                                                          CurrentTime) == RRSetConfigSuccess;
+    XRRFreeScreenConfigInfo(config);
+    return done;
+}
+
 unsigned long PrivateXvfb::findWindow(const QByteArray &title) const
 {
     DisplayConnection x(name);
@@ -135,27 +155,52 @@ unsigned long PrivateXvfb::findWindow(const QByteArray &title) const
     return found;
 }
 
-int PrivateXvfb::litPixels(unsigned long window) const
+QRect PrivateXvfb::windowGeometry(unsigned long window) const
+{
+    DisplayConnection x(name);
+    XWindowAttributes attributes;
+    if (!x.display || !XGetWindowAttributes(x.display, window, &attributes))
+        return QRect();
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(x.display, window, DefaultRootWindow(x.display), 0, 0, &rootX, &rootY,
+                          &child);
+    return QRect(rootX, rootY, attributes.width, attributes.height);
+}
+
+QImage PrivateXvfb::grabWindow(unsigned long window) const
 {
     DisplayConnection x(name);
     XWindowAttributes attributes;
     if (!x.display || !XGetWindowAttributes(x.display, window, &attributes) ||
         attributes.map_state != IsViewable)
-        return 0;
+        return QImage();
     XImage *image = XGetImage(x.display, window, 0, 0, unsigned(attributes.width),
                               unsigned(attributes.height), AllPlanes, ZPixmap);
     if (!image)
-        return 0;
-    int lit = 0;
+        return QImage();
+    // XGetPixel follows the image's own layout and masks.
+    QImage result(attributes.width, attributes.height, QImage::Format_RGB32);
     for (int y = 0; y < attributes.height; ++y) {
-        for (int xx = 0; xx < attributes.width; ++xx) {
-            const unsigned long p = XGetPixel(image, xx, y);
-            const int grey = int(((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff)) / 3;
-            if (grey > 64)
+        auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int xx = 0; xx < attributes.width; ++xx)
+            line[xx] = 0xff000000u | QRgb(XGetPixel(image, xx, y) & 0xffffffu);
+    }
+    XDestroyImage(image);
+    return result;
+}
+
+int PrivateXvfb::litPixels(unsigned long window) const
+{
+    const QImage image = grabWindow(window);
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int xx = 0; xx < image.width(); ++xx) {
+            if ((qRed(line[xx]) + qGreen(line[xx]) + qBlue(line[xx])) / 3 > 64)
                 ++lit;
         }
     }
-    XDestroyImage(image);
     return lit;
 }
 
@@ -187,7 +232,7 @@ unsigned long PrivateXvfb::focusWindow() const
     return focus == None || focus == PointerRoot ? 0 : focus;
 }
 
-bool PrivateXvfb::typeKey(unsigned long keysym) const
+bool PrivateXvfb::typeKey(unsigned long keysym, unsigned int state) const
 {
     const unsigned long focus = focusWindow();
     DisplayConnection x(name);
@@ -201,6 +246,7 @@ bool PrivateXvfb::typeKey(unsigned long keysym) const
     event.xkey.x = event.xkey.y = 1;
     event.xkey.x_root = event.xkey.y_root = 1;
     event.xkey.same_screen = True;
+    event.xkey.state = state;
     event.xkey.keycode = XKeysymToKeycode(x.display, KeySym(keysym));
     // A release and a press with the same time would make a held key's
     // repeat: each event gets a later time.

@@ -2,7 +2,9 @@
 #define BRIKWERK_TESTS_GUI_PRIVATEXVFB_H
 
 #include <QByteArray>
+#include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QSize>
 
 #include <memory>
@@ -26,8 +28,15 @@ public:
     bool addMode(QSize size);
     // The screen's size now, as a fresh client sees it.
     QSize screenSize() const;
+    // Switches the screen to the mode of that size, as a killed game can
+    // leave it otherwise; false when there is no such mode.
+    bool setScreenSize(QSize size) const;
     // A mapped top-level window with this title: its id, 0 when there is none.
     unsigned long findWindow(const QByteArray &title) const;
+    // Where the window is on the screen and how big; empty when it is gone.
+    QRect windowGeometry(unsigned long window) const;
+    // The window's pixels as the X server holds them (RGB32); null when unmapped.
+    QImage grabWindow(unsigned long window) const;
     // How many pixels of the window are lit (grey above 64), 0 when unmapped.
     int litPixels(unsigned long window) const;
     // Asks the window to close, as a window manager's close button does.
@@ -37,8 +46,11 @@ public:
     unsigned long focusWindow() const;
     // A press and release of the key with this keysym, delivered as the
     // keyboard's are: to the window with the input focus. False when no
-    // window has it (the keys would go nowhere).
-    bool typeKey(unsigned long keysym) const;
+    // window has it (the keys would go nowhere). The state holds the
+    // modifiers held meanwhile, as X's masks.
+    bool typeKey(unsigned long keysym, unsigned int state = 0) const;
+    // X's Mod1Mask: Alt.
+    static constexpr unsigned int altMask = 1u << 3;
 
 private:
     QProcess server;

@@ -262,6 +262,23 @@ private slots:
         QCOMPARE(rig.counters(), counters({{1, 1}}));
     }
 
+    // A server that lists more players than the game has places: the panel
+    // shows a row per place, and the keys reach only the marks shown.
+    void kickListCountsShownRows()
+    {
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        rig.enterGame(GuiLobby, false, true, false, 2);
+        const auto waiting = GamePlayer::Connected;
+        w.updatePlayerlist({1, 0, 2, 3}, {"Me", "Ann", "Bob", "Cid"}, {-1, -1, -1, -1},
+                           {waiting, waiting, waiting, waiting});
+        QCOMPARE(w.players.kickCount, 1);
+        SignalLog log(&w);
+        rig.send(key(Qt::Key_Down) + key(Qt::Key_Down) + key(Qt::Key_Return));
+        QCOMPARE(w.currentEntry, 0);
+        QCOMPARE(log.emitted(), QStringList{"changedKick(0)"});
+    }
+
     // An empty kick list: the keys keep the entry, choosing kicks no one.
     void emptyKickList()
     {
@@ -338,6 +355,75 @@ private slots:
         QVERIFY(w.blinkTimer.isActive());
         rig.send(typed(QString(120, QLatin1Char('z'))));
         QCOMPARE(w.chatText.size(), 100);
+    }
+
+    // The error screen keeps the input: no chat opens over it, so its timer's
+    // pop finds it on top and the player is back where the error came.
+    void noChatOverTheErrorScreen_data()
+    {
+        QTest::addColumn<GuiState>("base");
+        QTest::addColumn<Keys>("keys");
+        QTest::newRow("T in the lobby") << GuiLobby << key(Qt::Key_T) + typed("x");
+        QTest::newRow("U in a game") << GuiGame << key(Qt::Key_U) + typed("x");
+    }
+    void noChatOverTheErrorScreen()
+    {
+        QFETCH(GuiState, base);
+        QFETCH(Keys, keys);
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        rig.enterGame(base, true);
+        w.displayError("The options could not be saved.", false);
+        rig.send(keys);
+        QCOMPARE(w.stack.guiStates, (States{base, GuiMessage}));
+        w.setNextGuiState(); // the error timer
+        QCOMPARE(w.stack.guiStates, States{base});
+        QVERIFY(!w.stack.errorShown);
+    }
+
+    // Escape takes an error screen away at once; it gives up nothing.
+    void escapeDismissesTheErrorScreen()
+    {
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        rig.enterGame(GuiLobby, false);
+        w.displayError("E", false);
+        QVERIFY(w.guiStateTimer.isActive());
+        SignalLog log(&w);
+        rig.send(key(Qt::Key_Escape));
+        QCOMPARE(w.stack.guiStates, States{GuiLobby});
+        QVERIFY(!w.stack.errorShown);
+        QVERIFY(!w.guiStateTimer.isActive());
+        QCOMPARE(log.emitted(), QStringList{});
+    }
+
+    // A failed join reports its error and takes its own message screen away;
+    // a second error while the first shows joins it, and one pop (or Escape)
+    // leaves the menu the join came from.
+    void reportThenSecondErrorEndsAtTheMenu_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("error timer") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void reportThenSecondErrorEndsAtTheMenu()
+    {
+        QFETCH(bool, byEscape);
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        rig.setStates({GuiMainMenu, GuiMultiplayerMenu, GuiMessage});
+        w.displayError("The server could not be found.", false);
+        w.setBaseState(GuiUnchanged, QString());
+        w.setLastState();
+        QCOMPARE(w.stack.guiStates, (States{GuiMainMenu, GuiMultiplayerMenu, GuiMessage}));
+        QVERIFY(w.stack.errorShown);
+        w.displayError("The options could not be saved.", false);
+        if (byEscape)
+            rig.send(key(Qt::Key_Escape));
+        else
+            w.setNextGuiState();
+        QCOMPARE(w.stack.guiStates, (States{GuiMainMenu, GuiMultiplayerMenu}));
+        QVERIFY(!w.stack.errorShown);
     }
 
 private:

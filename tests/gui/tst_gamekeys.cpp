@@ -136,9 +136,13 @@ private slots:
             players.push_back(std::make_unique<GamePlayer>(conn, QStringLiteral("p"), 0, false, 2));
             byKey.insert(key, players.back().get());
         }
-        QCOMPARE(GameKeys::kickConnections(byKey, 5), (QList<int>{3, 7, 9}));
-        QCOMPARE(GameKeys::kickConnections(byKey, 3), (QList<int>{5, 7, 9}));
-        QCOMPARE(GameKeys::kickConnections({}, 3), QList<int>{});
+        QCOMPARE(GameKeys::kickConnections(byKey, 5, 6), (QList<int>{3, 7, 9}));
+        QCOMPARE(GameKeys::kickConnections(byKey, 3, 6), (QList<int>{5, 7, 9}));
+        QCOMPARE(GameKeys::kickConnections({}, 3, 4), QList<int>{});
+        // Only the rows shown count.
+        QCOMPARE(GameKeys::kickConnections(byKey, 5, 3), QList<int>{3});
+        QCOMPARE(GameKeys::kickConnections(byKey, 3, 4), (QList<int>{5, 7}));
+        QCOMPARE(GameKeys::kickConnections(byKey, 3, 0), QList<int>{});
     }
 
     void kickListActive_data()

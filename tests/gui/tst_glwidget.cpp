@@ -376,6 +376,13 @@ private slots:
         w.setScore(30, true);
         QCOMPARE(w.addedScore, 150);
         QCOMPARE(w.score, -1);
+        // A snapshot's score is any int: the sum stays within int.
+        w.setScore(INT_MAX - 100, true);
+        QCOMPARE(w.addedScore, INT_MAX);
+        w.setScore(INT_MIN, true);
+        w.setScore(INT_MIN, true);
+        QCOMPARE(w.addedScore, INT_MIN);
+        w.addedScore = 150;
         w.setScore(900, false);
         QCOMPARE(w.score, 900);
         w.setScore(-1, false);

@@ -65,6 +65,9 @@ private slots:
         QCOMPARE(w.windowTitle(), QString("Brikwerk Beta 0.92"));
         QVERIFY(w.isFullscreen());
         QCOMPARE(rig.modes->applied, (QList<DisplayMode>{{1024, 768, 32, 60}}));
+        // The whole screen in that mode, whether a window manager would see
+        // to it or not.
+        QCOMPARE(w.geometry(), QRect(0, 0, 1024, 768));
         GLWidget *widget = w.glWidget();
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget(), w.centralWidget());

@@ -113,9 +113,9 @@ private slots:
         PlayerListView view;
         QVERIFY(apply(view, list, ownId));
         QCOMPARE(::keys(view), keys);
-        QCOMPARE(joined(view.kickConnections(ownId)), kickConnections);
-        QCOMPARE(view.countOtherPlayers(ownId), int(view.kickConnections(ownId).size()));
-        QCOMPARE(view.kickCount, int(view.kickConnections(ownId).size()));
+        QCOMPARE(joined(view.kickConnections(ownId, 4)), kickConnections);
+        QCOMPARE(view.countOtherPlayers(ownId, 4), int(view.kickConnections(ownId, 4).size()));
+        QCOMPARE(view.kickCount, int(view.kickConnections(ownId, 4).size()));
         QCOMPARE(joined({view.ownSlots[0], view.ownSlots[1]}), ownSlots);
         for (const GamePlayer *record : view.playersByKey)
             QCOMPARE(record->ping, 999);
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(keys(view), QString("0=Me 10=Anna 30=Dan"));
         QCOMPARE(view.playerSlots.value(2)->color, 3);
         QVERIFY(view.playerSlots.value(2)->autoColor);
-        QCOMPARE(view.countOtherPlayers(0), 2);
+        QCOMPARE(view.countOtherPlayers(0, 4), 2);
 
         // A list that names the own connection no more leaves the own slots.
         QVERIFY(apply(view, emptySlot + " 1/Anna/4/3 3/Dan/3/1 " + emptySlot, 0));
@@ -284,7 +284,7 @@ private slots:
             records << record;
         view.remove(connId);
         QCOMPARE(::keys(view), keys);
-        QCOMPARE(view.countOtherPlayers(0), kickCount);
+        QCOMPARE(view.countOtherPlayers(0, 4), kickCount);
         // Every record left the slot map with its deletion: none is left
         // behind in either map, none is lost without being freed.
         for (const QPointer<GamePlayer> &record : records)

@@ -1,10 +1,13 @@
-// The brikwerk program itself, on an X server of the test's own: it opens
-// its window with its title and paints it, takes keys at once, quits through
-// the window's close request, gives a changed display mode back on exit and
-// on SIGTERM, and says plainly when there is no display.
+// The brikwerk program itself, on an X server of the test's own and without
+// a window manager: it opens its window with its title and paints it, fills
+// the screen itself, shows the whole frame in a window of another size,
+// takes keys at once, quits through the window's close request, gives a
+// changed display mode back on exit and on SIGTERM, and says plainly when
+// there is no display.
 
 #include "PrivateXvfb.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -54,9 +57,44 @@ public:
                process.exitCode() == 0;
     }
 
+    // The game's own screenshot (F11), once it is written whole.
+    QImage screenshot() const { return QImage(dir.filePath("screenshots/sc_00000.png")); }
+
     QTemporaryDir dir;
     QProcess process;
 };
+
+// The same picture within a tolerance: the same size, and almost every pixel
+// within a small difference in each channel.
+bool samePicture(const QImage &shown, const QImage &expected)
+{
+    if (shown.isNull() || shown.size() != expected.size())
+        return false;
+    const QImage a = shown.convertToFormat(QImage::Format_RGB32);
+    const QImage b = expected.convertToFormat(QImage::Format_RGB32);
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (qAbs(qRed(la[x]) - qRed(lb[x])) > 24 || qAbs(qGreen(la[x]) - qGreen(lb[x])) > 24 ||
+                qAbs(qBlue(la[x]) - qBlue(lb[x])) > 24)
+                ++differing;
+        }
+    }
+    return differing * 200 < qint64(a.width()) * a.height();
+}
+
+// A display name that no X server serves here: no socket and no lock file.
+QByteArray unservedDisplay()
+{
+    for (int n = 77; n < 1000; ++n) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return ":" + QByteArray::number(n);
+    }
+    return QByteArray();
+}
 
 } // namespace
 
@@ -69,6 +107,13 @@ private slots:
     {
         QVERIFY(xvfb.isRunning());
         QVERIFY(xvfb.addMode(QSize(800, 600)));
+    }
+
+    // A game killed by a failed test leaves its mode behind.
+    void cleanup()
+    {
+        if (xvfb.screenSize() != QSize(1280, 1024))
+            QVERIFY(xvfb.setScreenSize(QSize(1280, 1024)));
     }
 
     void opensPaintsAndClosesThroughTheWindow()
@@ -102,6 +147,71 @@ private slots:
         QVERIFY(program.endsCleanly());
     }
 
+    // No window manager sizes a fullscreen window here: the game fills the
+    // screen itself, in the mode it switched to, or at the desktop's size
+    // where the display has no mode of the resolution. Alt+Return gives a
+    // window of the resolution's size and then the whole screen again.
+    void fillsTheScreen_data()
+    {
+        QTest::addColumn<QSize>("resolution");
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("desktop size") << QSize(0, 0) << QSize(1280, 1024);
+        QTest::newRow("mode switched") << QSize(800, 600) << QSize(800, 600);
+        QTest::newRow("no such mode") << QSize(1024, 768) << QSize(1280, 1024);
+    }
+
+    void fillsTheScreen()
+    {
+        QFETCH(QSize, resolution);
+        QFETCH(QSize, screen);
+        Program program(xvfb, resolution);
+        unsigned long window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(xvfb.screenSize(), screen, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(xvfb.windowGeometry(window), QRect(QPoint(0, 0), screen), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(xvfb.focusWindow(), window, 5000);
+
+        QVERIFY(xvfb.typeKey(XK_Return, PrivateXvfb::altMask));
+        const QSize windowed = resolution.isEmpty() ? QSize(1280, 1024) : resolution;
+        QTRY_COMPARE_WITH_TIMEOUT(xvfb.windowGeometry(window).size(), windowed, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(xvfb.screenSize(), QSize(1280, 1024), 5000);
+        QVERIFY(xvfb.typeKey(XK_Return, PrivateXvfb::altMask));
+        QTRY_COMPARE_WITH_TIMEOUT(xvfb.screenSize(), screen, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(xvfb.windowGeometry(window), QRect(QPoint(0, 0), screen), 5000);
+        xvfb.requestClose(window);
+        QVERIFY(program.endsCleanly());
+    }
+
+    // A window smaller than the screen shows the frame whole and in its
+    // colours: what the X server holds for the window is the game's own
+    // screenshot of the same (still) main menu.
+    void windowShowsTheWholeFrame_data()
+    {
+        QTest::addColumn<QSize>("resolution");
+        QTest::newRow("640x480") << QSize(640, 480);
+        QTest::newRow("800x600") << QSize(800, 600);
+    }
+
+    void windowShowsTheWholeFrame()
+    {
+        QFETCH(QSize, resolution);
+        Program program(xvfb, resolution);
+        unsigned long window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(xvfb.focusWindow(), window, 5000);
+        QVERIFY(xvfb.typeKey(XK_Return, PrivateXvfb::altMask));
+        QTRY_COMPARE_WITH_TIMEOUT(xvfb.screenSize(), QSize(1280, 1024), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(xvfb.windowGeometry(window), QRect(QPoint(0, 0), resolution),
+                                  5000);
+        QVERIFY(xvfb.typeKey(XK_F11));
+        QImage screenshot;
+        QTRY_VERIFY_WITH_TIMEOUT(!(screenshot = program.screenshot()).isNull(), 10000);
+        QCOMPARE(screenshot.size(), resolution);
+        QTRY_VERIFY_WITH_TIMEOUT(samePicture(xvfb.grabWindow(window), screenshot), 5000);
+        xvfb.requestClose(window);
+        QVERIFY(program.endsCleanly());
+    }
+
     void displayModeBackAfterClosing()
     {
         Program program(xvfb, QSize(800, 600));
@@ -131,19 +241,35 @@ private slots:
         QCOMPARE(xvfb.screenSize(), QSize(1280, 1024));
     }
 
+    // Without a display, or with one that cannot be opened, the program
+    // says so and exits with 1 (no abort from Qt's platform plug-in).
+    void saysSoWithoutADisplay_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<QByteArray>("display");
+        QTest::newRow("not set") << false << QByteArray();
+        QTest::newRow("cannot be opened") << true << unservedDisplay();
+    }
+
     void saysSoWithoutADisplay()
     {
+        QFETCH(bool, named);
+        QFETCH(QByteArray, display);
+        QVERIFY(named != display.isEmpty());
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
+        if (!display.isEmpty())
+            env.insert("DISPLAY", display);
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
         process.setProcessEnvironment(env);
         process.start(BRIKWERK_CLIENT_PATH, {});
         QVERIFY(process.waitForFinished(10000));
+        const QByteArray errors = process.readAllStandardError();
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QVERIFY(process.exitCode() != 0);
-        QVERIFY(process.readAllStandardError().contains("no display"));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(errors.contains("no display"), errors.constData());
     }
 
 private:

@@ -17,7 +17,8 @@ struct Run
 };
 
 // Script words: "base S [text]", "top S [text]", "push S" (entry reset),
-// "pushkeep S", "pop" (entry reset), "last" (entry kept), "reset",
+// "pushkeep S", "pop" (entry reset), "last" (entry kept), "client" (the
+// Client's pop of its own screen), "reset",
 // "error [text]", "errorleave [text]", "msg text", "next"; separated by ";".
 Run run(const QString &script)
 {
@@ -41,6 +42,8 @@ Run run(const QString &script)
             stack.pop(true);
         else if (op == "last")
             stack.pop(false);
+        else if (op == "client")
+            stack.popClientScreen();
         else if (op == "reset")
             stack.resetToBase();
         else if (op == "error")
@@ -152,6 +155,26 @@ private slots:
                                                              << "1"
                                                              << "1r 22r 1r"
                                                              << "|A/B";
+        QTest::newRow("the client's pop without an error pops the top")
+            << "base 1; push 22; client"
+            << "1"
+            << "1r 22r 1-"
+            << "";
+        QTest::newRow("the client's pop under an error takes the message screen beneath")
+            << "base 1; push 3; push 22; error A; client"
+            << "1 3 22"
+            << "1r 3r 22r 22r"
+            << "|A";
+        QTest::newRow("a second error after a report leaves one screen to pop")
+            << "base 1; push 3; push 22; error A; client; error B; pop"
+            << "1 3"
+            << "1r 3r 22r 22r 3r"
+            << "|A/B";
+        QTest::newRow("the client's pop under an error spares other screens")
+            << "base 1; push 3; error A; client; pop"
+            << "1 3"
+            << "1r 3r 22r 3r"
+            << "|A";
         QTest::newRow("leaving the game from the in-game menu ends at the main menu")
             << "base 20; push 8; errorleave E; pop"
             << "1"
@@ -212,6 +235,9 @@ private slots:
         r = run("base 19; error E; reset; pop");
         QVERIFY(!r.errorShown);
         QVERIFY(!r.resetDeferred);
+        // The Client's pop of its own screen leaves the error's hold.
+        r = run("base 1; push 22; error A; client");
+        QVERIFY(r.errorShown);
         // Without an error the reset happens at once and nothing waits.
         r = run("base 19; push 8; reset");
         QVERIFY(!r.resetDeferred);

@@ -349,6 +349,30 @@ private slots:
                  states.last() == GuiOptions ? Palette::title : Palette::dimmed);
     }
 
+    // A name wider than its room is cut with an ellipsis before the label;
+    // one being edited is shown whole (the cursor moves in it).
+    void optionsLongName()
+    {
+        Screens s({GuiMainMenu, GuiOptions});
+        s.frame.options.name1 = QString(5000, QLatin1Char('W'));
+        s.frame.options.name2 = "Bea";
+        const Painted p = paint(s.screens.options);
+        const QFontMetrics metrics(s.frame.style.fontMenu);
+        const RecordedTexts::Item label = p.texts.find(OptionsScreen::labels().at(0));
+        const auto name = std::find_if(p.texts.items.begin(), p.texts.items.end(),
+                                       [](const auto &item) { return item.text.startsWith("WW"); });
+        QVERIFY(name != p.texts.items.end());
+        QVERIFY2(name->baseline.x() > label.baseline.x() + metrics.horizontalAdvance(label.text),
+                 qPrintable(QString::number(name->baseline.x())));
+        QVERIFY(name->text.endsWith(QChar(0x2026)));
+        QCOMPARE(name->baseline.y(), label.baseline.y());
+        QCOMPARE(p.texts.count("Bea"), 1);
+
+        Screens editing({GuiMainMenu, GuiOptions, GuiPlayerName1});
+        editing.frame.options.name1 = QString(12, QLatin1Char('W'));
+        QCOMPARE(paint(editing.screens.options).texts.count(QString(12, QLatin1Char('W'))), 1);
+    }
+
     // The browser's status line for each answer of the master server.
     void browserStatus_data()
     {

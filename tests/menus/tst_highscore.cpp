@@ -7,6 +7,7 @@
 #include "TextRecorder.h"
 
 #include "client/GameResult.h"
+#include "client/Highscore.h"
 #include "menus/EntryRects.h"
 #include "menus/HighscoreScreen.h"
 #include "menus/Palette.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +68,30 @@ int totalEntries(const HighscoreTable &table)
     return total;
 }
 
+// A valid one-player line; the name's length sets the line's length.
+QByteArray validLine(int score, const QString &name = QStringLiteral("Ada"))
+{
+    return Highscore::line(QDateTime(QDate(2026, 5, 1), QTime(10, 0)), score, 1,
+                           QStringLiteral("00:01:00"), {name})
+        .toUtf8();
+}
+
+// A file that counts the bytes read from it.
+class CountingFile : public QFile
+{
+public:
+    using QFile::QFile;
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = QFile::readData(data, maxSize);
+        bytesRead += std::max<qint64>(n, 0);
+        return n;
+    }
+};
+
 QList<int> scores(const HighscoreTable &table, int n)
 {
     QList<int> result;
@@ -94,9 +120,10 @@ private slots:
         FakeFrame frame({GuiMainMenu, GuiHighscore});
         HighscoreScreen screen(frame);
         screen.loadHighscore();
+        // Only what the page shows is kept.
         QCOMPARE(scores(screen.table(), 2),
-                 (QList<int>{1200, 1100, 1000, 900, 800, 700, 600, 500, 400, 300, 200, 100}));
-        QCOMPARE(totalEntries(screen.table()), 12);
+                 (QList<int>{1200, 1100, 1000, 900, 800, 700, 600, 500, 400, 300}));
+        QCOMPARE(totalEntries(screen.table()), 10);
 
         // Page 2 shows the ten highest and leaves out the two lowest.
         screen.setPage(2);
@@ -210,6 +237,52 @@ private slots:
         QCOMPARE(totalEntries(table), accepted + 1);
     }
 
+    // A file longer than the reader takes: only its end is read, from the
+    // first whole line on (the newest games; the file is only appended to).
+    void longFile_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("line starts where the read starts") << 0 << true;
+        QTest::newRow("line starts one byte later") << 1 << true;
+        QTest::newRow("line starts one byte earlier") << -1 << false;
+    }
+    void longFile()
+    {
+        QFETCH(int, offset);
+        QFETCH(bool, shown);
+        const qint64 window = HighscoreTable::maxReadBytes;
+        const QByteArray filler = validLine(500);
+        const QByteArray marked = validLine(900);
+        // The best game first, far before the part that is read.
+        QByteArray bytes = validLine(9000);
+        while (bytes.size() < 64 * 1024)
+            bytes += filler;
+        // Then the marked line, offset bytes after the start of the last
+        // window bytes, and whole lines up to the end.
+        const qint64 size = bytes.size() + window - offset;
+        bytes += marked;
+        qint64 rest = size - bytes.size();
+        while (rest > 2 * filler.size()) {
+            bytes += filler;
+            rest -= filler.size();
+        }
+        const QByteArray last = validLine(500, QString(int(rest - filler.size() + 3), 'b'));
+        QCOMPARE(last.size(), rest);
+        bytes += last;
+        QCOMPARE(bytes.size() - bytes.indexOf(marked), window - offset);
+        writeFile(bytes);
+
+        HighscoreTable table;
+        CountingFile file(QStringLiteral("highscore.dat"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        table.load(file);
+        QVERIFY2(file.bytesRead < window + 32 * 1024, qPrintable(QString::number(file.bytesRead)));
+        QCOMPARE(totalEntries(table), 10);
+        QCOMPARE(table.table(1).first()->getScore(), shown ? 900 : 500);
+        QCOMPARE(table.table(1).last()->getScore(), 500);
+    }
+
     void missingFile()
     {
         HighscoreTable table;
@@ -232,6 +305,75 @@ private slots:
         const RecordedTexts recorder = paint(screen, frame);
         QCOMPARE(recorder.count(QStringLiteral("14.03.26 21:26")), 1);
         QCOMPARE(recorder.count(QStringLiteral("15.03.26 08:00")), 1);
+    }
+
+    // At 1280x1024 no text of a row crosses a column line or the panel's
+    // edge: long dates and names are cut. The dates of other locales are
+    // checked in processes of their own (the system locale is read once).
+    void columns()
+    {
+        const QDateTime when(QDate(2026, 12, 15), QTime(4, 1, 28));
+        const QString longest(16, QLatin1Char('W')); // the longest name a server keeps
+        writeFile(Highscore::line(when, 1000, 100, QStringLiteral("00:01:09"),
+                                  {longest, longest, longest, longest})
+                      .toUtf8() +
+                  Highscore::line(when, 90, 9, QStringLiteral("00:01:09"), {QStringLiteral("Ada")})
+                      .toUtf8());
+        FakeFrame frame({GuiMainMenu, GuiHighscore}, QSize(1280, 1024));
+        HighscoreScreen screen(frame);
+        screen.loadHighscore();
+        const double s = frame.style.scale;
+        const int w = int(570 * s);
+        const int x = (1280 - w) / 2;
+        const int y = (1024 - int(195 * s)) / 2;
+        QList<int> lines{x};
+        for (const double column : {15.0, 50.0, 80.0, 132.0, 235.0})
+            lines << int(x + column * s);
+        lines << x + w;
+        const QFontMetrics metrics(frame.style.fontTable);
+        for (const int page : {1, 4}) {
+            screen.setPage(page);
+            frame.rects.clear();
+            const RecordedTexts recorder = paint(screen, frame);
+            const int top = int(s * 45 + y);
+            int cells = 0;
+            for (const RecordedTexts::Item &item : recorder.items) {
+                if (item.baseline.y() < top || item.baseline.y() > top + 15 * s)
+                    continue; // not in the first row
+                ++cells;
+                const double left = item.baseline.x();
+                const double right = left + metrics.horizontalAdvance(item.text);
+                bool inside = false;
+                for (int k = 0; k + 1 < lines.size(); ++k)
+                    inside = inside || (left > lines.at(k) && right <= lines.at(k + 1));
+                QVERIFY2(inside, qPrintable(QStringLiteral("%1 from %2 to %3")
+                                                .arg(item.text)
+                                                .arg(left - x)
+                                                .arg(right - x)));
+            }
+            QVERIFY(cells >= 6);
+        }
+    }
+
+    void columnsInOtherLocales_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << "C.UTF-8";
+        QTest::newRow("English (United States)") << "en_US.UTF-8";
+        QTest::newRow("Tamil (India)") << "ta_IN.UTF-8";
+    }
+    void columnsInOtherLocales()
+    {
+        QFETCH(QString, locale);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BRIKWERK_TEST_LOCALE"), locale);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("columns")});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAll().constData());
     }
 
     void pageLabels_data()
@@ -370,8 +512,9 @@ private:
 
 int main(int argc, char **argv)
 {
-    // Short dates as a German system shows them.
-    qputenv("LC_ALL", "de_DE.UTF-8");
+    // Short dates as a German system shows them, unless another locale is asked for.
+    const QByteArray locale = qgetenv("BRIKWERK_TEST_LOCALE");
+    qputenv("LC_ALL", locale.isEmpty() ? QByteArray("de_DE.UTF-8") : locale);
     QGuiApplication app(argc, argv);
     TestHighscore test;
     return QTest::qExec(&test, argc, argv);

@@ -297,6 +297,41 @@ private slots:
         QCOMPARE(texts.find("Ann").pen, Palette::outline);
     }
 
+    // The longest name a server keeps is cut with an ellipsis before the
+    // next column (the colour, or in the compact panel the status).
+    void longName_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("lobby") << true << QSize(640, 480);
+        QTest::newRow("lobby, 1280x1024") << true << QSize(1280, 1024);
+        QTest::newRow("game") << false << QSize(640, 480);
+    }
+    void longName()
+    {
+        QFETCH(bool, full);
+        QFETCH(QSize, size);
+        const OverlayStyle style = styleFor(size);
+        Players players;
+        PlayerPanelView view;
+        const QString longest(16, QLatin1Char('W'));
+        view.entries = {players.add(0, longest, 1, false, GamePlayer::Ready),
+                        players.add(1, "Ann", 2, false, GamePlayer::Ready)};
+        view.rows = 2;
+        view.ownId = 0;
+        view.top = full ? GuiLobby : GuiGame;
+        EntryRects rects;
+        const RecordedTexts texts = paintPanel(style, view, full, rects);
+        const QRect panel = PlayerPanel(style).panelRect(size, 2, full, false);
+        const auto name = std::find_if(texts.items.begin(), texts.items.end(),
+                                       [](const Item &item) { return item.text.startsWith("WW"); });
+        QVERIFY(name != texts.items.end());
+        QVERIFY2(rightEdge(*name, style.fontHud) < panel.left() + style.scaled(125.0),
+                 qPrintable(name->text));
+        QVERIFY(name->text.endsWith(QChar(0x2026)));
+        QCOMPARE(texts.count("Ann"), 1);
+    }
+
     // --- score, time and frame rate -----------------------------------------
 
     void boxes_data()

@@ -108,6 +108,17 @@ private slots:
         QCOMPARE(f.accepted.last(), 0);
     }
 
+    // Each message leaves as it is sent: the system must not hold a small one
+    // back until the peer acknowledges the last (which it delays by 40 ms).
+    void acceptedStreamSendsWithoutDelay()
+    {
+        TcpFixture f;
+        auto client = f.connectClient();
+        QVERIFY(client);
+        QAbstractSocket *accepted = f.link.findConnection(0)->getSocket()->getSocket();
+        QCOMPARE(accepted->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    }
+
     void peerFailures_data()
     {
         QTest::addColumn<bool>("outgoing");

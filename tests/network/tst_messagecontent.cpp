@@ -157,6 +157,8 @@ private slots:
         row("resume countdown", "SPSE", writePause({0, 3}), QStringLiteral("0 3"));
         row("game over", "SSTP", writeGameOver({1234, 17, QStringLiteral("00:12:04")}),
             QStringLiteral("1234 17 00:12:04"));
+        row("game over past a day", "SSTP", writeGameOver({9, 0, QStringLiteral("123456:59:59")}),
+            QStringLiteral("9 0 123456:59:59"));
         row("kick request", "CKCK", writeClientId(2), QStringLiteral("2"));
         row("kick notice", "SKCK", writeClientId(3), QStringLiteral("3"));
         row("disconnect notice", "SDSC", writeClientId(0), QStringLiteral("0"));
@@ -305,7 +307,12 @@ private slots:
                       "1 200 1800 0 x 2", "1 200 1800 0 5 6 7 1 2"});
         rows("SMRG", {"1 2 3", "1 2 3 4", "1 2 3 x", " ", "1 2 3 0 "});
         rows("SPSE", {"", "0", "0 4", "0 -2", "5 -1", "-2 -1", "0 -1 1"});
-        rows("SSTP", {"", "1 2", "1 -1 00:00:01", "x 1 00:00:01", "1 1 00:00 01"});
+        rows("SSTP", {"", "1 2", "1 -1 00:00:01", "x 1 00:00:01", "1 1 00:00 01", "1 1 0:00:01",
+                      "1 1 00:0:01", "1 1 00:00:1", "1 1 00:60:00", "1 1 00:00:60", "1 1 -1:00:00",
+                      "1 1 +1:00:00", "1 1 1234567:00:00", "1 1 00:00:01x", "1 1 00;00:01",
+                      "1 1 00:00:01\r\n2026-12-15T04:01:28 99999"});
+        row("SSTP", QStringLiteral("1 1 ") + QString(65000, QLatin1Char('x')));
+        row("SSTP", QStringLiteral("1 1 00:00:0") + QChar(0x0661)); // an Arabic-Indic one
         rows("CKCK", {"", "-1", "4", "1 1", " 1"});
         rows("SKCK", {"-1", "4"});
         rows("SDSC", {"-1", "9"});

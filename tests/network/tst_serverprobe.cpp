@@ -40,6 +40,7 @@ void TestServerProbe::serverInfoIsChecked_data()
     QTest::addColumn<QString>("content");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("playersText");
 
     const QString suffix = MasterProtocol::defaultSigningSuffix();
     ServerInfo spaced;
@@ -48,23 +49,25 @@ void TestServerProbe::serverInfoIsChecked_data()
     spaced.players = 3;
     spaced.maxPlayers = 4;
     spaced.name = QStringLiteral(" My  Game  Server ");
-    QTest::newRow("name with spaces") << sinContent(spaced, suffix) << true << spaced.name;
+    QTest::newRow("name with spaces")
+        << sinContent(spaced, suffix) << true << spaced.name << QStringLiteral("3/4");
 
     ServerInfo empty;
     empty.name.clear();
-    QTest::newRow("empty name") << sinContent(empty, suffix) << true << QString();
+    QTest::newRow("empty name") << sinContent(empty, suffix) << true << QString()
+                                << QStringLiteral("2/4");
 
     QString offByOne = sinContent(ServerInfo(), suffix);
     offByOne[offByOne.size() - 1] =
         offByOne.endsWith(QLatin1Char('0')) ? QLatin1Char('1') : QLatin1Char('0');
-    QTest::newRow("signature one off") << offByOne << false << QString();
+    QTest::newRow("signature one off") << offByOne << false << QString() << QString();
     QString upper = sinContent(ServerInfo(), suffix);
     const qsizetype lastSpace = upper.lastIndexOf(QLatin1Char(' '));
     upper = upper.left(lastSpace + 1) + upper.mid(lastSpace + 1).toUpper();
-    QTest::newRow("signature upper case") << upper << false << QString();
+    QTest::newRow("signature upper case") << upper << false << QString() << QString();
     QTest::newRow("other suffix") << sinContent(ServerInfo(),
                                                 QStringLiteral("ffffffffffffffffffffffffffffffff"))
-                                  << false << QString();
+                                  << false << QString() << QString();
     // Seven fields: an empty name's field is missing.
     const QString seven =
         QStringList{
@@ -72,8 +75,32 @@ void TestServerProbe::serverInfoIsChecked_data()
             QStringLiteral("0"), QStringLiteral("4"),
             QStringLiteral("F"), sha1Hex(applicationVersion + QStringLiteral("F04F") + suffix)}
             .join(QLatin1Char(' '));
-    QTest::newRow("seven fields") << seven << false << QString();
-    QTest::newRow("empty") << QString() << false << QString();
+    QTest::newRow("seven fields") << seven << false << QString() << QString();
+    QTest::newRow("empty") << QString() << false << QString() << QString();
+
+    // Correctly signed counts: a server takes one to four players and has
+    // at most that many.
+    const auto counts = [&suffix](const QString &players, const QString &most) {
+        const QString fields = QStringLiteral("F") + players + most + QStringLiteral("F");
+        return QStringList{applicationVersion,
+                           QStringLiteral("F"),
+                           players,
+                           most,
+                           QStringLiteral("F"),
+                           QStringLiteral("Fake"),
+                           sha1Hex(applicationVersion + fields + QStringLiteral("Fake") + suffix)}
+            .join(QLatin1Char(' '));
+    };
+    QTest::newRow("0 of 4") << counts("0", "4") << true << "Fake" << "0/4";
+    QTest::newRow("4 of 4") << counts("4", "4") << true << "Fake" << "4/4";
+    QTest::newRow("1 of 1") << counts("1", "1") << true << "Fake" << "1/1";
+    QTest::newRow("-5 of -1") << counts("-5", "-1") << false << QString() << QString();
+    QTest::newRow("9 of 4") << counts("9", "4") << false << QString() << QString();
+    QTest::newRow("3 of 2") << counts("3", "2") << false << QString() << QString();
+    QTest::newRow("5 of 5") << counts("5", "5") << false << QString() << QString();
+    QTest::newRow("0 of 0") << counts("0", "0") << false << QString() << QString();
+    QTest::newRow("beyond int") << counts("99999999999", "4") << false << QString() << QString();
+    QTest::newRow("not a number") << counts("two", "4") << false << QString() << QString();
 }
 
 void TestServerProbe::serverInfoIsChecked()
@@ -81,6 +108,7 @@ void TestServerProbe::serverInfoIsChecked()
     QFETCH(QString, content);
     QFETCH(bool, accepted);
     QFETCH(QString, name);
+    QFETCH(QString, playersText);
 
     FakePeer server;
     server.handler = [&content](FakePeer *self, const Received &r) {
@@ -99,6 +127,7 @@ void TestServerProbe::serverInfoIsChecked()
         ServerData *entry = entries.first();
         QVERIFY(entry);
         QCOMPARE(entry->getName(), name);
+        QCOMPARE(entry->getPlayersText(), playersText);
         QCOMPARE(entry->getVersion(), applicationVersion);
         QVERIFY(entry->hasSameVersion());
         QCOMPARE(entry->getAddressText(), server.entry());

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void tcpSeveralFramesAndJunk();
     void tcpOversizedFrameAbortsAndReports();
     void tcpWriteMessage();
+    void tcpMessageIsOnTheWireWhenWritten();
     void releaseLetsWrittenDataThrough();
     void releaseInsideMessageHandler();
     void releaseAfterPeerClosedSparesReusedDescriptor();
@@ -189,12 +190,11 @@ void TestSocketAbstract::tcpWriteMessage()
     // write that would go beyond fails and is reported.
     const ConnectionMessage big = msg("SPLR", QString(60000, QLatin1Char('x')), -1);
     const qint64 frame = FrameCodec::encode(big).size();
-    qint64 queued = 0;
     while (wrapped.writeMessage(QHostAddress(), -1, big)) {
-        queued += frame;
-        QVERIFY2(queued <= SocketAbstract::maxQueuedBytes, "the queue grew past its bound");
+        QVERIFY2(pair.accepted->bytesToWrite() <= SocketAbstract::maxQueuedBytes,
+                 "the queue grew past its bound");
     }
-    QVERIFY(queued > SocketAbstract::maxQueuedBytes - frame);
+    QVERIFY(pair.accepted->bytesToWrite() > SocketAbstract::maxQueuedBytes - frame);
     QCOMPARE(recorder.errors,
              QList<QAbstractSocket::SocketError>{QAbstractSocket::UnknownSocketError});
 
@@ -205,6 +205,33 @@ void TestSocketAbstract::tcpWriteMessage()
     QVERIFY(!unconnected.writeMessage(QHostAddress(), -1, message));
     QCOMPARE(failures.errors,
              QList<QAbstractSocket::SocketError>{QAbstractSocket::UnknownSocketError});
+}
+
+// The message is with the system when the call returns: the peer can read
+// it before this side's event loop runs again.
+void TestSocketAbstract::tcpMessageIsOnTheWireWhenWritten()
+{
+    TcpPair pair;
+    QVERIFY(pair.open());
+    SocketAbstract wrapped(3, pair.accepted, nullptr);
+    const ConnectionMessage message = msg("CPLR", QStringLiteral("Ann -1 3 Bob -1 -1"), 8);
+    QVERIFY(wrapped.writeMessage(QHostAddress(), -1, message));
+    const QByteArray frame = FrameCodec::encode(message);
+    QByteArray peeked(frame.size() + 1, '\0');
+    const ssize_t got = ::recv(int(pair.client->socketDescriptor()), peeked.data(),
+                               size_t(peeked.size()), MSG_PEEK | MSG_DONTWAIT);
+    QCOMPARE(got, ssize_t(frame.size()));
+    QCOMPARE(peeked.left(int(got)), frame);
+
+    // A stream this side opens sends each message without waiting for the
+    // peer's acknowledgement of the one before.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    SocketAbstract opened(4, new QTcpSocket, nullptr);
+    QSignalSpy connected(&opened, &SocketAbstract::gotConnection);
+    opened.getSocket()->connectToHost(QHostAddress::LocalHost, server.serverPort());
+    WAIT_COMPARE(connected.size(), 1);
+    QCOMPARE(opened.getSocket()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
 }
 
 void TestSocketAbstract::releaseLetsWrittenDataThrough()

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QTest>
 
 namespace {
@@ -81,28 +82,38 @@ private slots:
         QCOMPARE(paintBlock(hostile, 2.0f, true).centre, QColor(0, 0, 0));
     }
 
+    // Only a parked block paints, in the slot its x names (the line, turned
+    // upright, in column 1 of slot 0), whichever coordinate parks it. An
+    // absurd x from a hostile server still counts as parked by its y: it is
+    // painted far left of the preview, so nothing lands in the image.
     void onlyParkedBlocksPaint_data()
     {
         QTest::addColumn<int>("x");
         QTest::addColumn<int>("y");
         QTest::addColumn<bool>("painted");
-        QTest::newRow("on the field") << 100 << 100 << false;
-        QTest::newRow("just above the parking row") << -499 << -499 << false;
-        QTest::newRow("parked") << -500 << -500 << true;
-        QTest::newRow("x parked only") << -500 << 200 << true;
-        QTest::newRow("far off") << -5000 << -500 << false;
-        QTest::newRow("absurd x") << 2000000000 << -600 << true;
+        QTest::addColumn<QRect>("bounds"); // within the image; empty when nothing lands there
+        const QRect slot0(112, 152, 13, 49);
+        QTest::newRow("on the field") << 100 << 100 << false << QRect();
+        QTest::newRow("just above the parking row") << -499 << -499 << false << QRect();
+        QTest::newRow("parked") << -500 << -500 << true << slot0;
+        QTest::newRow("x parked only") << -500 << 200 << true << slot0;
+        QTest::newRow("far off") << -5000 << -500 << false << QRect();
+        QTest::newRow("absurd x") << 2000000000 << -600 << true << QRect();
     }
     void onlyParkedBlocksPaint()
     {
         QFETCH(int, x);
         QFETCH(int, y);
         QFETCH(bool, painted);
+        QFETCH(QRect, bounds);
         GameBlock block(5, 1, 6, x, y, 1, 48);
-        const QRect bounds = paintBlock(block, 1.0f, false).bounds;
-        if (painted && (x > -600 || x < -400))
-            return; // painted, but possibly outside the image; it must not crash
-        QCOMPARE(!bounds.isEmpty(), painted);
+        QCOMPARE(paintBlock(block, 1.0f, false).bounds, bounds);
+        // Whether anything was painted at all, wherever it went.
+        QPicture recording;
+        QPainter painter(&recording);
+        block.paint(&painter, 1.0f, 100, 200, -1, false);
+        painter.end();
+        QCOMPARE(!recording.boundingRect().isEmpty(), painted);
     }
 };
 

@@ -152,6 +152,11 @@ private slots:
         counting.showPreview = 1;
         QTest::newRow("added score, preview at the top")
             << counting << "points players(short) preview(5,top) score(128,105) time(155,00:01:05)";
+        OverlayInputs nearMax = counting;
+        nearMax.addedScore = INT_MAX - 10;
+        QTest::newRow("added score near the largest int")
+            << nearMax
+            << "points players(short) preview(5,top) score(128,2147483647) time(155,00:01:05)";
         counting.scale = 1.5f;
         QTest::newRow("preview at the top, scale 1.5")
             << counting << "points players(short) preview(5,top) score(182,105) time(220,00:01:05)";

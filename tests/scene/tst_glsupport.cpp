@@ -1,9 +1,11 @@
-// The extension-list search, the texel data of the normalisation cube map and
-// the choice of multisampling by renderer.
+// The extension-list search, the choice of the swap-control extension, the
+// texel data of the normalisation cube map and the choice of multisampling by
+// renderer.
 
 #include "scene/CubeMapTexels.h"
 #include "scene/ExtensionList.h"
 #include "scene/SurfaceSamples.h"
+#include "scene/SwapControl.h"
 
 #include <QTest>
 
@@ -65,6 +67,38 @@ private slots:
     {
         QVERIFY(!isExtensionListed(nullptr, "GL_ARB_multitexture"));
         QVERIFY(!isExtensionListed(llvmpipeLike, nullptr));
+    }
+
+    // Either GLX extension gives swap control, found in the window system's
+    // list or in the driver's; the one that names its drawable wins.
+    void swapControlChoice_data()
+    {
+        QTest::addColumn<QByteArray>("glx");
+        QTest::addColumn<QByteArray>("gl");
+        QTest::addColumn<int>("kind");
+        const QByteArray xvfb("GLX_ARB_create_context GLX_ARB_multisample GLX_EXT_visual_info");
+        const int none = int(SwapControlKind::Unavailable);
+        const int ext = int(SwapControlKind::Ext);
+        const int mesa = int(SwapControlKind::Mesa);
+        QTest::newRow("neither (Xvfb)") << xvfb << QByteArray(llvmpipeLike) << none;
+        QTest::newRow("EXT") << xvfb + " GLX_EXT_swap_control" << QByteArray() << ext;
+        QTest::newRow("MESA") << "GLX_MESA_swap_control " + xvfb << QByteArray() << mesa;
+        QTest::newRow("both") << QByteArray("GLX_MESA_swap_control GLX_EXT_swap_control")
+                              << QByteArray() << ext;
+        QTest::newRow("MESA in the driver's list")
+            << xvfb << QByteArray(llvmpipeLike) + " GLX_MESA_swap_control" << mesa;
+        QTest::newRow("only a longer name")
+            << xvfb + " GLX_EXT_swap_control_tear" << QByteArray(llvmpipeLike) << none;
+        QTest::newRow("no lists") << QByteArray() << QByteArray() << none;
+    }
+    void swapControlChoice()
+    {
+        QFETCH(QByteArray, glx);
+        QFETCH(QByteArray, gl);
+        QFETCH(int, kind);
+        QCOMPARE(int(chooseSwapControl(glx.isNull() ? nullptr : glx.constData(),
+                                       gl.isNull() ? nullptr : gl.constData())),
+                 kind);
     }
 
     // Software rasterisers get no multisampling; a whole number 0-16 in the

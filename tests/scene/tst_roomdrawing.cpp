@@ -1,8 +1,8 @@
 // The room drawn by real OpenGL (Mesa under Xvfb) into an offscreen
 // framebuffer with the frame's GL state: each quality and path against its
 // reference picture, no GL error and no GL state left behind, the viewport of
-// one split-screen half, and the fallbacks when an extension's entry points
-// are missing.
+// one split-screen half, the textures' mipmaps, and the fallbacks when an
+// extension's entry points are missing.
 
 #include "PictureCompare.h"
 #include "scene/FieldGeometry.h"
@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -27,9 +28,13 @@ namespace {
 constexpr int pictureWidth = 640;
 constexpr int pictureHeight = 480;
 
-GLuint repeatingTexture(const QImage &image)
+// As the game loads them: the wall texture with its mipmaps, the box and the
+// bump map with linear filters only.
+GLuint repeatingTexture(const QImage &image, bool mipmaps)
 {
     const GLuint name = uploadTexture(image);
+    if (!mipmaps)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -114,6 +119,7 @@ void setFrameState()
     glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
     glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glColor4fv(material);
     glEnable(GL_COLOR_MATERIAL);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
@@ -241,9 +247,9 @@ private slots:
         QVERIFY(target->isValid());
 
         room = std::make_unique<GameRoom>();
-        textures.wallTexture = repeatingTexture(wallImage());
-        textures.boxTexture = repeatingTexture(boxImage());
-        textures.bumpTexture = repeatingTexture(bumpImage());
+        textures.wallTexture = repeatingTexture(wallImage(), true);
+        textures.boxTexture = repeatingTexture(boxImage(), false);
+        textures.bumpTexture = repeatingTexture(bumpImage(), false);
         textures.normalisationCubeMap = cubeMap();
         textures.room = room.get();
         const FieldGeometry geometry = buildFieldGeometry(12, 1);
@@ -309,6 +315,63 @@ private slots:
         const PictureCompare::Result result =
             PictureCompare::compare(picture, QStringLiteral(BRIKWERK_REFERENCE_DIR), reference);
         QVERIFY2(result.matches, qPrintable(result.message));
+    }
+
+    // Textures carry every mipmap level down to 1x1 and minify through them.
+    void textureMipmaps_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("levels");
+        QTest::newRow("wall, 64x64") << QSize(64, 64) << 7;
+        QTest::newRow("wide, 16x4") << QSize(16, 4) << 5;
+        QTest::newRow("no image, one texel") << QSize() << 1;
+    }
+    void textureMipmaps()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, levels);
+        QImage image;
+        if (size.isValid()) {
+            image = QImage(size, QImage::Format_RGB32);
+            image.fill(QColor(170, 120, 90));
+        }
+        GLuint name = uploadTexture(image);
+        const QSize base = size.isValid() ? size : QSize(1, 1);
+        for (int level = 0; level <= levels; ++level) {
+            GLint width = -1, height = -1;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+            const QSize expected = level < levels ? QSize(std::max(1, base.width() >> level),
+                                                          std::max(1, base.height() >> level))
+                                                  : QSize(0, 0);
+            QCOMPARE(QSize(width, height), expected);
+        }
+        GLint filter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+        QCOMPARE(filter, GLint(GL_LINEAR_MIPMAP_LINEAR));
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &name);
+        QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
+    }
+
+    // The plain room switches the wall texture to plain linear filtering; the
+    // relief drawn with it afterwards minifies through the mipmaps again.
+    void reliefMinifiesThroughMipmaps()
+    {
+        const auto wallFilter = [this] {
+            GLint filter = 0;
+            glBindTexture(GL_TEXTURE_2D, textures.wallTexture);
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            return filter;
+        };
+        RoomDrawInputs inputs = withPlainRoom(true);
+        inputs.quality = 1;
+        drawViewport(inputs, fullView(0));
+        QCOMPARE(wallFilter(), GLint(GL_LINEAR));
+        inputs.quality = 2;
+        drawViewport(inputs, fullView(0));
+        QCOMPARE(wallFilter(), GLint(GL_LINEAR_MIPMAP_LINEAR));
     }
 
     void reliefFollowsTheLight()
