@@ -4,8 +4,11 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QImageWriter>
 #include <QSettings>
 #include <QTest>
+
+#include <X11/keysym.h>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -22,6 +25,15 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     }
     return true;
 }
+
+namespace {
+
+QString readmeShotFolder()
+{
+    return qEnvironmentVariable("BRIKWERK_README_SHOTS");
+}
+
+} // namespace
 
 // --- Frame -------------------------------------------------------------------
 
@@ -68,8 +80,9 @@ Game::Game(const QString &name, const QVariantMap &settings) : name(name)
         {QStringLiteral("Client/General/EnableStatsSP"), false},
         {QStringLiteral("Client/Player1/Name"), name},
         {QStringLiteral("Client/Player2/Name"), name + QLatin1Char('2')},
-        // The cheapest room: software rendering shares the machine.
-        {QStringLiteral("Client/Video/Quality"), 0},
+        // The cheapest room, as software rendering shares the machine; the
+        // pictures for the README show the default one.
+        {QStringLiteral("Client/Video/Quality"), readmeShotFolder().isEmpty() ? 0 : 2},
         {QStringLiteral("Server/General/Ranked"), false},
     };
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
@@ -265,6 +278,33 @@ bool Game::waitForText(const QString &text, int timeoutMs)
 QImage Game::grab()
 {
     return x ? x->grab(windowId) : QImage();
+}
+
+bool Game::saveReadmeShot(const QString &name, const std::function<bool(const Frame &)> &ready)
+{
+    const QString folder = readmeShotFolder();
+    if (folder.isEmpty())
+        return true;
+    if (ready && !waitFor(ready))
+        return false;
+    const QDir shots(dir.filePath(QStringLiteral("screenshots")));
+    const QStringList pattern{QStringLiteral("sc_*.png")};
+    const qsizetype before = shots.entryList(pattern, QDir::Files).size();
+    if (!key(XK_F11))
+        return false;
+    QImage shot;
+    // The file may still be written when it shows up.
+    if (!waitUntil([&] {
+            const QStringList files = shots.entryList(pattern, QDir::Files, QDir::Name);
+            return files.size() > before && shot.load(shots.filePath(files.last()));
+        }))
+        return false;
+    // 256 colours, dithered: a quarter of the bytes, and the same to the eye.
+    const QImage small = shot.scaled(640, 512, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
+    QImageWriter writer(QDir(folder).filePath(name + QStringLiteral(".png")));
+    writer.setQuality(0); // the strongest compression
+    return writer.write(small);
 }
 
 QByteArray Game::output() const

@@ -113,6 +113,13 @@ public:
     // The window's pixels (RGB32); null when it is not viewable.
     QImage grab();
 
+    // With BRIKWERK_README_SHOTS naming a folder: once the screen is ready,
+    // the game's own screenshot (F11), scaled to 640x512, as
+    // folder/name.png. Nothing without the variable; false when the picture
+    // did not come.
+    bool saveReadmeShot(const QString &name,
+                        const std::function<bool(const Frame &)> &ready = nullptr);
+
     // The program's output so far.
     QByteArray output() const;
 

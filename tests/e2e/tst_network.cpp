@@ -91,6 +91,9 @@ private slots:
         QVERIFY(guest.type(QStringLiteral("Hi Alice, ready?")));
         QVERIFY(guest.key(XK_Return));
         QVERIFY(host.waitForText(QStringLiteral("Hi Alice, ready?")));
+        // (Pictured once both pings are measured.)
+        QVERIFY(host.saveReadmeShot(QStringLiteral("screenshot-lobby"),
+                                    [](const Frame &f) { return !f.find(QStringLiteral("999")); }));
 
         // The game starts once both are ready.
         QVERIFY(host.keyUntil(XK_r, QStringLiteral("Waiting for other players...")));
@@ -113,14 +116,18 @@ private slots:
         }
 
         // Both drop their blocks until the stack reaches the top.
+        bool shot = false;
         QVERIFY(waitUntil(
             [&] {
                 host.key(XK_space);
                 guest.key(XK_space);
+                if (!shot && host.latest().landedCells() >= 24)
+                    shot = host.saveReadmeShot(QStringLiteral("screenshot-game"));
                 return host.latest().shows(QStringLiteral("GAME OVER")) &&
                        guest.latest().shows(QStringLiteral("GAME OVER"));
             },
             60000));
+        QVERIFY(shot);
         // The same landed cells on both screens.
         QVERIFY(waitUntil([&] { return host.latest().field == guest.latest().field; }));
         QVERIFY(host.latest().landedCells() > 20);

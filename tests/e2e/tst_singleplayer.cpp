@@ -43,8 +43,9 @@ private slots:
         const int spawnX = game.latest().tracked[0].x();
         QVERIFY(game.key(XK_Left));
         QVERIFY(game.waitFor([&](const Frame &f) { return f.tracked[0].x() != spawnX; }));
-        const QImage after = game.grab();
-        QVERIFY(changedPixels(before, after, after.rect()) > 50);
+        // The picture changes where the field stands, in the middle.
+        const QRect field(before.width() / 4, 0, before.width() / 2, before.height());
+        QVERIFY(waitUntil([&] { return changedPixels(before, game.grab(), field) > 50; }));
 
         // Dropped to the ground over and over, the stack grows to the top.
         QVERIFY(waitUntil(

@@ -52,11 +52,14 @@ private slots:
         QVERIFY(game.key(XK_Left));
         QVERIFY(
             game.waitFor([&](const Frame &f) { return f.tracked[1].x() != start.tracked[1].x(); }));
-        const QImage after = game.grab();
-        const QRect left(0, 0, after.width() / 2, after.height());
-        const QRect right(after.width() / 2, 0, after.width() - after.width() / 2, after.height());
-        QVERIFY(changedPixels(before, after, left) > 50);
-        QVERIFY(changedPixels(before, after, right) > 50);
+        const QRect left(0, 0, before.width() / 2, before.height());
+        const QRect right(before.width() / 2, 0, before.width() - before.width() / 2,
+                          before.height());
+        QVERIFY(waitUntil([&] {
+            const QImage after = game.grab();
+            return changedPixels(before, after, left) > 50 &&
+                   changedPixels(before, after, right) > 50;
+        }));
 
         // Space and Shift drop both blocks over and over, up to the top.
         QVERIFY(waitUntil(
