@@ -2,6 +2,7 @@
 #include "network/MessageContent.h"
 
 #include "client/ClientSettings.h"
+#include "client/SettingsWriter.h"
 #include "client/ClientTexts.h"
 #include "client/GameLinks.h"
 #include "client/GameRelay.h"
@@ -32,6 +33,7 @@ Client::Client(ClientEnvironment environment)
 
     const MasterSettings master = MasterSettings::read(this->environment.directory);
     signingSuffix = master.signingSuffix;
+    connect(&settings->writes(), &SettingsWriter::failed, this, &Client::settingsNotSaved);
 
     createLinks();
     createRelay();
@@ -193,9 +195,18 @@ void Client::setLastFilter(int filter)
 
 void Client::saveClientSettings()
 {
-    if (!settings->saveClientSettings()) {
+    settings->saveClientSettings();
+}
+
+void Client::settingsNotSaved(int group)
+{
+    if (group == ClientSettings::ClientGroup) {
         Q_EMIT displayError(
             tr("The options could not be saved and will be reset at the next start."), false);
+    } else if (group == ClientSettings::ServerGroup) {
+        Q_EMIT displayError(
+            tr("The server settings could not be saved and will be reset at the next start."),
+            false);
     }
 }
 
@@ -460,6 +471,8 @@ void Client::closeLinks()
 
 void Client::quit(int code)
 {
+    // The last change of the settings is on disk before the program ends.
+    settings->flush();
     if (environment.quit)
         environment.quit(code);
     else

@@ -197,6 +197,7 @@ private:
 
     // Settings writers
     void saveClientSettings();
+    void settingsNotSaved(int group);
     void saveCache();
 
     // Highscore

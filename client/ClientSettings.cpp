@@ -1,5 +1,7 @@
 #include "client/ClientSettings.h"
 
+#include "client/SettingsWriter.h"
+
 #include "model/GameConstants.h"
 #include "network/MasterProtocol.h"
 #include "network/MessageContent.h"
@@ -36,11 +38,12 @@ bool isScreenSize(int value)
 } // namespace
 
 ClientSettings::ClientSettings(const QString &directory)
-    : path(pathIn(directory, settingsFile))
+    : path(pathIn(directory, settingsFile)), writer(std::make_unique<SettingsWriter>(path))
 {
     load();
 }
 
+// The writer writes what is still queued before it goes.
 ClientSettings::~ClientSettings() = default;
 
 QString ClientSettings::fileName() const
@@ -134,19 +137,24 @@ SettingsValues ClientSettings::cacheValues() const
     };
 }
 
-bool ClientSettings::saveClientSettings()
+void ClientSettings::saveClientSettings()
 {
-    return writeSettings(path, clientValues());
+    writer->write(ClientGroup, clientValues());
 }
 
-bool ClientSettings::saveServerSettings()
+void ClientSettings::saveServerSettings()
 {
-    return writeSettings(path, serverValues());
+    writer->write(ServerGroup, serverValues());
 }
 
 void ClientSettings::saveCache()
 {
-    writeSettings(path, cacheValues());
+    writer->write(CacheGroup, cacheValues());
+}
+
+void ClientSettings::flush()
+{
+    writer->flush();
 }
 
 namespace {

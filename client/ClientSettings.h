@@ -7,6 +7,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
+class SettingsWriter;
+
 // Keys and values of one write of a settings file.
 using SettingsValues = QList<QPair<QString, QVariant>>;
 
@@ -42,13 +46,19 @@ public:
 
     QString fileName() const;
 
-    // The group Client; false (and nothing written) when the file cannot be
-    // written or the write failed.
-    bool saveClientSettings();
-    // The group Server/General; false as above.
-    bool saveServerSettings();
-    // The group Cache/General; a failure is not reported.
+    // Who asked for a write, for the report of a failure.
+    enum Group { ClientGroup, ServerGroup, CacheGroup };
+
+    // The writers queue the values of their group; the file is written in
+    // the background (see SettingsWriter), whose failed() reports a write
+    // that failed. Client: the options; Server: Server/General; Cache: the
+    // remembered address and filters.
+    void saveClientSettings();
+    void saveServerSettings();
     void saveCache();
+    // Returns once everything queued is written.
+    void flush();
+    SettingsWriter &writes() { return *writer; }
 
     // Client/Player1, Client/Player2
     QString name1;
@@ -86,6 +96,7 @@ private:
     SettingsValues cacheValues() const;
 
     QString path;
+    std::unique_ptr<SettingsWriter> writer;
 };
 
 // "masterserver.ini", read with the same keys and bounds as the dedicated

@@ -67,12 +67,7 @@ void HostJoin::host(const QString &name, int port, int maxPlayers, bool singlepl
         settings.hostPassword = password.mid(1);
         settings.hostMaxPlayers = maxPlayers;
         settings.hostPort = port;
-        if (!settings.saveServerSettings()) {
-            Q_EMIT displayError(
-                ClientText::tr(
-                    "The server settings could not be saved and will be reset at the next start."),
-                false);
-        }
+        settings.saveServerSettings();
     }
     // The only guard of the host link: not to be guessed from the clock.
     serverId = int(QRandomGenerator::system()->bounded(quint32(INT_MAX)));

@@ -2,6 +2,8 @@
 
 #include "client/Client.h"
 #include "gui/DisplayModes.h"
+#include "gui/FrameLoop.h"
+#include "gui/FrameTrace.h"
 #include "gui/KeyboardInput.h"
 #include "gui/MouseInput.h"
 #include "gui/SoundChannels.h"
@@ -63,7 +65,6 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
 
     videoTimer.setInterval(20);
     fpsTimer.setInterval(1000);
-    frameTimer.setInterval(0);
     textMessageTimer.setInterval(5000);
     textMessageTimer.setSingleShot(true);
     guiStateTimer.setInterval(5000);
@@ -78,8 +79,15 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     connect(&blinkTimer, &QTimer::timeout, this, &GLWidget::blink);
     connect(&videoTimer, &QTimer::timeout, this, &GLWidget::playVideo);
     fpsTimer.start();
+    // A running game is drawn continuously, everything else when it changes.
+    frameLoop = new FrameLoop(
+        this, frameTimer, [this] { repaint(); },
+        [this] { return stack.base() == GuiGame && !stack.errorShown; });
+    frameTrace = FrameTrace::fromEnvironment();
+    // The frame rate is counted each second; that draws nothing by itself.
+    frameLoop->ignoreEventsOf(&fpsTimer);
     if (services.animate)
-        frameTimer.start();
+        frameLoop->start();
 
     setAutoFillBackground(false);
     menus = std::make_unique<WidgetMenus>(*this);
@@ -135,6 +143,7 @@ void GLWidget::initializeGL()
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GLWidget::releaseGlNames,
             Qt::DirectConnection);
     scene.initializeGL(enableVSync);
+    frameLoop->setPacedBySwap(enableVSync && scene.swapControlSupported);
 }
 
 void GLWidget::releaseGlNames()
@@ -154,6 +163,7 @@ void GLWidget::setQuality(int quality)
 void GLWidget::setVSync(bool on)
 {
     scene.setVSync(on);
+    frameLoop->setPacedBySwap(on && scene.swapControlSupported);
 }
 
 void GLWidget::resizeGL(int w, int h)
@@ -167,8 +177,12 @@ void GLWidget::resizeGL(int w, int h)
 
 void GLWidget::paintGL()
 {
+    if (frameTrace)
+        frameTrace->frameStarted();
     paintFrame(this, scene, *this, frameInputs());
     ++frames;
+    if (frameTrace)
+        frameTrace->frameEnded(blockView.trackedPosition(0), blockView.trackedPosition(1));
     if (textTap) {
         QMutexLocker lock(&blockMutex);
         textTap->afterFrame(
@@ -429,7 +443,7 @@ void GLWidget::updateFPS()
 
 void GLWidget::updateFrames()
 {
-    update();
+    frameLoop->tick();
 }
 
 void GLWidget::blink()

@@ -33,6 +33,9 @@
 #include <QStringList>
 #include <QTimer>
 
+class FrameLoop;
+class FrameTrace;
+
 #include <memory>
 
 class Client;
@@ -426,7 +429,11 @@ public:
 
     QTimer videoTimer;
     QTimer fpsTimer;
+    // Driven by the frame loop: when a frame is drawn (see FrameLoop).
     QTimer frameTimer;
+    FrameLoop *frameLoop = nullptr;
+    // Opt-in record of the frames' times (BRIKWERK_FRAME_TRACE), for measuring.
+    std::unique_ptr<FrameTrace> frameTrace;
     QTimer textMessageTimer;
     QTimer guiStateTimer;
     QTimer cameraTimer;

@@ -21,6 +21,10 @@ struct GlExtensions
     PFNGLMULTITEXCOORD3FARBPROC multiTexCoord3f = nullptr;
 
     bool hasBuffers() const { return bindBuffer && genBuffers && deleteBuffers && bufferData; }
+    // Texture units of the fixed-function pipeline (GL_MAX_TEXTURE_UNITS), 0
+    // without multitexture.
+    int textureUnits = 0;
+
     bool hasMultitexture() const { return activeTexture && clientActiveTexture && multiTexCoord2f; }
 };
 

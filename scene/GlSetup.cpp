@@ -33,8 +33,13 @@ bool loadMultitextureEntryPoints(QOpenGLContext *context)
     if (context && resolve(context, gl.clientActiveTexture, "glClientActiveTextureARB") &&
         resolve(context, gl.activeTexture, "glActiveTextureARB") &&
         resolve(context, gl.multiTexCoord2f, "glMultiTexCoord2f") &&
-        resolve(context, gl.multiTexCoord3f, "glMultiTexCoord3f"))
+        resolve(context, gl.multiTexCoord3f, "glMultiTexCoord3f")) {
+        GLint units = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+        gl.textureUnits = units;
         return true;
+    }
+    gl.textureUnits = 0;
     gl.clientActiveTexture = nullptr;
     gl.activeTexture = nullptr;
     gl.multiTexCoord2f = nullptr;

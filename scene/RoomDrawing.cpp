@@ -40,10 +40,12 @@ void drawSurface(const GameRoom &room, int surface)
     glDrawElements(GL_QUADS, 4, GL_UNSIGNED_INT, indices);
 }
 
-// Pass 1 of the relief: the per-pixel diffuse term N.L, the normal from the
-// bump map on unit 0 and the light vector normalised by the cube map on
-// unit 1.
-void drawLightPass(const RoomDrawInputs &inputs, const GameRoom &room, const QList<int> &surfaces)
+// The relief's bump mapping: the per-pixel diffuse term N.L from the bump map
+// on unit 0 and the light vector normalised by the cube map on unit 1. With
+// a third unit the surface's texture is multiplied on in the same pass;
+// otherwise the caller draws it as a second pass, blended onto this one.
+void drawLightPass(const RoomDrawInputs &inputs, const GameRoom &room, const QList<int> &surfaces,
+                   bool withTexture)
 {
     const GlExtensions &gl = glExtensions();
     glDisable(GL_LIGHTING);
@@ -64,26 +66,49 @@ void drawLightPass(const RoomDrawInputs &inputs, const GameRoom &room, const QLi
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PREVIOUS);
+
+    if (withTexture) {
+        gl.activeTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, inputs.boxTexture);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    }
     gl.activeTexture(GL_TEXTURE0);
 
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     gl.clientActiveTexture(GL_TEXTURE1);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (withTexture) {
+        gl.clientActiveTexture(GL_TEXTURE2);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
     gl.clientActiveTexture(GL_TEXTURE0);
 
     for (int s : surfaces) {
         const RoomVertex *vertices = room.vertexArrays[s];
+        const GLvoid *texCoord = field(vertices, offsetof(RoomVertex, texCoord));
         glVertexPointer(3, GL_FLOAT, stride, field(vertices, offsetof(RoomVertex, position)));
-        glTexCoordPointer(2, GL_FLOAT, stride, field(vertices, offsetof(RoomVertex, texCoord)));
+        glTexCoordPointer(2, GL_FLOAT, stride, texCoord);
         gl.clientActiveTexture(GL_TEXTURE1);
         glTexCoordPointer(3, GL_FLOAT, stride, field(vertices, offsetof(RoomVertex, lightVector)));
+        if (withTexture) {
+            gl.clientActiveTexture(GL_TEXTURE2);
+            glTexCoordPointer(2, GL_FLOAT, stride, texCoord);
+        }
         gl.clientActiveTexture(GL_TEXTURE0);
         drawSurface(room, s);
     }
 
-    // Unit 1 back to its defaults, so that nothing after the room inherits
-    // the dot product.
+    // Units 1 and 2 back to their defaults, so that nothing after the room
+    // inherits the dot product or the texture.
+    if (withTexture) {
+        gl.activeTexture(GL_TEXTURE2);
+        glDisable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        gl.clientActiveTexture(GL_TEXTURE2);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
     gl.activeTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_CUBE_MAP);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -97,6 +122,11 @@ void drawLightPass(const RoomDrawInputs &inputs, const GameRoom &room, const QLi
     glDisableClientState(GL_VERTEX_ARRAY);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
+    if (withTexture) {
+        glEnable(GL_COLOR_MATERIAL);
+        glEnable(GL_LIGHTING);
+        return;
+    }
     // Pass 2 multiplies its colour onto pass 1.
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
     glEnable(GL_BLEND);
@@ -110,10 +140,15 @@ void drawRelief(const RoomDrawInputs &inputs, float column, int fieldsizeX, cons
     for (int s : surfaces)
         inputs.room->updateLight(s, light);
 
-    // The dot-product pass needs both texture units' entry points.
+    // The dot-product pass needs both texture units' entry points; a third
+    // unit saves the software renderer a second pass over the walls.
     const bool bump = inputs.bumpSupported && glExtensions().hasMultitexture();
+    if (bump && glExtensions().textureUnits >= 3) {
+        drawLightPass(inputs, room, surfaces, true);
+        return;
+    }
     if (bump) {
-        drawLightPass(inputs, room, surfaces);
+        drawLightPass(inputs, room, surfaces, false);
     } else {
         glBindTexture(GL_TEXTURE_2D, inputs.wallTexture);
         // The textured room of quality 1 sets this texture's minification to

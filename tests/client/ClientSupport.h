@@ -7,6 +7,7 @@
 
 #include "client/Client.h"
 #include "client/HostJoin.h"
+#include "client/SettingsWriter.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -16,6 +17,13 @@
 class ClientInspector
 {
 public:
+    // Waits for the settings writes queued so far and delivers their reports.
+    static void flushSettings(Client &client)
+    {
+        client.settings->flush();
+        QCoreApplication::sendPostedEvents(&client.settings->writes(), QEvent::MetaCall);
+    }
+
     static void connectTo(Client &client, const QHostAddress &address, int port, int serverId,
                           const QString &password)
     {

@@ -2,6 +2,7 @@
 // that cannot be written, owner-only permissions; and the master server's
 // address, which is looked up without holding up the start.
 
+#include "ClientSupport.h"
 #include "FakeLink.h"
 
 #include "client/ClientSettings.h"
@@ -12,7 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -66,6 +71,9 @@ private Q_SLOTS:
     void colorsAndCache();
     void fileIsOwnerOnly();
     void unwritableFile();
+    void changeSurvivesAnImmediateEnd_data();
+    void changeSurvivesAnImmediateEnd();
+    void changeNeverWaitsOnTheDisk();
     void failedWriteDoesNotStick();
     void masterSettings_data();
     void masterSettings();
@@ -226,12 +234,13 @@ void TestClientSettings::clientWriterWritesEveryKey()
     QSignalSpy errors(&client, &Client::displayError);
     client.setOptions("Ann", "Bob", true, 2, false, true, true, 1280, 1024, 1, false, false, false,
                       false);
+    ClientInspector::flushSettings(client);
     QCOMPARE(errors.count(), 0);
     QCOMPARE(client.getName1(), QStringLiteral("Ann"));
     QCOMPARE(client.getShowPreview(), 2);
     QCOMPARE(client.getResWidth(), 1280u);
 
-    // On disk at once, every key of the group.
+    // On disk, every key of the group.
     const QSettings file(dir.filePath("settings.ini"), QSettings::IniFormat);
     const QMap<QString, QString> expected{
         {"Client/Player1/Name", "Ann"},
@@ -272,6 +281,7 @@ void TestClientSettings::colorsAndCache()
     Client client(fakes.environment(dir.path(), &quits));
     client.setColors(3, 4);
     client.setLastFilter(9);
+    ClientInspector::flushSettings(client);
     const QSettings file(dir.filePath("settings.ini"), QSettings::IniFormat);
     QCOMPARE(file.value("Client/Player1/Color").toInt(), 3);
     QCOMPARE(file.value("Client/Player2/Color").toInt(), 4);
@@ -292,6 +302,7 @@ void TestClientSettings::fileIsOwnerOnly()
     {
         Client client(fakes.environment(dir.path(), &quits));
         client.setLastFilter(1);
+        ClientInspector::flushSettings(client);
         QVERIFY(QFile::exists(path));
         QCOMPARE(QFile::permissions(path) & groupAndOthers(), QFileDevice::Permissions());
     }
@@ -301,6 +312,7 @@ void TestClientSettings::fileIsOwnerOnly()
     FakeLinks fakes2;
     Client client(fakes2.environment(dir.path(), &quits));
     client.setColors(1, 2);
+    ClientInspector::flushSettings(client);
     QCOMPARE(QFile::permissions(path) & groupAndOthers(), QFileDevice::Permissions());
     QCOMPARE(QSettings(path, QSettings::IniFormat).value("Client/Player1/Color").toInt(), 1);
 }
@@ -323,6 +335,7 @@ void TestClientSettings::unwritableFile()
     Client client(fakes.environment(dir.path(), &quits));
     QSignalSpy errors(&client, &Client::displayError);
     client.setOptions("Zed", "Bob", false, 1, true, false, false, 0, 0, 2, true, true, true, true);
+    ClientInspector::flushSettings(client);
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(0).toString(),
              QStringLiteral("The options could not be saved and will be reset at the next start."));
@@ -335,6 +348,7 @@ void TestClientSettings::unwritableFile()
 
     // The cache writer says nothing.
     client.setLastFilter(3);
+    ClientInspector::flushSettings(client);
     QCOMPARE(errors.count(), 1);
     QCOMPARE(client.getLastFilter(), 3);
 }
@@ -360,14 +374,84 @@ void TestClientSettings::failedWriteDoesNotStick()
     Client client(fakes.environment(dir.path(), &quits));
     QSignalSpy errors(&client, &Client::displayError);
     client.setColors(1, 2);
+    ClientInspector::flushSettings(client);
     QCOMPARE(errors.count(), 1);
 
     QVERIFY(setImmutable(dir.path(), false));
     client.setColors(4, 5);
+    ClientInspector::flushSettings(client);
     QCOMPARE(errors.count(), 1);
     const QSettings written(path, QSettings::IniFormat);
     QCOMPARE(written.value("Client/Player1/Name").toString(), QStringLiteral("Ann"));
     QCOMPARE(written.value("Client/Player1/Color").toInt(), 4);
+}
+
+void TestClientSettings::changeSurvivesAnImmediateEnd_data()
+{
+    QTest::addColumn<bool>("byQuit");
+    QTest::newRow("the program quits") << true;
+    QTest::newRow("the Client goes") << false;
+}
+
+// The file is written in the background; whatever was changed is on disk
+// when the program ends right after the change.
+void TestClientSettings::changeSurvivesAnImmediateEnd()
+{
+    QFETCH(bool, byQuit);
+    QTemporaryDir dir;
+    FakeLinks fakes;
+    QList<int> quits;
+    QByteArray atQuit;
+    ClientEnvironment environment = fakes.environment(dir.path(), &quits);
+    environment.quit = [&](int) {
+        QFile file(dir.filePath("settings.ini"));
+        if (file.open(QIODevice::ReadOnly))
+            atQuit = file.readAll();
+    };
+    auto client = std::make_unique<Client>(environment);
+    client->setColors(2, 3);
+    client->setLastFilter(5);
+    if (byQuit) {
+        client->endProgramm();
+        QVERIFY(atQuit.contains("Color=2"));
+        QVERIFY(atQuit.contains("Filter=5"));
+    }
+    client.reset();
+    const QSettings file(dir.filePath("settings.ini"), QSettings::IniFormat);
+    QCOMPARE(file.value("Client/Player1/Color").toInt(), 2);
+    QCOMPARE(file.value("Client/Player2/Color").toInt(), 3);
+    QCOMPARE(file.value("Cache/General/Filter").toInt(), 5);
+}
+
+// A colour key in the lobby must not wait for the disk: with the file's
+// read held up (a pipe in its place that nobody writes), the change returns
+// at once. A watchdog lets a waiting change go after 10 s and says so.
+void TestClientSettings::changeNeverWaitsOnTheDisk()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    FakeLinks fakes;
+    QList<int> quits;
+    Client client(fakes.environment(dir.path(), &quits));
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+
+    std::atomic<bool> returned{false};
+    std::atomic<bool> watchdogFired{false};
+    std::thread opener([&] {
+        for (int waited = 0; !returned && waited < 10000; waited += 10)
+            QThread::msleep(10);
+        watchdogFired = !returned;
+        // A writer that opens and closes the pipe ends the blocked read.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    client.setColors(4, 1);
+    returned = true;
+    opener.join();
+    QVERIFY2(!watchdogFired, "the change waited for the file");
+    ClientInspector::flushSettings(client);
+    QCOMPARE(QSettings(path, QSettings::IniFormat).value("Client/Player1/Color").toInt(), 4);
 }
 
 void TestClientSettings::masterSettings_data()

@@ -202,6 +202,7 @@ void TestHosting::networkGameWithoutMaster()
     QCOMPARE(reset.at(0).at(1).toInt(), 3);     // maximum players
     QCOMPARE(reset.at(0).at(3).toBool(), true); // the host link
     // The hosting values are stored, the password without its marker.
+    ClientInspector::flushSettings(client);
     const QSettings file(real.dir.filePath("settings.ini"), QSettings::IniFormat);
     QCOMPARE(file.value("Server/General/Name").toString(), QStringLiteral("My Den"));
     QCOMPARE(file.value("Server/General/Ranked").toBool(), true);

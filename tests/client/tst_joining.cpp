@@ -65,6 +65,7 @@ void TestJoining::passwordThroughThePrompt()
     client.joinGame(false, "USEOLDONE", true, "Popen sesame");
     QVERIFY(waitFor([&] { return client.getStatus() == GamePlayer::Connected; }));
     QCOMPARE(client.getLastIp(), typed); // a re-join never changes it
+    ClientInspector::flushSettings(client);
     QCOMPARE(QSettings(real.dir.filePath("settings.ini"), QSettings::IniFormat)
                  .value("Cache/General/IP")
                  .toString(),

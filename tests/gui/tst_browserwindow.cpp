@@ -106,10 +106,11 @@ private slots:
         keys({Qt::Key_Return});
         QCOMPARE(pageNames(w), QStringList{"Bravo"});
         QCOMPARE(game.client.getLastFilter(), 4);
-        QCOMPARE(QSettings(dir.filePath("settings.ini"), QSettings::IniFormat)
-                     .value("Cache/General/Filter")
-                     .toInt(),
-                 4);
+        // Written in the background.
+        QTRY_COMPARE(QSettings(dir.filePath("settings.ini"), QSettings::IniFormat)
+                         .value("Cache/General/Filter")
+                         .toInt(),
+                     4);
 
         // A click on its row joins it; it asks for the password.
         w.grabFramebuffer();

@@ -161,13 +161,15 @@ QString leftoverState()
         if (bool(glIsEnabled(c.cap)) != c.on)
             problems << QString::fromLatin1(c.name);
     }
-    glExtensions().activeTexture(GL_TEXTURE1);
-    if (glIsEnabled(GL_TEXTURE_CUBE_MAP) || glIsEnabled(GL_TEXTURE_2D))
-        problems << QStringLiteral("texture unit 1 enabled");
+    for (int unit = 1; unit <= 2; ++unit) {
+        glExtensions().activeTexture(GL_TEXTURE0 + unit);
+        if (glIsEnabled(GL_TEXTURE_CUBE_MAP) || glIsEnabled(GL_TEXTURE_2D))
+            problems << QStringLiteral("texture unit %1 enabled").arg(unit);
+        glExtensions().clientActiveTexture(GL_TEXTURE0 + unit);
+        if (glIsEnabled(GL_TEXTURE_COORD_ARRAY))
+            problems << QStringLiteral("texture coordinate array of unit %1").arg(unit);
+    }
     glExtensions().activeTexture(GL_TEXTURE0);
-    glExtensions().clientActiveTexture(GL_TEXTURE1);
-    if (glIsEnabled(GL_TEXTURE_COORD_ARRAY))
-        problems << QStringLiteral("texture coordinate array of unit 1");
     glExtensions().clientActiveTexture(GL_TEXTURE0);
     return problems.join(QStringLiteral(", "));
 }
@@ -293,6 +295,12 @@ private slots:
         QTest::newRow("quality 2, no bump mapping, column 6")
             << 2 << false << false << 225 << "room-q2-column6";
         QTest::newRow("quality 1, column 9.5") << 1 << false << true << 400 << "room-q1-column9";
+        // Bump mapping in two passes where the driver has only two texture
+        // units: the same picture as the one pass of three.
+        QTest::newRow("quality 2, bump mapping, two units") << 2 << true << true << 0
+                                                            << "room-q2-bump";
+        QTest::newRow("quality 2, bump mapping, column 6, two units")
+            << 2 << true << false << 225 << "room-q2-bump-column6";
     }
     void pictures()
     {
@@ -305,6 +313,8 @@ private slots:
         RoomDrawInputs inputs = withPlainRoom(useBuffers);
         inputs.quality = quality;
         inputs.bumpSupported = bump;
+        if (QByteArray(QTest::currentDataTag()).endsWith("two units"))
+            glExtensions().textureUnits = 2;
         const QImage picture = drawViewport(inputs, fullView(trackedX));
         QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
         target->bind();
