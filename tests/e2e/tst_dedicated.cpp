@@ -85,15 +85,24 @@ private slots:
         joinFromList();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(master.lines().contains(QStringLiteral("list 1")));
-        QVERIFY(waitUntil(
-            [&] { return server.lines().contains(QStringLiteral("New player 'Carol' at #0.")); }));
+        QVERIFY(master.waitForLine(QStringLiteral("list 1")));
+        QString connection; // N of "at #N."
+        QVERIFY(waitUntil([&] {
+            const QStringList joined =
+                server.lines().filter(QStringLiteral("New player 'Carol' at #"));
+            if (joined.isEmpty())
+                return false;
+            connection = joined.first().section(QLatin1Char('#'), 1);
+            connection.chop(1);
+            return true;
+        }));
 
         // Leaving: the game menu's "Exit game", back to the main menu.
         QVERIFY(game.keyUntil(XK_Escape, QStringLiteral("Exit game")));
         QVERIFY(game.clickUntil(QStringLiteral("Exit game"), QStringLiteral("Singleplayer")));
         QVERIFY(waitUntil([&] {
-            return server.lines().contains(QStringLiteral("Players at #0 disconnected."));
+            return server.lines().contains(
+                QStringLiteral("Players at #%1 disconnected.").arg(connection));
         }));
 
         // The server goes on: still listed, joined again.
