@@ -8,6 +8,7 @@
 #include "gui/MouseInput.h"
 #include "gui/SoundChannels.h"
 #include "gui/TextInput.h"
+#include "gui/TextTap.h"
 #include "gui/WidgetMenus.h"
 #include "gui/WidgetRules.h"
 #include "menus/Overlay.h"
@@ -94,6 +95,7 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     textInput = std::make_unique<TextInput>(*this);
     mouse = std::make_unique<MouseInput>(*this);
     hud = std::make_unique<WidgetHud>(*this, *services.clock);
+    textTap = TextTap::fromEnvironment();
     buildCredits();
 
     // The values the menus show and change: options, forms, server filters.
@@ -181,6 +183,11 @@ void GLWidget::paintGL()
     ++frames;
     if (frameTrace)
         frameTrace->frameEnded(blockView.trackedPosition(0), blockView.trackedPosition(1));
+    if (textTap) {
+        QMutexLocker lock(&blockMutex);
+        textTap->afterFrame(
+            *this, [this](QPainter &painter) { paintOverlay(painter); }, blockView);
+    }
 }
 
 FrameInputs GLWidget::frameInputs() const

@@ -49,6 +49,7 @@ class QSignalMapper;
 class ServerData;
 class SoundChannels;
 class TextInput;
+class TextTap;
 
 // What the widget gets from outside besides the Client's settings; the
 // defaults are the real ones, tests put in fakes.
@@ -470,6 +471,9 @@ public:
     std::unique_ptr<MouseInput> mouse;
     // The head-up display: its panels, the chat lines and the points popups.
     std::unique_ptr<WidgetHud> hud;
+    // BRIKWERK_TEXT_TAP: the frames' texts and cells for outside tests; null
+    // (and costing nothing) without it.
+    std::unique_ptr<TextTap> textTap;
 
 private:
     void buildCredits();

@@ -102,7 +102,7 @@ int dedicatedMain(int argc, char **argv)
             }
             ServerLog::write(QObject::tr("Server shutting down."));
             if (server)
-                server->shutDown();
+                server->shutDownByOperator();
             else
                 QCoreApplication::quit();
         });

@@ -287,6 +287,19 @@ void Server::shutDown()
     uploader->shutDown();
 }
 
+void Server::shutDownByOperator()
+{
+    if (!shuttingDown) {
+        // The message names the host whose leaving ends the server; there is
+        // none here, and the players do not read the id. The closes send it
+        // out before the sockets go.
+        tcpLink->sendShutdown(false, 0);
+        tcpLink->closeAllConnections();
+        udpLink->closeAllConnections();
+    }
+    shutDown();
+}
+
 QString Server::defaultStatsHost()
 {
     return StatsUploader::defaultStatsHost();

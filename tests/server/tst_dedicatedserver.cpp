@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QHostInfo>
+#include <QSignalSpy>
 
 using namespace server_test;
 
@@ -59,6 +60,7 @@ class TestDedicatedServer : public QObject
 
 private Q_SLOTS:
     void startAndStop();
+    void playersToldOnTerminate();
     void settingsFiles_data();
     void settingsFiles();
     void lobby();
@@ -88,6 +90,29 @@ void TestDedicatedServer::startAndStop()
     QCOMPARE(server.terminate(), 0);
     QCOMPARE(server.lines().last(), QStringLiteral("Server shutting down."));
     QVERIFY(!server.buffer.contains("hunter2secret"));
+}
+
+// Stopped by its operator, the server tells every player why the connection
+// ends (so that the game can say so) rather than just dropping it.
+void TestDedicatedServer::playersToldOnTerminate()
+{
+    DedicatedProcess server;
+    const int port = server.startOnFreePort();
+    QVERIFY(port > 0);
+    TestClient ann;
+    TestClient bo;
+    QVERIFY(ann.join(port, 1));
+    ann.announce("Ann", 2);
+    QVERIFY(bo.join(port, 1));
+    bo.announce("Bo", 2);
+    QVERIFY(ann.waitForList([](const PlayerList &l) { return l.names.at(1) == "Bo"; }));
+    QSignalSpy annTold(&ann.tcp, &ConnectionInterface::serverShutdown);
+    QSignalSpy boTold(&bo.tcp, &ConnectionInterface::serverShutdown);
+
+    QCOMPARE(server.terminate(), 0);
+    QVERIFY(waitFor([&] { return annTold.size() == 1 && boTold.size() == 1; }));
+    QVERIFY(ann.errors.isEmpty());
+    QVERIFY(bo.errors.isEmpty());
 }
 
 void TestDedicatedServer::settingsFiles_data()

@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace soak {
 
 qint64 residentKilobytes(qint64 pid)
@@ -40,6 +43,8 @@ int ServerRunner::start(const QString &program, const QByteArray &extraSettings)
     process.setWorkingDirectory(dir.path());
     // Sanitizer reports and warnings reach whoever runs us.
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server goes with its starter, however that ends.
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     for (int attempt = 0; attempt < 5; ++attempt) {
         const int port = freePort();
         {

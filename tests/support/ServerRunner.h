@@ -34,6 +34,8 @@ public:
     // another try. Returns the port, 0 on failure.
     int start(const QString &program, const QByteArray &extraSettings = QByteArray());
 
+    // The working directory, for more files before start() (masterserver.ini).
+    QString directory() const { return dir.path(); }
     // Console lines so far, without their timestamps.
     QStringList lines();
     qint64 pid() const { return process.processId(); }

@@ -1,0 +1,385 @@
+#include "E2e.h"
+
+#include "network/MasterProtocol.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImageWriter>
+#include <QSettings>
+#include <QTest>
+
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace e2e {
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+namespace {
+
+QString readmeShotFolder()
+{
+    return qEnvironmentVariable("BRIKWERK_README_SHOTS");
+}
+
+} // namespace
+
+// --- Frame -------------------------------------------------------------------
+
+const Frame::Text *Frame::find(const QString &text) const
+{
+    for (const Text &line : texts) {
+        if (line.text == text)
+            return &line;
+    }
+    for (const Text &line : texts) {
+        if (line.text.contains(text))
+            return &line;
+    }
+    return nullptr;
+}
+
+QString Frame::allText() const
+{
+    QStringList lines;
+    for (const Text &line : texts)
+        lines << line.text;
+    return lines.join(QLatin1Char(' '));
+}
+
+bool Frame::shows(const QString &text) const
+{
+    return find(text) || allText().contains(text);
+}
+
+int Frame::landedCells() const
+{
+    const int rows = field.indexOf(' ');
+    return rows < 0 ? 0 : int(field.size() - rows - field.count('.') - field.count('/') - 1);
+}
+
+// --- Game --------------------------------------------------------------------
+
+Game::Game(const QString &name, const QVariantMap &settings) : name(name)
+{
+    QSettings ini(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    const QVariantMap defaults = {
+        {QStringLiteral("Client/General/ShowIntro"), false},
+        {QStringLiteral("Client/Audio/PlaySounds"), false},
+        {QStringLiteral("Client/General/EnableStatsSP"), false},
+        {QStringLiteral("Client/Player1/Name"), name},
+        {QStringLiteral("Client/Player2/Name"), name + QLatin1Char('2')},
+        // The cheapest room, as software rendering shares the machine; the
+        // pictures for the README show the default one.
+        {QStringLiteral("Client/Video/Quality"), readmeShotFolder().isEmpty() ? 0 : 2},
+        {QStringLiteral("Server/General/Ranked"), false},
+    };
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        ini.setValue(it.key(), it.value());
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        ini.setValue(it.key(), it.value());
+}
+
+Game::~Game()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    if (QTest::currentTestFailed()) {
+        dir.setAutoRemove(false);
+        const Frame last = latest();
+        qWarning().noquote() << "Game" << name << "in" << dir.path() << "- output:\n"
+                             << QString::fromLocal8Bit(output().right(4000)) << "\nlast frame"
+                             << last.number << ":" << last.allText() << "\nfield:" << last.field;
+    }
+}
+
+void Game::setMasterServer(quint16 port)
+{
+    QSettings ini(dir.filePath(QStringLiteral("masterserver.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Master/General/Address"), QStringLiteral("127.0.0.1"));
+    ini.setValue(QStringLiteral("Master/General/Port"), port);
+}
+
+bool Game::start()
+{
+    if (!dir.isValid())
+        return false;
+    xvfb = std::make_unique<xdrive::Xvfb>();
+    if (!xvfb->isRunning())
+        return false;
+    x = std::make_unique<xdrive::Display>(xvfb->displayName());
+    if (!x->isOpen() || !x->hasXTest())
+        return false;
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(xvfb->displayName()));
+    env.insert(QStringLiteral("BRIKWERK_TEXT_TAP"), dir.filePath(QStringLiteral("tap.txt")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!env.contains(QStringLiteral("XDG_RUNTIME_DIR"))) {
+        QDir(dir.path()).mkdir(QStringLiteral("runtime"));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner |
+                                                                           QFileDevice::WriteOwner |
+                                                                           QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    }
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(dir.filePath(QStringLiteral("output.txt")));
+    // The game goes with the test, however the test ends.
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.start(QStringLiteral(BRIKWERK_CLIENT_PATH), {});
+    if (!process.waitForStarted(10000))
+        return false;
+    tap.setFileName(dir.filePath(QStringLiteral("tap.txt")));
+    if (!waitUntil([&] {
+            if (windowId == 0)
+                windowId = x->findWindow(process.processId());
+            return windowId != 0 && latest().shows(QStringLiteral("Singleplayer"));
+        }))
+        return false;
+    // The game takes the keyboard itself (no window manager gives it here).
+    return waitUntil([&] { return x->focusWindow() == windowId; });
+}
+
+bool Game::key(unsigned long keysym)
+{
+    return x && x->tapKey(keysym);
+}
+
+bool Game::type(const QString &text)
+{
+    return x && x->typeText(text);
+}
+
+bool Game::click(const QString &text, int button)
+{
+    const Frame frame = latest();
+    const Frame::Text *line = frame.find(text);
+    if (!x || !line)
+        return false;
+    const QRect window = x->geometry(windowId);
+    x->click(window.topLeft() + line->rect.center(), button);
+    return true;
+}
+
+bool Game::keyUntil(unsigned long keysym, const QString &text, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (!key(keysym))
+            return false;
+        if (waitForText(text, retryMs))
+            return true;
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+bool Game::keyUntilRecoloured(unsigned long keysym, const QString &text, int timeoutMs)
+{
+    const Frame before = latest();
+    const Frame::Text *line = before.find(text);
+    if (!line || !key(keysym))
+        return false;
+    const QString colour = line->colour;
+    return waitFor(
+        [&](const Frame &f) {
+            const Frame::Text *now = f.find(text);
+            return now && now->colour != colour;
+        },
+        timeoutMs);
+}
+
+bool Game::clickUntil(const QString &text, const QString &shown, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        click(text);
+        if (waitForText(shown, retryMs))
+            return true;
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+void Game::readTap()
+{
+    if (!tap.isOpen() && !tap.open(QIODevice::ReadOnly))
+        return;
+    pending += tap.readAll();
+    qsizetype end;
+    while ((end = pending.indexOf("end\n")) >= 0) {
+        Frame frame;
+        for (const QByteArray &raw : pending.left(end).split('\n')) {
+            const QString line = QString::fromUtf8(raw);
+            if (line.startsWith(QLatin1String("frame "))) {
+                frame.number = line.mid(6).toLongLong();
+            } else if (line.startsWith(QLatin1String("text "))) {
+                const QStringList parts = line.split(QLatin1Char(' '));
+                if (parts.size() < 6)
+                    continue;
+                frame.texts.append(
+                    {QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt()),
+                     parts[5], parts.mid(6).join(QLatin1Char(' '))});
+            } else if (line.startsWith(QLatin1String("field "))) {
+                frame.field = raw.mid(6);
+            } else if (line.startsWith(QLatin1String("tracked "))) {
+                const QStringList parts = line.split(QLatin1Char(' '));
+                const int player = parts.value(1).toInt();
+                if (parts.size() == 4 && (player == 0 || player == 1))
+                    frame.tracked[player] = QPoint(parts[2].toInt(), parts[3].toInt());
+            }
+        }
+        pending.remove(0, end + 4);
+        frames.append(frame);
+        current = frame;
+    }
+}
+
+Frame Game::latest()
+{
+    readTap();
+    return current;
+}
+
+QList<Frame> Game::framesAfter(qint64 after)
+{
+    readTap();
+    QList<Frame> result;
+    for (const Frame &frame : std::as_const(frames)) {
+        if (frame.number > after)
+            result.append(frame);
+    }
+    return result;
+}
+
+bool Game::waitFor(const std::function<bool(const Frame &)> &condition, int timeoutMs)
+{
+    return waitUntil([&] { return condition(latest()); }, timeoutMs);
+}
+
+bool Game::waitForText(const QString &text, int timeoutMs)
+{
+    return waitFor([&](const Frame &frame) { return frame.shows(text); }, timeoutMs);
+}
+
+QImage Game::grab()
+{
+    return x ? x->grab(windowId) : QImage();
+}
+
+bool Game::saveReadmeShot(const QString &name, const std::function<bool(const Frame &)> &ready)
+{
+    const QString folder = readmeShotFolder();
+    if (folder.isEmpty())
+        return true;
+    if (ready && !waitFor(ready))
+        return false;
+    const QDir shots(dir.filePath(QStringLiteral("screenshots")));
+    const QStringList pattern{QStringLiteral("sc_*.png")};
+    const qsizetype before = shots.entryList(pattern, QDir::Files).size();
+    if (!key(XK_F11))
+        return false;
+    QImage shot;
+    // The file may still be written when it shows up.
+    if (!waitUntil([&] {
+            const QStringList files = shots.entryList(pattern, QDir::Files, QDir::Name);
+            return files.size() > before && shot.load(shots.filePath(files.last()));
+        }))
+        return false;
+    // 256 colours, dithered: a quarter of the bytes, and the same to the eye.
+    const QImage small = shot.scaled(640, 512, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
+    QImageWriter writer(QDir(folder).filePath(name + QStringLiteral(".png")));
+    writer.setQuality(0); // the strongest compression
+    return writer.write(small);
+}
+
+QByteArray Game::output() const
+{
+    QFile file(dir.filePath(QStringLiteral("output.txt")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// --- FakeMaster --------------------------------------------------------------
+
+FakeMaster::FakeMaster()
+{
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.start(QStringLiteral(E2E_FAKE_MASTER_PATH), {MasterProtocol::defaultSigningSuffix()});
+    if (!process.waitForStarted(10000))
+        return;
+    waitUntil([&] {
+        for (const QString &line : lines()) {
+            if (line.startsWith(QLatin1String("port ")))
+                port = quint16(line.mid(5).toUInt());
+        }
+        return port != 0 || process.state() != QProcess::Running;
+    });
+}
+
+FakeMaster::~FakeMaster()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+QStringList FakeMaster::lines()
+{
+    buffer += process.readAllStandardOutput();
+    return QString::fromUtf8(buffer).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool FakeMaster::waitForLine(const QString &line, int timeoutMs)
+{
+    return waitUntil([&] { return lines().contains(line); }, timeoutMs);
+}
+
+// --- pixels ------------------------------------------------------------------
+
+int changedPixels(const QImage &a, const QImage &b, const QRect &area)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QRect r = area & a.rect();
+    int changed = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (qAbs(qRed(la[x]) - qRed(lb[x])) > 8 || qAbs(qGreen(la[x]) - qGreen(lb[x])) > 8 ||
+                qAbs(qBlue(la[x]) - qBlue(lb[x])) > 8)
+                ++changed;
+        }
+    }
+    return changed;
+}
+
+int litPixels(const QImage &image, const QRect &area)
+{
+    const QRect r = area & image.rect();
+    int lit = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            lit += qGray(line[x]) > 24;
+    }
+    return lit;
+}
+
+} // namespace e2e

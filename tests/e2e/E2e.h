@@ -1,0 +1,169 @@
+#ifndef BRIKWERK_TESTS_E2E_E2E_H
+#define BRIKWERK_TESTS_E2E_E2E_H
+
+// The end-to-end tests' fixtures: the game program played from outside on
+// an X server of its own, through real key and mouse events, and read back
+// through its text tap (BRIKWERK_TEXT_TAP) and its window's pixels; the
+// fake master server as a process.
+
+#include "XDrive.h"
+
+#include <QFile>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+namespace e2e {
+
+// Generous: the programs render in software, perhaps beside a busy suite.
+constexpr int stateTimeoutMs = 30000;
+// How long a player waits for a key or click to show before trying again.
+constexpr int retryMs = 5000;
+
+// Runs the event loop until the condition holds, looking every 20 ms.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = stateTimeoutMs);
+
+// One record of the text tap: what one frame showed.
+struct Frame
+{
+    struct Text
+    {
+        QRect rect;
+        QString colour;
+        QString text;
+    };
+
+    qint64 number = -1;
+    QList<Text> texts;
+    // The landed cells, "W row0/row1/..." from the floor up.
+    QByteArray field;
+    // The local players' falling blocks (units); null when none is known.
+    QPoint tracked[2];
+
+    bool isValid() const { return number >= 0; }
+    // A line that contains text, or the lines read as one text do (a
+    // wrapped banner).
+    bool shows(const QString &text) const;
+    // The first line that is text, else the first that contains it; null
+    // when none does.
+    const Text *find(const QString &text) const;
+    QString allText() const;
+    // Landed boxes in the field.
+    int landedCells() const;
+};
+
+// The brikwerk program on an X server of its own, in a scratch folder: the
+// settings a test needs, no intro, no sound. If the test fails, the folder is
+// kept and its path, the program's output and the last frame are printed.
+class Game
+{
+public:
+    // name: the first player's name (the second's gets a "2").
+    explicit Game(const QString &name, const QVariantMap &settings = {});
+    ~Game();
+    Game(const Game &) = delete;
+    Game &operator=(const Game &) = delete;
+
+    // Writes masterserver.ini (a master server on loopback) before start().
+    void setMasterServer(quint16 port);
+    // Starts the X server and the program; true once its window shows the
+    // main menu.
+    bool start();
+    bool isRunning() const { return process.state() == QProcess::Running; }
+    qint64 pid() const { return process.processId(); }
+    QString filePath(const QString &name) const { return dir.filePath(name); }
+    xdrive::Display &display() { return *x; }
+    unsigned long window() const { return windowId; }
+
+    // Input through XTEST; false when the event could not be made.
+    bool key(unsigned long keysym);
+    bool type(const QString &text);
+    // Clicks the middle of the first line of the latest frame that contains
+    // text; false when no line does.
+    bool click(const QString &text, int button = 1);
+    // Presses key until the screen shows the text, as a player presses
+    // again when nothing happened (a key can come while the game still
+    // ignores keys, e.g. right after the lobby opens).
+    bool keyUntil(unsigned long keysym, const QString &text, int timeoutMs = stateTimeoutMs);
+    // Presses key once and waits until the line `text` is drawn in another
+    // colour: e.g. Return ends a field's edit, and the next frame draws the
+    // form's buttons enabled again and takes clicks on them.
+    bool keyUntilRecoloured(unsigned long keysym, const QString &text,
+                            int timeoutMs = stateTimeoutMs);
+    // Clicks text until the screen shows `shown` (an entry whose rectangle
+    // the next frame registers anew takes no click before it).
+    bool clickUntil(const QString &text, const QString &shown, int timeoutMs = stateTimeoutMs);
+
+    // What it shows: the frames recorded so far are read on each call.
+    Frame latest();
+    // The frames that came after the frame numbered `after`.
+    QList<Frame> framesAfter(qint64 after);
+    bool waitFor(const std::function<bool(const Frame &)> &condition,
+                 int timeoutMs = stateTimeoutMs);
+    // The latest frame shows the text.
+    bool waitForText(const QString &text, int timeoutMs = stateTimeoutMs);
+    // The window's pixels (RGB32); null when it is not viewable.
+    QImage grab();
+
+    // With BRIKWERK_README_SHOTS naming a folder: once the screen is ready,
+    // the game's own screenshot (F11), scaled to 640x512, as
+    // folder/name.png. Nothing without the variable; false when the picture
+    // did not come.
+    bool saveReadmeShot(const QString &name,
+                        const std::function<bool(const Frame &)> &ready = nullptr);
+
+    // The program's output so far.
+    QByteArray output() const;
+
+private:
+    void readTap();
+
+    QTemporaryDir dir;
+    QString name;
+    std::unique_ptr<xdrive::Xvfb> xvfb;
+    std::unique_ptr<xdrive::Display> x;
+    QProcess process;
+    unsigned long windowId = 0;
+    QFile tap;
+    QByteArray pending;
+    QList<Frame> frames;
+    Frame current;
+};
+
+// The fake master server program, on a loopback port of its own, with the
+// built-in signing suffix.
+class FakeMaster
+{
+public:
+    FakeMaster();
+    ~FakeMaster();
+
+    bool isRunning() const { return port != 0; }
+    quint16 udpPort() const { return port; }
+    // Its event lines so far ("online 127.0.0.1:N", ...).
+    QStringList lines();
+    bool waitForLine(const QString &line, int timeoutMs = stateTimeoutMs);
+
+private:
+    QProcess process;
+    QByteArray buffer;
+    quint16 port = 0;
+};
+
+// Pixels that differ between two pictures of one size within a rectangle
+// (by more than a little in any channel).
+int changedPixels(const QImage &a, const QImage &b, const QRect &area);
+// Pixels brighter than black within a rectangle.
+int litPixels(const QImage &image, const QRect &area);
+
+} // namespace e2e
+
+#endif

@@ -1,0 +1,128 @@
+// The dedicated server program registered with a master server (the tests'
+// own program): the game's server browser lists it with its players and
+// ping, the player joins from the list and leaves, the server goes on; then
+// the server is stopped while the player waits in its lobby, and the player
+// is told and brought back to the main menu.
+
+#include "E2e.h"
+#include "ServerRunner.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTest>
+
+#include <X11/keysym.h>
+
+using namespace e2e;
+
+namespace {
+
+const QString serverName = QStringLiteral("Dedicated E2E");
+
+// The four cells of the browser row that names the server: name, version,
+// players, ping (the filter panel beside it draws on the same line later).
+QStringList rowOf(const Frame &frame)
+{
+    const Frame::Text *name = frame.find(serverName);
+    QStringList row;
+    if (!name)
+        return row;
+    for (const Frame::Text &text : frame.texts) {
+        if (text.rect.top() == name->rect.top() && row.size() < 4)
+            row << text.text;
+    }
+    return row;
+}
+
+bool isNumber(const QString &text)
+{
+    bool ok = false;
+    return text.toInt(&ok) >= 0 && ok;
+}
+
+} // namespace
+
+class TestDedicated : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listedJoinedLeftAndShutDown()
+    {
+        FakeMaster master;
+        QVERIFY(master.isRunning());
+        soak::ServerRunner server;
+        {
+            QSettings ini(QDir(server.directory()).filePath(QStringLiteral("masterserver.ini")),
+                          QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Master/General/Address"), QStringLiteral("127.0.0.1"));
+            ini.setValue(QStringLiteral("Master/General/Port"), master.udpPort());
+        }
+        const int port =
+            server.start(QStringLiteral(BRIKWERK_SERVER_PATH),
+                         "General\\Name=" + serverName.toUtf8() + "\nGeneral\\Ranked=false\n");
+        QVERIFY(port > 0);
+        const QString entry = QStringLiteral("127.0.0.1:%1").arg(port);
+        QVERIFY(master.waitForLine(QStringLiteral("online ") + entry));
+
+        Game game(QStringLiteral("Carol"));
+        game.setMasterServer(master.udpPort());
+        QVERIFY(game.start());
+
+        // The browser: the server with its version, players and ping.
+        auto joinFromList = [&] {
+            QVERIFY(game.clickUntil(QStringLiteral("Multiplayer"),
+                                    QStringLiteral("Join (serverlist)")));
+            QVERIFY(game.clickUntil(QStringLiteral("Join (serverlist)"), serverName));
+            QVERIFY(game.waitFor([](const Frame &f) {
+                const QStringList row = rowOf(f);
+                return row.size() == 4 && row[1] == QStringLiteral("Beta 0.92") &&
+                       row[2] == QStringLiteral("0/4") && isNumber(row[3]);
+            }));
+            QVERIFY(game.clickUntil(serverName, QStringLiteral("Press 'r' when you are ready.")));
+            QVERIFY(game.waitForText(QStringLiteral("Carol")));
+        };
+        joinFromList();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(master.waitForLine(QStringLiteral("list 1")));
+        QString connection; // N of "at #N."
+        QVERIFY(waitUntil([&] {
+            const QStringList joined =
+                server.lines().filter(QStringLiteral("New player 'Carol' at #"));
+            if (joined.isEmpty())
+                return false;
+            connection = joined.first().section(QLatin1Char('#'), 1);
+            connection.chop(1);
+            return true;
+        }));
+
+        // Leaving: the game menu's "Exit game", back to the main menu.
+        QVERIFY(game.keyUntil(XK_Escape, QStringLiteral("Exit game")));
+        QVERIFY(game.clickUntil(QStringLiteral("Exit game"), QStringLiteral("Singleplayer")));
+        QVERIFY(waitUntil([&] {
+            return server.lines().contains(
+                QStringLiteral("Players at #%1 disconnected.").arg(connection));
+        }));
+
+        // The server goes on: still listed, joined again.
+        QVERIFY(server.isRunning());
+        joinFromList();
+        if (QTest::currentTestFailed())
+            return;
+
+        // Stopped while the player is in its lobby: it says so on its way out
+        // (to the master server too), and the player is told.
+        QCOMPARE(server.terminate(), 0);
+        QVERIFY(master.waitForLine(QStringLiteral("offline ") + entry));
+        QVERIFY(game.waitForText(QStringLiteral("The server was shut down.")));
+        QVERIFY(game.waitFor([](const Frame &f) {
+            return f.shows(QStringLiteral("Singleplayer")) &&
+                   !f.shows(QStringLiteral("The server was shut down."));
+        }));
+        QVERIFY(game.isRunning());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDedicated)
+#include "tst_dedicated.moc"
