@@ -6,9 +6,6 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,45 +32,13 @@ struct DisplayConnection
 
 } // namespace
 
-PrivateXvfb::PrivateXvfb(QSize screen)
-{
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return;
-    // -displayfd: the server picks a free display and writes its number.
-    server.setChildProcessModifier([pipe] {
-        // The server goes with the test, however the test ends.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::close(pipe[0]);
-        ::dup2(pipe[1], 3);
-    });
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start("Xvfb", {"-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0",
-                          QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
-    ::close(pipe[1]);
-    QByteArray number;
-    char c = 0;
-    while (::read(pipe[0], &c, 1) == 1 && c != '\n')
-        number.append(c);
-    ::close(pipe[0]);
-    if (number.isEmpty() || !server.waitForStarted(5000))
-        return;
-    name = ":" + number;
-}
+PrivateXvfb::PrivateXvfb(QSize screen) : server(screen) {}
 
-PrivateXvfb::~PrivateXvfb()
-{
-    if (server.state() != QProcess::NotRunning) {
-        server.terminate();
-        if (!server.waitForFinished(5000))
-            server.kill();
-        server.waitForFinished(5000);
-    }
-}
+PrivateXvfb::~PrivateXvfb() = default;
 
 bool PrivateXvfb::addMode(QSize size)
 {
-    DisplayConnection x(name);
+    DisplayConnection x(server.displayName());
     if (!x.display)
         return false;
     const Window root = DefaultRootWindow(x.display);
@@ -96,7 +61,7 @@ bool PrivateXvfb::addMode(QSize size)
 
 QSize PrivateXvfb::screenSize() const
 {
-    DisplayConnection x(name);
+    DisplayConnection x(server.displayName());
     if (!x.display)
         return QSize();
     XRRScreenConfiguration *config = XRRGetScreenInfo(x.display, DefaultRootWindow(x.display));
@@ -111,7 +76,7 @@ QSize PrivateXvfb::screenSize() const
 
 bool PrivateXvfb::setScreenSize(QSize size) const
 {
-    DisplayConnection x(name);
+    DisplayConnection x(server.displayName());
     if (!x.display)
         return false;
     const Window root = DefaultRootWindow(x.display);
@@ -131,7 +96,7 @@ bool PrivateXvfb::setScreenSize(QSize size) const
 
 unsigned long PrivateXvfb::findWindow(const QByteArray &title) const
 {
-    DisplayConnection x(name);
+    DisplayConnection x(server.displayName());
     if (!x.display)
         return 0;
     Window root = 0, parent = 0;
@@ -157,7 +122,7 @@ unsigned long PrivateXvfb::findWindow(const QByteArray &title) const
 
 QRect PrivateXvfb::windowGeometry(unsigned long window) const
 {
-    DisplayConnection x(name);
+    DisplayConnection x(server.displayName());
     XWindowAttributes attributes;
     if (!x.display || !XGetWindowAttributes(x.display, window, &attributes))
         return QRect();
@@ -170,7 +135,7 @@ QRect PrivateXvfb::windowGeometry(unsigned long window) const
 
 QImage PrivateXvfb::grabWindow(unsigned long window) const
 {
-    DisplayConnection x(name);
+    DisplayConnection x(server.displayName());
     XWindowAttributes attributes;
     if (!x.display || !XGetWindowAttributes(x.display, window, &attributes) ||
         attributes.map_state != IsViewable)
@@ -206,7 +171,7 @@ int PrivateXvfb::litPixels(unsigned long window) const
 
 void PrivateXvfb::requestClose(unsigned long window) const
 {
-    DisplayConnection x(name);
+    DisplayConnection x(server.displayName());
     if (!x.display)
         return;
     XEvent event = {};
@@ -222,7 +187,7 @@ void PrivateXvfb::requestClose(unsigned long window) const
 
 unsigned long PrivateXvfb::focusWindow() const
 {
-    DisplayConnection x(name);
+    DisplayConnection x(server.displayName());
     if (!x.display)
         return 0;
     Window focus = None;
@@ -235,7 +200,7 @@ unsigned long PrivateXvfb::focusWindow() const
 bool PrivateXvfb::typeKey(unsigned long keysym, unsigned int state) const
 {
     const unsigned long focus = focusWindow();
-    DisplayConnection x(name);
+    DisplayConnection x(server.displayName());
     if (!x.display || focus == 0)
         return false;
     XEvent event = {};

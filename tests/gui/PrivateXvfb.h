@@ -3,25 +3,26 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QProcess>
 #include <QRect>
 #include <QSize>
 
 #include <memory>
 
+#include "XDrive.h"
+
 struct _XDisplay;
 
 // An X server of the test's own (Xvfb), so that changing its display mode
-// disturbs no other test. It keeps added modes (-noreset).
+// disturbs no other test (it keeps added modes), and what the tests read off it.
 class PrivateXvfb
 {
 public:
     explicit PrivateXvfb(QSize screen = QSize(1280, 1024));
     ~PrivateXvfb();
 
-    bool isRunning() const { return !name.isEmpty(); }
+    bool isRunning() const { return server.isRunning(); }
     // ":N", for $DISPLAY.
-    QByteArray displayName() const { return name; }
+    QByteArray displayName() const { return server.displayName(); }
 
     // Adds a mode of that size to the screen's output, as a monitor that
     // offers it would; false when the server refuses.
@@ -53,8 +54,7 @@ public:
     static constexpr unsigned int altMask = 1u << 3;
 
 private:
-    QProcess server;
-    QByteArray name;
+    xdrive::Xvfb server;
 };
 
 #endif
