@@ -302,7 +302,9 @@ private:
                              FUZZ_CHECK(current >= 0);
                              const QString target = link->probeTarget(current);
                              FUZZ_CHECK(!target.isEmpty());
-                             FUZZ_CHECK(entry->getAddressText() == target);
+                             FUZZ_CHECK(
+                                 MasterProtocol::addressPortText(QHostAddress(entry->getAddress()),
+                                                                 entry->getPort()) == target);
                              delete entry;
                              if (reactive)
                                  link->disconnectClient(-1, true);
