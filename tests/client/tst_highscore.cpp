@@ -44,6 +44,8 @@ private Q_SLOTS:
     void dateText();
     void shortWriteLeavesNoHalfLine();
     void gameOverWritesTheRunningPlayers();
+    void serversPlayTimeStaysOneField_data();
+    void serversPlayTimeStaysOneField();
     void spectatorWritesNothing();
     void unwritableFileIsReported();
 };
@@ -216,6 +218,36 @@ void TestHighscore::gameOverWritesTheRunningPlayers()
     QCOMPARE(guiStates(base).last(),
              qMakePair(int(GuiGame),
                        QStringLiteral("GAME OVER (1 Point(s))\n\nPress 'r' for a new game.")));
+}
+
+void TestHighscore::serversPlayTimeStaysOneField_data()
+{
+    QTest::addColumn<QString>("playtime");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("line break") << "00:00\n:50"
+                                << "00:00_:50";
+    QTest::newRow("carriage return") << "00:00\r\n:50"
+                                     << "00:00__:50";
+}
+
+void TestHighscore::serversPlayTimeStaysOneField()
+{
+    // The play time comes from the server: the file still gets one line.
+    QFETCH(QString, playtime);
+    QFETCH(QString, field);
+    FakeClient fake;
+    fake.connect(0);
+    fake.list({{0, "Ann", GamePlayer::Playing}});
+    Q_EMIT fake.fakes.tcp->changedCGameOver(50, 2, playtime);
+
+    QFile file(fake.dir.filePath("highscore.dat"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.count('\n'), 1);
+    QCOMPARE(bytes.count('\r'), 1);
+    std::unique_ptr<GameResult> result(GameResult::fromLine(QString::fromUtf8(bytes)));
+    QVERIFY(result && result->isValid());
+    QCOMPARE(result->getPlaytime(), field);
 }
 
 void TestHighscore::spectatorWritesNothing()
