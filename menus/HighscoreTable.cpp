@@ -6,14 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// A read takes at most this many bytes; a longer line arrives in pieces,
-// each handled as a line of its own.
-constexpr qint64 maxLineBytes = 1023;
-
-} // namespace
-
 HighscoreTable::~HighscoreTable()
 {
     clear();

@@ -29,6 +29,9 @@ class HighscoreTable
 {
 public:
     static constexpr int pageCount = 4;
+    // A read takes at most this many bytes; a longer line arrives in pieces,
+    // each handled as a line of its own.
+    static constexpr qint64 maxLineBytes = 1023;
 
     HighscoreTable() = default;
     HighscoreTable(const HighscoreTable &) = delete;
