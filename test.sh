@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs the whole test suite: every test
 # under Xvfb with Mesa's software OpenGL, and the non-GUI tests once more in
 # the sanitizer build (which builds no GUI tests); then runs each fuzz target
-# of the shared core briefly. Nearly all the time of a clean run is the two
-# builds; the suites take a minute each with one test per processor.
+# (the shared core's and the game client's readers) briefly. Nearly all the
+# time of a clean run is the two builds; the suites take a minute each with
+# one test per processor.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh dev asan fuzz
@@ -22,5 +23,5 @@ echo "== test suite (address and undefined-behaviour sanitizers)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset asan -j "$jobs"
 
-echo "== fuzz targets of the shared core (20 s each; any crash, leak or sanitizer report fails)"
+echo "== fuzz targets (20 s each; any crash, leak or sanitizer report fails)"
 FUZZ_NO_BUILD=1 tools/fuzz.sh all 20

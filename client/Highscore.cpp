@@ -35,12 +35,14 @@ QString line(const QDateTime &when, int score, int lines, const QString &playtim
     QString namesText;
     for (const QString &name : names)
         namesText += QLatin1Char(' ') + fieldName(name);
+    // The server's text: a line break in it would split the line.
+    const QString time = fieldName(playtime);
     const QChar blank(QLatin1Char(' '));
     const int n = int(names.size());
     return when.toString(Qt::ISODate) + blank + QString::number(score) + blank +
-           QString::number(lines) + blank + playtime + blank + QString::number(n) + namesText +
-           blank + applicationName + blank + applicationVersion + blank +
-           check(score, lines, playtime, n, namesText) + QLatin1String("\r\n");
+           QString::number(lines) + blank + time + blank + QString::number(n) + namesText + blank +
+           applicationName + blank + applicationVersion + blank +
+           check(score, lines, time, n, namesText) + QLatin1String("\r\n");
 }
 
 bool append(const QString &path, const QString &line)

@@ -12,13 +12,14 @@
 // line changed by hand no longer counts.
 namespace Highscore {
 
-// A name as one field of a line: blanks, line breaks and other control
-// characters become '_'.
+// A name or a play time as one field of a line: blanks, line breaks and
+// other control characters become '_'.
 QString fieldName(const QString &name);
 // The check of a line's result fields; namesText holds a blank before each name.
 QString check(int score, int lines, const QString &playtime, int playerCount,
               const QString &namesText);
-// The whole line, CR LF included; names are made fields first.
+// The whole line, CR LF included; the play time and the names are made
+// fields first.
 QString line(const QDateTime &when, int score, int lines, const QString &playtime,
              const QStringList &names);
 // Appends the line to the file. False when the file could not be opened or

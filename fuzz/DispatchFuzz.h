@@ -23,6 +23,7 @@
 #include "FuzzLinks.h"
 
 #include "ClientSession.h"
+#include "network/MasterProtocol.h"
 #include "network/MessageContent.h"
 
 #include <QMetaMethod>
@@ -200,6 +201,21 @@ struct OwnerBlocks
 
     QList<GameBlock *> blocks;
 };
+
+// Replaces the last field of a server information with its right signature.
+inline ConnectionMessage signedInfo(const ConnectionMessage &message)
+{
+    QStringList fields = message.getData().split(QLatin1Char(' '));
+    const qsizetype n = fields.size();
+    if (message.getType() != QLatin1String("SIN") || n < 8)
+        return message;
+    const QString version = fields.at(0) + QLatin1Char(' ') + fields.at(1);
+    const QString name = fields.mid(6, n - 7).join(QLatin1Char(' '));
+    fields[n - 1] = MasterProtocol::signature(version + fields.at(2) + fields.at(3) + fields.at(4) +
+                                                  fields.at(5) + name,
+                                              MasterProtocol::defaultSigningSuffix());
+    return ConnectionMessage(message.getType(), fields.join(QLatin1Char(' ')), message.getNumber());
+}
 
 inline QByteArray snapshotField(int fieldsizeX)
 {

@@ -58,21 +58,6 @@ void checkServerList(const QString &content)
     FUZZ_CHECK(MasterProtocol::parseServerList(entries.join(QLatin1Char(' '))) == entries);
 }
 
-// Replaces the last field of a server information with its right signature.
-ConnectionMessage signedInfo(const ConnectionMessage &message)
-{
-    QStringList fields = message.getData().split(QLatin1Char(' '));
-    const qsizetype n = fields.size();
-    if (message.getType() != QLatin1String("SIN") || n < 8)
-        return message;
-    const QString version = fields.at(0) + QLatin1Char(' ') + fields.at(1);
-    const QString name = fields.mid(6, n - 7).join(QLatin1Char(' '));
-    fields[n - 1] = MasterProtocol::signature(version + fields.at(2) + fields.at(3) + fields.at(4) +
-                                                  fields.at(5) + name,
-                                              MasterProtocol::defaultSigningSuffix());
-    return ConnectionMessage(message.getType(), fields.join(QLatin1Char(' ')), message.getNumber());
-}
-
 // Replays the limiter's promises on a model of its own.
 class LimiterModel
 {
@@ -302,7 +287,9 @@ private:
                              FUZZ_CHECK(current >= 0);
                              const QString target = link->probeTarget(current);
                              FUZZ_CHECK(!target.isEmpty());
-                             FUZZ_CHECK(entry->getAddressText() == target);
+                             FUZZ_CHECK(
+                                 MasterProtocol::addressPortText(QHostAddress(entry->getAddress()),
+                                                                 entry->getPort()) == target);
                              FUZZ_CHECK(entry->getMaxPlayers() >= 1 && entry->getMaxPlayers() <= 4);
                              FUZZ_CHECK(entry->getPlayers() >= 0 &&
                                         entry->getPlayers() <= entry->getMaxPlayers());

@@ -8,10 +8,6 @@
 
 namespace {
 
-// A read takes at most this many bytes; a longer line arrives in pieces,
-// each handled as a line of its own.
-constexpr qint64 maxLineBytes = 1023;
-
 // The score and the player count of a line as parseLine reads them, without
 // copying anything; false where parseLine refuses the line.
 bool peekLine(const char *data, qint64 size, int &score, int &playerCount)

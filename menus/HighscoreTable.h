@@ -35,6 +35,9 @@ public:
     // line that is some ten thousand games, and a few milliseconds even when
     // every line has to be checked.
     static constexpr qint64 maxReadBytes = 1024 * 1024;
+    // A read takes at most this many bytes; a longer line arrives in pieces,
+    // each handled as a line of its own.
+    static constexpr qint64 maxLineBytes = 1023;
 
     HighscoreTable() = default;
     HighscoreTable(const HighscoreTable &) = delete;

@@ -18,7 +18,12 @@ bool ServerData::hasSameVersion() const
 
 QString ServerData::getAddressText() const
 {
-    return address + QLatin1Char(':') + QString::number(port);
+    // The browser joins by this text: an IPv6 address goes in brackets, or
+    // the join would read the port as the address's last group.
+    const QString host = address.contains(QLatin1Char(':'))
+                             ? QLatin1Char('[') + address + QLatin1Char(']')
+                             : address;
+    return host + QLatin1Char(':') + QString::number(port);
 }
 
 QString ServerData::getPlayersText() const

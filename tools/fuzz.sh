@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the libFuzzer targets of the shared core (fuzz/) for a while, each
-# starting from its committed corpus (fuzz/corpus/TARGET) and replaying the
-# reproducers of past findings (fuzz/regressions/TARGET). Fails on any crash,
-# leak, timeout or sanitizer report.
+# Runs the libFuzzer targets (fuzz/: the shared core's and the game client's
+# readers of what others send) for a while, each starting from its committed
+# corpus (fuzz/corpus/TARGET) and replaying the reproducers of past findings
+# (fuzz/regressions/TARGET). Fails on any crash, leak, timeout or sanitizer
+# report.
 #   tools/fuzz.sh TARGET SECONDS      one target
 #   tools/fuzz.sh all SECONDS         every target, up to FUZZ_JOBS at once
 #                                     (default: the number of processors)
@@ -29,7 +30,8 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
 fi
 
 targets=(fuzz_frame_stream fuzz_frame_datagram fuzz_content
-         fuzz_dispatch_server fuzz_dispatch_client fuzz_master)
+         fuzz_dispatch_server fuzz_dispatch_client fuzz_master
+         fuzz_client fuzz_server_list fuzz_highscore)
 if [ "$which" != all ]; then
     found=0
     for t in "${targets[@]}"; do [ "$t" = "$which" ] && found=1; done

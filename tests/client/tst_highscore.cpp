@@ -45,6 +45,8 @@ private Q_SLOTS:
     void shortWriteLeavesNoHalfLine();
     void gameOverWritesTheRunningPlayers();
     void hostilePlayTimeWritesNothing();
+    void serversPlayTimeStaysOneField_data();
+    void serversPlayTimeStaysOneField();
     void spectatorWritesNothing();
     void unwritableFileIsReported();
 };
@@ -229,6 +231,32 @@ void TestHighscore::hostilePlayTimeWritesNothing()
     Q_EMIT fake.fakes.tcp->changedCGameOver(10, 1, "00:00:10\r\nforged line");
     QVERIFY(!QFile::exists(fake.dir.filePath("highscore.dat")));
     QCOMPARE(fake.client.getStatus(), GamePlayer::Connected);
+}
+
+void TestHighscore::serversPlayTimeStaysOneField_data()
+{
+    QTest::addColumn<QString>("playtime");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("line break") << "00:00\n:50"
+                                << "00:00_:50";
+    QTest::newRow("carriage return") << "00:00\r\n:50"
+                                     << "00:00__:50";
+}
+
+void TestHighscore::serversPlayTimeStaysOneField()
+{
+    // Whatever the play time holds, the writer makes one line of it (the
+    // Client writes only the hh:mm:ss form; this is the writer's own guard).
+    QFETCH(QString, playtime);
+    QFETCH(QString, field);
+    const QByteArray bytes =
+        Highscore::line(QDateTime(QDate(2026, 12, 15), QTime(4, 1, 28)), 50, 2, playtime, {"Ann"})
+            .toUtf8();
+    QCOMPARE(bytes.count('\n'), 1);
+    QCOMPARE(bytes.count('\r'), 1);
+    std::unique_ptr<GameResult> result(GameResult::fromLine(QString::fromUtf8(bytes)));
+    QVERIFY(result && result->isValid());
+    QCOMPARE(result->getPlaytime(), field);
 }
 
 void TestHighscore::spectatorWritesNothing()

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void notFound();
     void probeUnanswered();
     void lateAnswerOfAnAbortedJoin();
+    void joinFromTheList_data();
+    void joinFromTheList();
     void serverList();
 };
 
@@ -181,6 +183,25 @@ void TestJoining::lateAnswerOfAnAbortedJoin()
     QCOMPARE(fake.fakes.tcp->take(), QStringList{"connectToServer 10.0.0.2 5000 1 -1  -1"});
     QCOMPARE(browser.size(), 1);
     qDeleteAll(browser);
+}
+
+void TestJoining::joinFromTheList_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("ipv4") << "10.0.0.3";
+    QTest::newRow("ipv6 loopback") << "::1";
+    QTest::newRow("ipv6") << "2001:db8::17";
+}
+
+void TestJoining::joinFromTheList()
+{
+    // The browser joins an entry by its address text: the probe goes to
+    // that server, whatever colons its address holds.
+    QFETCH(QString, address);
+    FakeClient fake;
+    const std::unique_ptr<ServerData> listed(entry(address, 4001));
+    fake.client.joinGame(false, listed->getAddressText(), false, QString());
+    QCOMPARE(fake.fakes.master->take(), QStringList{"requestServerInfo " + address + " 4001"});
 }
 
 void TestJoining::serverList()
