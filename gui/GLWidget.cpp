@@ -20,6 +20,7 @@
 #include "scene/FrameLayout.h"
 
 #include <QBitmap>
+#include <QCoreApplication>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -81,7 +82,7 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     fpsTimer.start();
     // A running game is drawn continuously, everything else when it changes.
     frameLoop = new FrameLoop(
-        this, frameTimer, [this] { repaint(); },
+        this, frameTimer, [this] { drawFrameNow(); },
         [this] { return stack.base() == GuiGame && !stack.errorShown; });
     frameTrace = FrameTrace::fromEnvironment();
     // The frame rate is counted each second; that draws nothing by itself.
@@ -444,6 +445,16 @@ void GLWidget::updateFPS()
 void GLWidget::updateFrames()
 {
     frameLoop->tick();
+}
+
+void GLWidget::drawFrameNow()
+{
+    // A GL widget's repaint only asks its window for an update; the window's
+    // update request is delivered here at once, so the frame is drawn in this
+    // slot, after the event loop has served the sockets, and not in the next
+    // turn's posted events, which the loop serves before the sockets.
+    update();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 void GLWidget::blink()

@@ -136,6 +136,8 @@ public:
     void activateMenuEntry(int entry, bool backwards);
     void openChatInput(int key);
     void emitInput();
+    // Draws a frame before returning (the frame loop's draw).
+    void drawFrameNow();
     // Escape on an error screen: it goes at once instead of after its timer.
     void dismissError();
 

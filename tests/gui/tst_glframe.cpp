@@ -60,6 +60,21 @@ private slots:
         QVERIFY(widget->frames > 0);
     }
 
+    // The frame loop's draw paints before it returns: a frame left to the
+    // next turn's posted events would be drawn before the sockets are read,
+    // and a move that arrived meanwhile would wait a frame more.
+    void frameIsDrawnInTheCall()
+    {
+        auto widget = shownWidget();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        QTRY_VERIFY(widget->glInitialized);
+        for (int i = 0; i < 3; ++i) {
+            const int before = widget->frames;
+            widget->drawFrameNow();
+            QCOMPARE(widget->frames, before + 1);
+        }
+    }
+
     void teardownFreesGlNamesWithTheContextCurrent()
     {
         auto widget = shownWidget();
