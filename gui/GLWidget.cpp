@@ -671,6 +671,11 @@ void GLWidget::dismissError()
         return;
     guiStateTimer.stop();
     stack.pop(true);
+    // Its text goes with it (the error's text is the last entry); a banner
+    // message still shown keeps its own timer.
+    stack.removeLastMessage();
+    if (stack.messages.size() <= 1)
+        textMessageTimer.stop();
 }
 
 void GLWidget::openChatInput(int key)

@@ -387,6 +387,7 @@ private slots:
         Rig rig;
         GLWidget &w = *rig.widget;
         rig.enterGame(GuiLobby, false);
+        w.setBaseState(GuiUnchanged, "hint");
         w.displayError("E", false);
         QVERIFY(w.guiStateTimer.isActive());
         SignalLog log(&w);
@@ -395,6 +396,16 @@ private slots:
         QVERIFY(!w.stack.errorShown);
         QVERIFY(!w.guiStateTimer.isActive());
         QCOMPARE(log.emitted(), QStringList{});
+        // The error's text goes with its screen; the lobby's hint stays.
+        QCOMPARE(w.stack.messages, QStringList{"hint"});
+        QVERIFY(!w.textMessageTimer.isActive());
+
+        // A banner message shown before the error keeps its timer.
+        w.displayMessage("M");
+        w.displayError("F", false);
+        rig.send(key(Qt::Key_Escape));
+        QCOMPARE(w.stack.messages, (QStringList{"hint", "M"}));
+        QVERIFY(w.textMessageTimer.isActive());
     }
 
     // A failed join reports its error and takes its own message screen away;
