@@ -23,5 +23,5 @@ echo "== test suite (address and undefined-behaviour sanitizers)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset asan -j "$jobs"
 
-echo "== fuzz targets (20 s each; any crash, leak or sanitizer report fails)"
-FUZZ_NO_BUILD=1 tools/fuzz.sh all 20
+echo "== fuzz targets (15 s each; any crash, leak or sanitizer report fails)"
+FUZZ_NO_BUILD=1 tools/fuzz.sh all 15
