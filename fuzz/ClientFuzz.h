@@ -371,4 +371,28 @@ private:
     Tripwire masterTrip;
 };
 
+// What the Client tells the GUI of a master server is one of its results.
+inline void checkMasterResults(Client *client, QObject *context)
+{
+    QObject::connect(client, &Client::resultMasterserver, context, [](MasterserverResult result) {
+        FUZZ_CHECK(int(result) >= int(MasterserverResult::NoServers) &&
+                   int(result) <= int(MasterserverResult::NoMasterserver));
+    });
+}
+
+// A script through a target: its first line the settings, every further
+// line a step, until a step says the program has ended.
+template <class Target>
+void runScript(const uint8_t *data, size_t size)
+{
+    const QList<QByteArray> lines = scriptLines(data, size);
+    Target target(lines.value(0));
+    target.start();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (!target.step(lines.at(i)))
+            break;
+    }
+    target.finish();
+}
+
 } // namespace fuzz

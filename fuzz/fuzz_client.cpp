@@ -299,10 +299,7 @@ private:
         };
         QObject::connect(c, &Client::setGuiBaseState, context, guiState);
         QObject::connect(c, &Client::setGuiTopState, context, guiState);
-        QObject::connect(c, &Client::resultMasterserver, context, [](MasterserverResult result) {
-            FUZZ_CHECK(int(result) >= int(MasterserverResult::NoServers) &&
-                       int(result) <= int(MasterserverResult::NoMasterserver));
-        });
+        checkMasterResults(c, context);
         // After the Client's own receiver, which writes the line.
         QObject::connect(
             harness.tcp, &ConnectionInterface::changedCGameOver, context,
@@ -325,13 +322,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QList<QByteArray> lines = scriptLines(data, size);
-    ClientTarget target(lines.value(0));
-    target.start();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (!target.step(lines.at(i)))
-            break;
-    }
-    target.finish();
+    runScript<ClientTarget>(data, size);
     return 0;
 }

@@ -277,11 +277,7 @@ private:
         // Entries that end a join never reach the browser; count them too.
         QObject::connect(harness.master, &ConnectionInterface::changedCNewServer, context,
                          [this](int, ServerData *) { ++announced; });
-        QObject::connect(harness.client, &Client::resultMasterserver, context,
-                         [](MasterserverResult result) {
-                             FUZZ_CHECK(int(result) >= int(MasterserverResult::NoServers) &&
-                                        int(result) <= int(MasterserverResult::NoMasterserver));
-                         });
+        checkMasterResults(harness.client, context);
         QObject::connect(harness.client, &Client::createdNewBlock, context,
                          [](GameBlock *block) { delete block; });
         QObject::connect(harness.client, &Client::moveBlocks, context,
@@ -312,13 +308,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QList<QByteArray> lines = scriptLines(data, size);
-    ServerListTarget target(lines.value(0));
-    target.start();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (!target.step(lines.at(i)))
-            break;
-    }
-    target.finish();
+    runScript<ServerListTarget>(data, size);
     return 0;
 }
