@@ -6,37 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The score and the player count of a line as parseLine reads them, without
-// copying anything; false where parseLine refuses the line.
-bool peekLine(const char *data, qint64 size, int &score, int &playerCount)
-{
-    // Where fields 1 to 5 start, and the number of fields.
-    qint64 starts[6] = {0, 0, 0, 0, 0, 0};
-    qint64 fields = 1;
-    for (qint64 i = 0; i < size; ++i) {
-        if (data[i] != ' ')
-            continue;
-        if (fields < 6)
-            starts[fields] = i + 1;
-        ++fields;
-    }
-    if (fields < 8)
-        return false;
-    // Neither field is the last, which loses the line end.
-    auto field = [&](int k) {
-        return QByteArray::fromRawData(data + starts[k], starts[k + 1] - 1 - starts[k]);
-    };
-    playerCount = field(4).toInt();
-    if (playerCount < 1 || playerCount > HighscoreTable::pageCount || fields < playerCount + 7)
-        return false;
-    score = field(1).toInt();
-    return true;
-}
-
-} // namespace
-
 HighscoreTable::~HighscoreTable()
 {
     clear();
@@ -114,16 +83,12 @@ void HighscoreTable::load(QIODevice &device)
         if (read <= 0)
             break;
         budget -= read;
-        // Most lines cannot reach a full table: they are not checked.
-        int score = 0;
-        int playerCount = 0;
-        if (!peekLine(buffer, read, score, playerCount))
-            continue;
-        QList<GameResult *> &entries = tables[std::size_t(playerCount - 1)];
-        if (entries.size() >= rowCount && entries.last()->getScore() >= score)
-            continue;
         HighscoreLine line;
-        if (!parseLine(QByteArray(buffer, int(read)), line))
+        if (!parseLine(QByteArray::fromRawData(buffer, int(read)), line))
+            continue;
+        // Most lines cannot reach a full table: their check is not computed.
+        QList<GameResult *> &entries = tables[std::size_t(line.playerCount - 1)];
+        if (entries.size() >= rowCount && entries.last()->getScore() >= line.score)
             continue;
         auto *result = new GameResult(line.score, line.lines, line.playtime, line.date,
                                       line.playerCount, line.names, line.check, nullptr);
