@@ -1,15 +1,15 @@
 #include "client/Client.h"
-#include "network/MessageContent.h"
 
 #include "client/ClientSettings.h"
-#include "client/SettingsWriter.h"
 #include "client/ClientTexts.h"
 #include "client/GameLinks.h"
 #include "client/GameRelay.h"
 #include "client/Highscore.h"
 #include "client/HostJoin.h"
 #include "client/PlayerTable.h"
+#include "client/SettingsWriter.h"
 #include "network/ConnectionSocketAbstract.h"
+#include "network/MessageContent.h"
 
 #include <QCoreApplication>
 #include <QDir>

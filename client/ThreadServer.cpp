@@ -23,22 +23,18 @@ void ThreadServer::run()
     };
     QPointer<Server> server = make(port);
     bool listening = server->start(listenAddress);
+    // A failure is told with the port asked for and what it met there.
+    const QString error = server->getStartError();
     if (!listening && singleplayer && port != 0) {
         // Nothing outside this program reaches a local game, so any free
         // port will do when its own is taken (by a dedicated server, say).
-        const QString error = server->getStartError();
         delete server;
         server = make(0);
         listening = server->start(listenAddress);
-        if (!listening) {
-            Q_EMIT serverStarted(false, error, port);
-            delete server;
-            return;
-        }
     }
     if (listening)
         server->registerWithMaster();
-    Q_EMIT serverStarted(listening, server->getStartError(), server->getPort());
+    Q_EMIT serverStarted(listening, error, listening ? server->getPort() : port);
     if (listening) {
         // A stop asked for before the event loop ran would be lost otherwise.
         QTimer::singleShot(0, server, [this] {
