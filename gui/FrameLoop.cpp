@@ -34,12 +34,6 @@ void FrameLoop::start()
     timer.start();
 }
 
-void FrameLoop::stop()
-{
-    running = false;
-    timer.stop();
-}
-
 int FrameLoop::intervalFor(bool continuous, bool pacedBySwap, double refreshRate)
 {
     if (continuous || pacedBySwap)

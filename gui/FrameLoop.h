@@ -37,7 +37,6 @@ public:
     ~FrameLoop() override;
 
     void start();
-    void stop();
     bool isRunning() const { return running; }
     // The timer runs: the loop is started and the window is on screen.
     bool isTicking() const { return timer.isActive(); }
@@ -50,7 +49,6 @@ public:
     // Events of this object change nothing a still screen shows (the frame
     // rate's own clock, say).
     void ignoreEventsOf(const QObject *object) { ignored.append(object); }
-    bool isDirty() const { return dirty; }
 
     // The timer interval in ms: 0 for a continuous picture or one paced by the
     // swap, else a whole display period (never more frames than refreshes).
