@@ -10,11 +10,17 @@
 #include <cmath>
 
 FrameLoop::FrameLoop(QWidget *widget, QTimer &timer, Draw draw, Continuous continuous)
-    : QObject(widget), widget(widget), timer(timer), draw(std::move(draw)),
+    : QObject(widget), widget(widget), timer(&timer), draw(std::move(draw)),
       continuous(std::move(continuous))
 {
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(0);
+    // The timer is the widget's member and goes before this child of the
+    // widget: from then on no event may reach a loop without its timer.
+    connect(&timer, &QObject::destroyed, this, [this] {
+        detach();
+        this->timer = nullptr;
+    });
     // Every event of the program passes here first: any of them may change
     // what a still screen shows.
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -23,25 +29,51 @@ FrameLoop::FrameLoop(QWidget *widget, QTimer &timer, Draw draw, Continuous conti
 
 FrameLoop::~FrameLoop()
 {
+    detach();
+}
+
+void FrameLoop::detach()
+{
+    running = false;
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
 }
 
 void FrameLoop::start()
 {
+    if (!timer)
+        return;
     running = true;
+    hidden = false;
     dirty = true;
-    timer.start();
+    timer->start(0);
 }
 
-int FrameLoop::intervalFor(bool continuous, bool pacedBySwap, double refreshRate)
+int FrameLoop::intervalFor(bool continuous, double refreshRate)
 {
-    if (continuous || pacedBySwap)
+    if (continuous)
         return 0;
-    // A screen that reports no rate is taken for the common 60 Hz.
-    const double rate =
-        std::isfinite(refreshRate) && refreshRate > 0.0 ? std::min(refreshRate, 1000.0) : 60.0;
+    // A screen that reports no rate is taken for the common 60 Hz; a broken
+    // mode that reports a few Hz must not slow the cursor and hovering down.
+    const double rate = std::isfinite(refreshRate) && refreshRate > 0.0
+                            ? std::clamp(refreshRate, lowestRefreshRate, 1000.0)
+                            : 60.0;
     return int(std::ceil(1000.0 / rate));
+}
+
+void FrameLoop::markDirty()
+{
+    dirty = true;
+    wake();
+}
+
+void FrameLoop::wake()
+{
+    if (!running || hidden || timer->isActive())
+        return;
+    const qint64 period = intervalFor(false, refreshRate());
+    const qint64 since = sinceFrame.isValid() ? sinceFrame.elapsed() : period;
+    timer->start(int(std::clamp<qint64>(period - since, 0, period)));
 }
 
 void FrameLoop::tick()
@@ -50,16 +82,21 @@ void FrameLoop::tick()
         return;
     // Nothing to draw for: the timer rests until the window is shown again.
     if (!windowShown()) {
-        timer.stop();
+        hidden = true;
+        timer->stop();
         return;
     }
     const bool always = continuous();
-    const int interval = intervalFor(always, pacedBySwap, refreshRate());
-    if (timer.interval() != interval)
-        timer.setInterval(interval);
-    if (!always && !dirty)
+    // A still picture: the timer rests until something changes (wake()).
+    if (!always && !dirty) {
+        timer->stop();
         return;
+    }
+    const int interval = intervalFor(always, refreshRate());
+    if (timer->interval() != interval)
+        timer->setInterval(interval);
     dirty = false;
+    sinceFrame.start();
     drawing = true;
     draw();
     drawing = false;
@@ -82,7 +119,7 @@ double FrameLoop::refreshRate() const
 bool FrameLoop::eventFilter(QObject *watched, QEvent *event)
 {
     // The frame's own doings and the loop's own timer change nothing.
-    if (drawing || watched == &timer || ignored.contains(watched))
+    if (drawing || watched == timer || ignored.contains(watched))
         return false;
     switch (event->type()) {
     case QEvent::Paint:
@@ -91,12 +128,12 @@ bool FrameLoop::eventFilter(QObject *watched, QEvent *event)
         return false;
     case QEvent::Expose:
     case QEvent::Show:
-        dirty = true;
-        if (running && !timer.isActive())
-            timer.start();
+        // The window may be back: look again.
+        hidden = false;
+        markDirty();
         return false;
     default:
-        dirty = true;
+        markDirty();
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #ifndef BRIKWERK_GUI_FRAMELOOP_H
 #define BRIKWERK_GUI_FRAMELOOP_H
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -11,12 +12,15 @@ class QWidget;
 
 // When the game's widget draws a frame.
 //
-// A running game is drawn continuously. Everything else (menus, forms, the
-// lobby, the intro, message screens) is drawn only after something happened
-// that may change the picture - any event of the program other than the
-// loop's own (input, a timer, a network message, a window event) - and never
-// faster than the display refreshes. Nothing is drawn while the window is not
-// on screen (unmapped or minimised); drawing resumes when it is shown.
+// Only a running game (falling blocks) is drawn back to back. Everything else
+// (menus, forms, the lobby, a paused or ended game, the intro, message
+// screens) is drawn only after something happened that may change the
+// picture - an event of the program other than the loop's own and those of
+// the timers it is told to ignore (input, a timer, a network message, a window
+// event), or markDirty() - and never more often than the display refreshes,
+// whether the swap waits for the display or not. Between changes the timer
+// rests. Nothing is drawn while the window is not on screen (unmapped or
+// minimised); drawing resumes when it is shown.
 //
 // The frame is drawn by the loop's own timer slot, synchronously: the event
 // loop serves the network sockets before its timers, so whatever arrived
@@ -32,27 +36,28 @@ public:
     using Continuous = std::function<bool()>;
 
     // The loop drives the widget's frame timer (whose timeout the widget
-    // passes to tick()).
+    // passes to tick()). The loop stops for good when the timer is destroyed.
     FrameLoop(QWidget *widget, QTimer &timer, Draw draw, Continuous continuous);
     ~FrameLoop() override;
 
     void start();
     bool isRunning() const { return running; }
-    // The timer runs: the loop is started and the window is on screen.
-    bool isTicking() const { return timer.isActive(); }
+    // The timer runs: a frame is due or may be.
+    bool isTicking() const { return running && timer->isActive(); }
 
-    // Vertical sync paces the frames already; without it the loop caps the
-    // frames that are not continuous at the display's rate.
-    void setPacedBySwap(bool on) { pacedBySwap = on; }
-    // Something changed the picture (also done by any event of the program).
-    void markDirty() { dirty = true; }
-    // Events of this object change nothing a still screen shows (the frame
-    // rate's own clock, say).
+    // Something the current screen shows has changed (also done by any event
+    // of the program that is not ignored).
+    void markDirty();
+    // Events of this object change nothing by themselves: the frame rate's
+    // clock, or an animation's timer whose slot calls markDirty() only while
+    // its animation is on the screen.
     void ignoreEventsOf(const QObject *object) { ignored.append(object); }
 
-    // The timer interval in ms: 0 for a continuous picture or one paced by the
-    // swap, else a whole display period (never more frames than refreshes).
-    static int intervalFor(bool continuous, bool pacedBySwap, double refreshRate);
+    // The timer interval in ms: 0 for a continuous picture, else a whole
+    // display period (never more frames than refreshes). An unknown rate is
+    // taken for 60 Hz; an absurd one is bounded to 24-1000 Hz.
+    static int intervalFor(bool continuous, double refreshRate);
+    static constexpr double lowestRefreshRate = 24.0;
 
     // The timer's slot: draws a frame when one is due.
     void tick();
@@ -63,14 +68,20 @@ protected:
 private:
     bool windowShown() const;
     double refreshRate() const;
+    // Starts the resting timer so that the next frame comes a display period
+    // after the last one at the earliest.
+    void wake();
+    void detach();
 
     QWidget *widget;
-    QTimer &timer;
+    QTimer *timer;
     Draw draw;
     Continuous continuous;
     QList<const QObject *> ignored;
+    QElapsedTimer sinceFrame;
     bool running = false;
-    bool pacedBySwap = false;
+    // Stopped because the window is off the screen: only its return wakes it.
+    bool hidden = false;
     bool dirty = true;
     bool drawing = false;
 };

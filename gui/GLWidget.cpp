@@ -80,24 +80,28 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     connect(&blinkTimer, &QTimer::timeout, this, &GLWidget::blink);
     connect(&videoTimer, &QTimer::timeout, this, &GLWidget::playVideo);
     fpsTimer.start();
-    // A running game is drawn continuously, everything else when it changes.
-    frameLoop = new FrameLoop(
-        this, frameTimer, [this] { drawFrameNow(); },
-        [this] { return stack.base() == GuiGame && !stack.errorShown; });
+    // Falling blocks are drawn continuously, everything else when it changes.
+    const auto falling = [this] {
+        return blocksFalling(stack.guiStates, stack.errorShown, playTime.playTimeRunning);
+    };
+    frameLoop = new FrameLoop(this, frameTimer, [this] { drawFrameNow(); }, falling);
     frameTrace = FrameTrace::fromEnvironment();
-    // The frame rate is counted each second; that draws nothing by itself.
+    // The frame rate is counted each second; that draws nothing by itself. The
+    // blink and the camera make frames only while they are on the screen.
     frameLoop->ignoreEventsOf(&fpsTimer);
+    frameLoop->ignoreEventsOf(&blinkTimer);
+    frameLoop->ignoreEventsOf(&cameraTimer);
     if (services.animate)
         frameLoop->start();
 
     setAutoFillBackground(false);
     menus = std::make_unique<WidgetMenus>(*this);
-    keyboard = std::make_unique<KeyboardInput>(*this);
+    keyboard = std::make_unique<KeyboardInput>(*this, *services.clock);
     textInput = std::make_unique<TextInput>(*this);
     mouse = std::make_unique<MouseInput>(*this);
     hud = std::make_unique<WidgetHud>(*this, *services.clock);
     textTap = TextTap::fromEnvironment();
-    buildCredits();
+    credits = CreditsScreen::buildCredits();
 
     // The values the menus show and change: options, forms, server filters.
     menus->takeSettings(options);
@@ -124,11 +128,6 @@ GLWidget::~GLWidget()
         disconnect(glContext, nullptr, this, nullptr);
 }
 
-void GLWidget::buildCredits()
-{
-    credits = CreditsScreen::buildCredits();
-}
-
 QSize GLWidget::minimumSizeHint() const
 {
     return QSize(640, 480);
@@ -144,7 +143,6 @@ void GLWidget::initializeGL()
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GLWidget::releaseGlNames,
             Qt::DirectConnection);
     scene.initializeGL(enableVSync);
-    frameLoop->setPacedBySwap(enableVSync && scene.swapControlSupported);
 }
 
 void GLWidget::releaseGlNames()
@@ -164,7 +162,6 @@ void GLWidget::setQuality(int quality)
 void GLWidget::setVSync(bool on)
 {
     scene.setVSync(on);
-    frameLoop->setPacedBySwap(on && scene.swapControlSupported);
 }
 
 void GLWidget::resizeGL(int w, int h)
@@ -460,6 +457,8 @@ void GLWidget::drawFrameNow()
 void GLWidget::blink()
 {
     blinkCounter = nextBlinkCounter(blinkCounter);
+    if (blinkShown(stack.guiStates, stack.errorShown, waitingForMaster))
+        frameLoop->markDirty();
 }
 
 void GLWidget::setRotation(bool rotate)
@@ -480,6 +479,8 @@ void GLWidget::moveCamera()
         return;
     for (int &offset : cameraOffset)
         offset = nextCameraOffset(offset, fieldsizeX);
+    if (sceneShown(stack.guiStates, stack.errorShown))
+        frameLoop->markDirty();
 }
 
 void GLWidget::displayCountdown(QString message)

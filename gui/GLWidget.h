@@ -478,7 +478,6 @@ public:
     std::unique_ptr<TextTap> textTap;
 
 private:
-    void buildCredits();
     void applyCursor();
 
     Services services;

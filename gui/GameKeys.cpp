@@ -95,6 +95,11 @@ int repeatMs(int counter)
     return counter % actionsPerPlayer == 0 ? 160 : 80;
 }
 
+qint64 nextRepeatDue(qint64 due, qint64 now, int interval)
+{
+    return std::clamp(due + interval, now, now + interval);
+}
+
 int stepColor(int color, bool backwards)
 {
     if (backwards)

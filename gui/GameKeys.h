@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QtGlobal>
 
 class GamePlayer;
 
@@ -35,6 +36,12 @@ int releasedCounter(int key, bool splitscreen, bool invertControls);
 bool repeats(int counter);
 // Interval of the repeats after the first: rotation slower than the moves.
 int repeatMs(int counter);
+// When the repeat after one that was due at `due` and fired at `now` is due
+// (ms): one interval after the last was due, so that a late repeat (the event
+// loop busy with a frame) does not delay the ones after it; never before now
+// (a repeat lost to a long stall is not made up) nor more than one interval
+// after it (one fired early, or by hand).
+qint64 nextRepeatDue(qint64 due, qint64 now, int interval);
 
 // A lobby colour choice one step on: forwards 0-4 up by one, 5 to -1
 // ("Auto"), -1 to 0; backwards the other way round.

@@ -1,6 +1,7 @@
 #include "gui/KeyboardInput.h"
 
 #include "gui/GLWidget.h"
+#include "gui/GameClock.h"
 #include "gui/GameKeys.h"
 #include "gui/Screenshot.h"
 #include "gui/TextInput.h"
@@ -34,7 +35,7 @@ bool isReturnKey(int key)
 
 } // namespace
 
-KeyboardInput::KeyboardInput(GLWidget &widget) : w(widget) {}
+KeyboardInput::KeyboardInput(GLWidget &widget, const GameClock &clock) : w(widget), clock(clock) {}
 
 void KeyboardInput::keyPress(QKeyEvent *event)
 {
@@ -113,7 +114,10 @@ void KeyboardInput::repeatKey(int counter)
     if (counter < 0 || counter >= GameKeys::counterCount || !w.keyHeld[counter])
         return;
     ++w.keyCounters[counter];
-    w.repeatTimers[counter]->start(GameKeys::repeatMs(counter));
+    const qint64 now = clock.nowMs();
+    repeatDue[counter] =
+        GameKeys::nextRepeatDue(repeatDue[counter], now, GameKeys::repeatMs(counter));
+    w.repeatTimers[counter]->start(int(repeatDue[counter] - now));
     w.emitInput();
 }
 
@@ -189,6 +193,7 @@ void KeyboardInput::pressGameKey(int counter)
     ++w.keyCounters[counter];
     if (GameKeys::repeats(counter)) {
         w.keyHeld[counter] = true;
+        repeatDue[counter] = clock.nowMs() + GameKeys::firstRepeatMs;
         w.repeatTimers[counter]->start(GameKeys::firstRepeatMs);
     }
     w.emitInput();

@@ -1,6 +1,11 @@
 #ifndef BRIKWERK_GUI_KEYBOARDINPUT_H
 #define BRIKWERK_GUI_KEYBOARDINPUT_H
 
+#include "gui/GameKeys.h"
+
+#include <QtGlobal>
+
+class GameClock;
 class GLWidget;
 class QKeyEvent;
 
@@ -14,7 +19,7 @@ class QKeyEvent;
 class KeyboardInput
 {
 public:
-    explicit KeyboardInput(GLWidget &widget);
+    KeyboardInput(GLWidget &widget, const GameClock &clock);
 
     void keyPress(QKeyEvent *event);
     // Releases end held game keys in every state; Tab hides the player panel.
@@ -34,6 +39,10 @@ private:
     void showPlayerPanel(bool shown);
 
     GLWidget &w;
+    const GameClock &clock;
+    // When each held key's next repeat is due: the cadence holds even when
+    // the event loop serves a timer late.
+    qint64 repeatDue[GameKeys::counterCount] = {};
 };
 
 #endif

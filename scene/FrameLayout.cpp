@@ -75,6 +75,22 @@ bool sceneShown(const QList<GuiState> &states, bool errorShown)
     return !errorShown && (base == GuiLobby || base == GuiGame);
 }
 
+bool blocksFalling(const QList<GuiState> &states, bool errorShown, bool playClockRunning)
+{
+    return playClockRunning && !errorShown && stateAt(states, 0) == GuiGame;
+}
+
+bool blinkShown(const QList<GuiState> &states, bool errorShown, bool serverListBusy)
+{
+    const GuiState top = stateAt(states, int(states.size()) - 1);
+    if (top >= GuiHostName && top <= GuiChat)
+        return true;
+    if (top == GuiServerlist)
+        return serverListBusy;
+    // The menus' background carries the pause sign over a lobby or game.
+    return (isMenuScreen(top) || top == GuiMessage) && sceneShown(states, errorShown);
+}
+
 ScreenDrawer screenDrawer(const QList<GuiState> &states)
 {
     const int size = int(states.size());

@@ -36,6 +36,15 @@ QVector<Viewport> sceneViewports(int width, bool splitscreen);
 // while an error is shown.
 bool sceneShown(const QList<GuiState> &states, bool errorShown);
 
+// What moves on the screen without an event of its own, for the frame loop.
+// Falling blocks: a game whose play clock runs (started, not paused, not over)
+// and is shown; they alone are drawn back to back.
+bool blocksFalling(const QList<GuiState> &states, bool errorShown, bool playClockRunning);
+// The blink counter is on the screen: the pulsing pause sign of a menu over a
+// lobby or game, the cursor of a text field or of the chat input, the server
+// browser's busy sign while it waits.
+bool blinkShown(const QList<GuiState> &states, bool errorShown, bool serverListBusy);
+
 enum class OverlayStep
 {
     InGameBanner,  // drawTextMessage(inGame true)

@@ -1,20 +1,29 @@
-// When the game's widget draws: a still screen only after something
-// happened, a running game always, never faster than the display refreshes
-// for the former, and nothing while the window is off the screen. A plain
-// shown window under Xvfb stands in for the game's, unmapped and mapped
-// again through the X server as a window manager does on minimising.
+// When the game's widget draws: falling blocks all the time; everything else
+// only after something it shows has changed, never faster than the display
+// refreshes, whether the swap waits for the display or not; nothing while the
+// window is off the screen. First with a plain window standing in for the
+// game's, unmapped and mapped again through the X server as a window manager
+// does on minimising; then the game's own widget on its screens.
+//
+// The test runs on an X server of its own: on a shared one, other tests'
+// windows appearing over this one are events that count as changes.
+
+#include "GuiFakes.h"
+#include "XDrive.h"
 
 #include "gui/FrameLoop.h"
+#include "gui/GLWidget.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
-#include <X11/Xlib.h>
-
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -23,7 +32,10 @@ struct Rig
     Rig()
     {
         window.resize(320, 240);
-        loop = new FrameLoop(&window, timer, [this] { ++draws; }, [this] { return game; });
+        loop = new FrameLoop(
+            &window, timer, [this] { ++draws; }, [this] { return game; });
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++wakeups; });
+        QObject::connect(&timer, &QTimer::timeout, loop, &FrameLoop::tick);
         window.show();
     }
 
@@ -32,13 +44,12 @@ struct Rig
     // The X server unmaps (or maps) the window, as on minimising it.
     void setMapped(bool mapped)
     {
-        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        ::Display *display = x11->display();
+        xdrive::Display x(qgetenv("DISPLAY"));
         if (mapped)
-            XMapWindow(display, window.winId());
+            x.map(window.winId());
         else
-            XUnmapWindow(display, window.winId());
-        XFlush(display);
+            x.unmap(window.winId());
+        x.sync();
     }
 
     QWidget window;
@@ -46,7 +57,92 @@ struct Rig
     FrameLoop *loop = nullptr;
     bool game = false;
     int draws = 0;
+    int wakeups = 0;
 };
+
+int displayPeriodMs()
+{
+    return FrameLoop::intervalFor(false, QGuiApplication::primaryScreen()->refreshRate());
+}
+
+// The most frames (or wakeups) a display of that period allows in ms, with
+// one for the frame already under way.
+int atDisplayRate(int ms)
+{
+    return ms / displayPeriodMs() + 1;
+}
+
+// The game's widget in a window of its own, on the main menu, its loop
+// running as in the game; its frames and the loop's wakeups counted.
+struct WidgetRig
+{
+    WidgetRig()
+    {
+        GuiSettings settings;
+        settings.showIntro = false;
+        settings.playSounds = false;
+        settings.quality = 0;
+        GLWidget::Services services;
+        services.soundSinks = fakeSoundSinks();
+        widget = std::make_unique<GLWidget>(nullptr, settings, 640, 480, services);
+        widget->resize(640, 480);
+        QObject::connect(widget.get(), &QOpenGLWidget::frameSwapped, [this] { ++frames; });
+        QObject::connect(&widget->frameTimer, &QTimer::timeout, [this] { ++wakeups; });
+    }
+
+    // Shown, as on a desktop whose driver waits for the display at each swap
+    // (vertical sync on, the default): Xvfb offers no swap control, so the
+    // widget is told it has it.
+    bool showPaced()
+    {
+        widget->show();
+        if (!QTest::qWaitForWindowExposed(widget.get()) || !widget->glInitialized)
+            return false;
+        widget->scene.swapControlSupported = true;
+        widget->setVSync(true);
+        return QTest::qWaitFor([this] { return frames > 0; });
+    }
+
+    // A lobby or game of one player, its keys unlocked.
+    void enter(GuiState base)
+    {
+        widget->resetGui(true, 1, false, true, false, 1);
+        widget->setBaseState(base, QString());
+        widget->unlockKeys();
+    }
+
+    void press(int key)
+    {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget.get(), &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget.get(), &up);
+    }
+
+    // Frames and wakeups within ms from now, after what came before has been
+    // drawn.
+    struct Counts
+    {
+        int frames = 0;
+        int wakeups = 0;
+    };
+    Counts over(int ms)
+    {
+        QTest::qWait(100);
+        const Counts before{frames, wakeups};
+        QTest::qWait(ms);
+        return {frames - before.frames, wakeups - before.wakeups};
+    }
+
+    std::unique_ptr<GLWidget> widget;
+    int frames = 0;
+    int wakeups = 0;
+};
+
+QString describe(const WidgetRig::Counts &counts)
+{
+    return QStringLiteral("%1 frames, %2 wakeups").arg(counts.frames).arg(counts.wakeups);
+}
 
 } // namespace
 
@@ -58,56 +154,85 @@ private slots:
     void interval_data()
     {
         QTest::addColumn<bool>("continuous");
-        QTest::addColumn<bool>("pacedBySwap");
         QTest::addColumn<double>("rate");
         QTest::addColumn<int>("interval");
-        QTest::newRow("a running game") << true << false << 60.0 << 0;
-        QTest::newRow("the swap waits for the display") << false << true << 60.0 << 0;
-        QTest::newRow("60 Hz: no more than 60 frames") << false << false << 60.0 << 17;
-        QTest::newRow("144 Hz") << false << false << 144.0 << 7;
-        QTest::newRow("no rate known") << false << false << 0.0 << 17;
-        QTest::newRow("not a number")
-            << false << false << std::numeric_limits<double>::quiet_NaN() << 17;
-        QTest::newRow("absurdly fast") << false << false << 1e9 << 1;
+        QTest::newRow("falling blocks") << true << 60.0 << 0;
+        QTest::newRow("60 Hz: no more than 60 frames") << false << 60.0 << 17;
+        QTest::newRow("144 Hz") << false << 144.0 << 7;
+        QTest::newRow("no rate known") << false << 0.0 << 17;
+        QTest::newRow("not a number") << false << std::numeric_limits<double>::quiet_NaN() << 17;
+        QTest::newRow("absurdly fast") << false << 1e9 << 1;
+        QTest::newRow("a broken mode's 1 Hz: 24 Hz at least") << false << 1.0 << 42;
+        QTest::newRow("24 Hz") << false << 24.0 << 42;
     }
     void interval()
     {
         QFETCH(bool, continuous);
-        QFETCH(bool, pacedBySwap);
         QFETCH(double, rate);
         QFETCH(int, interval);
-        QCOMPARE(FrameLoop::intervalFor(continuous, pacedBySwap, rate), interval);
+        QCOMPARE(FrameLoop::intervalFor(continuous, rate), interval);
     }
 
-    // A still screen is drawn once, and again only after an event; a
-    // running game all the time.
+    // A still screen is drawn once, then the loop rests until an event; a
+    // stream of changes is drawn at the display's rate at most; falling
+    // blocks all the time.
     void stillScreensWaitForAChange()
     {
         Rig rig;
         QVERIFY(rig.shown());
-        QObject::connect(&rig.timer, &QTimer::timeout, rig.loop, &FrameLoop::tick);
         rig.loop->start();
         QTRY_VERIFY(rig.draws >= 1);
-        QVERIFY(rig.loop->isTicking());
-        QCOMPARE(rig.timer.interval(), FrameLoop::intervalFor(false, false,
-                                                               rig.window.screen()->refreshRate()));
-        // Still: a handful of frames at most (the shared X server may send the
-        // window an event or two), where the display's rate would give 30.
+        QTRY_VERIFY(!rig.loop->isTicking());
+
         const int before = rig.draws;
+        const int wakeups = rig.wakeups;
         QTest::qWait(500);
-        QVERIFY2(rig.draws - before <= 5, qPrintable(QString::number(rig.draws - before)));
+        QCOMPARE(rig.draws, before);
+        QVERIFY2(rig.wakeups - wakeups <= 1, qPrintable(QString::number(rig.wakeups - wakeups)));
 
         // A change (here a posted event of anyone) brings a frame.
-        const int settled = rig.draws;
         QObject somebody;
         QCoreApplication::postEvent(&somebody, new QEvent(QEvent::User));
-        QTRY_VERIFY(rig.draws > settled);
+        QTRY_VERIFY(rig.draws > before);
 
-        // A running game is drawn continuously.
+        // Changes every millisecond: frames at the display's rate at most.
+        QTimer busy;
+        busy.start(1);
+        const int flooded = rig.draws;
+        QTest::qWait(500);
+        busy.stop();
+        QVERIFY2(rig.draws - flooded <= atDisplayRate(500),
+                 qPrintable(QString::number(rig.draws - flooded)));
+        QVERIFY(rig.draws - flooded >= 2);
+
+        // Falling blocks are drawn continuously.
         rig.game = true;
         rig.loop->markDirty();
+        const int settled = rig.draws;
         QTRY_VERIFY(rig.draws > settled + 30);
         QCOMPARE(rig.timer.interval(), 0);
+    }
+
+    // The events of an ignored object change nothing; markDirty() does.
+    void ignoredEventsAndMarkDirty()
+    {
+        Rig rig;
+        QVERIFY(rig.shown());
+        rig.loop->start();
+        QTRY_VERIFY(!rig.loop->isTicking());
+        QTimer animation;
+        int steps = 0;
+        QObject::connect(&animation, &QTimer::timeout, [&] {
+            if (++steps == 10)
+                rig.loop->markDirty();
+        });
+        rig.loop->ignoreEventsOf(&animation);
+        const int before = rig.draws;
+        animation.start(5);
+        QTRY_VERIFY(steps >= 10);
+        QTRY_COMPARE(rig.draws, before + 1);
+        QTest::qWait(100);
+        QCOMPARE(rig.draws, before + 1);
     }
 
     // Off the screen the loop rests, and comes back when the window does.
@@ -115,7 +240,6 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.shown());
-        QObject::connect(&rig.timer, &QTimer::timeout, rig.loop, &FrameLoop::tick);
         rig.game = true;
         rig.loop->start();
         QTRY_VERIFY(rig.draws > 5);
@@ -124,6 +248,8 @@ private slots:
         QTRY_VERIFY(!rig.window.windowHandle()->isExposed());
         QTRY_VERIFY(!rig.loop->isTicking());
         const int hidden = rig.draws;
+        QObject somebody;
+        QCoreApplication::postEvent(&somebody, new QEvent(QEvent::User));
         QTest::qWait(200);
         QCOMPARE(rig.draws, hidden);
         QVERIFY(rig.loop->isRunning());
@@ -132,7 +258,109 @@ private slots:
         QTRY_VERIFY(rig.loop->isTicking());
         QTRY_VERIFY(rig.draws > hidden + 5);
     }
+
+    // The timer the loop drives goes first (the widget's member before the
+    // widget's children): the loop stops with it and events no longer reach
+    // it.
+    void stopsWithItsTimer()
+    {
+        QWidget window;
+        auto timer = std::make_unique<QTimer>();
+        int draws = 0;
+        auto *loop = new FrameLoop(
+            &window, *timer, [&] { ++draws; }, [] { return false; });
+        loop->start();
+        timer.reset();
+        QVERIFY(!loop->isRunning());
+        QVERIFY(!loop->isTicking());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        loop->markDirty();
+        QTest::qWait(50);
+        QCOMPARE(draws, 0);
+    }
+
+    // The game's screens that nothing changes rest, also where the swap
+    // waits for the display: the main menu, and the main menu after leaving
+    // a lobby through its menu and a game that ended (whose blink and orbit
+    // timers may still run).
+    void stillScreensRestWhereTheSwapIsPaced()
+    {
+        WidgetRig rig;
+        QVERIFY(rig.showPaced());
+        GLWidget &w = *rig.widget;
+        WidgetRig::Counts still = rig.over(500);
+        QVERIFY2(still.frames <= 2 && still.wakeups <= 3, qPrintable(describe(still)));
+
+        // The lobby's menu (its pause sign blinks), then "Exit game".
+        rig.enter(GuiLobby);
+        rig.press(Qt::Key_Escape);
+        QCOMPARE(w.stack.top(), GuiGameMenu);
+        QVERIFY(w.blinkTimer.isActive());
+        w.setNextGuiState(true);
+        w.setBaseState(GuiMessage, "Disconnecting...");
+        w.setBaseState(GuiMainMenu, QString());
+        still = rig.over(500);
+        QVERIFY2(still.frames <= 2 && still.wakeups <= 3, qPrintable(describe(still)));
+
+        // A game that ended (the camera orbits), left for the main menu.
+        rig.enter(GuiGame);
+        w.startPlayTime();
+        w.stopPlayTime();
+        w.setRotation(true);
+        w.setBaseState(GuiMainMenu, QString());
+        still = rig.over(500);
+        QVERIFY2(still.frames <= 2 && still.wakeups <= 3, qPrintable(describe(still)));
+    }
+
+    // What moves is drawn at its own rate: a paused game not at all, its
+    // menu's pause sign at the blink's 50 frames a second, the orbit of a
+    // game that is over at the camera's 28.
+    void animationsAtTheirOwnRate()
+    {
+        WidgetRig rig;
+        QVERIFY(rig.showPaced());
+        GLWidget &w = *rig.widget;
+        rig.enter(GuiGame);
+        w.startPlayTime();
+        const int running = rig.frames;
+        QTRY_VERIFY(rig.frames > running + 10);
+
+        w.pausePlayTime(true);
+        WidgetRig::Counts counts = rig.over(500);
+        QVERIFY2(counts.frames <= 2, qPrintable(describe(counts)));
+
+        rig.press(Qt::Key_Escape);
+        QCOMPARE(w.stack.top(), GuiGameMenu);
+        counts = rig.over(500);
+        QVERIFY2(counts.frames <= 500 / 20 + 2 && counts.frames <= atDisplayRate(500),
+                 qPrintable(describe(counts)));
+        const int pulsing = rig.frames;
+        QTRY_VERIFY(rig.frames > pulsing + 3);
+
+        rig.press(Qt::Key_Escape);
+        w.stopPlayTime();
+        w.setRotation(true);
+        counts = rig.over(500);
+        QVERIFY2(counts.frames <= 500 / 35 + 2, qPrintable(describe(counts)));
+        const int orbiting = rig.frames;
+        QTRY_VERIFY(rig.frames > orbiting + 3);
+    }
 };
 
-QTEST_MAIN(TestFrameLoop)
+// The X server is the test's own, started before the application connects.
+int main(int argc, char **argv)
+{
+    xdrive::Xvfb xvfb(QSize(1280, 1024));
+    if (!xvfb.isRunning()) {
+        fprintf(stderr, "No X server of the test's own (Xvfb)\n");
+        return 1;
+    }
+    qputenv("DISPLAY", xvfb.displayName());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    TestFrameLoop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_frameloop.moc"

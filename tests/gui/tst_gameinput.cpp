@@ -147,6 +147,29 @@ private slots:
         QCOMPARE(w.keyCounters[0], rotations);
     }
 
+    // A held key keeps its cadence when its timer is served late (the event
+    // loop busy with a frame): each repeat is due an interval after the last
+    // was due, not after it was served.
+    void repeatCadenceSurvivesLateTimers()
+    {
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        rig.clock.now = 1000;
+        rig.enterGame(GuiGame, false);
+        rig.send(press(Qt::Key_Down) + press(Qt::Key_Up));
+        // Served 25 ms late, after a frame: the next repeats are due at 1240
+        // and 1320.
+        rig.clock.now = 1185;
+        w.repeatKey(1);
+        w.repeatKey(0);
+        QCOMPARE(w.repeatTimers[1]->interval(), 55);
+        QCOMPARE(w.repeatTimers[0]->interval(), 135);
+        rig.clock.now = 1250;
+        w.repeatKey(1);
+        QCOMPARE(w.repeatTimers[1]->interval(), 70);
+        QCOMPARE(rig.counters(), counters({{0, 2}, {1, 3}}));
+    }
+
     // A key held while the state changes keeps counting until released; the
     // release is taken in every state; entering the lobby clears held keys.
     void heldAcrossStates()

@@ -77,6 +77,31 @@ private slots:
             QCOMPARE(GameKeys::repeats(i) ? GameKeys::repeatMs(i) : -1, expected.at(i));
     }
 
+    // The next repeat is due one interval after the last was due, whenever
+    // that one fired: a late repeat does not delay the rest.
+    void repeatCadence_data()
+    {
+        QTest::addColumn<qint64>("due");
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<qint64>("next");
+        QTest::newRow("on time") << qint64(160) << qint64(160) << 80 << qint64(240);
+        QTest::newRow("a frame late") << qint64(160) << qint64(185) << 80 << qint64(240);
+        QTest::newRow("rotation, a frame late") << qint64(160) << qint64(185) << 160 << qint64(320);
+        QTest::newRow("late by more than an interval: no burst")
+            << qint64(160) << qint64(300) << 80 << qint64(300);
+        QTest::newRow("early") << qint64(160) << qint64(150) << 80 << qint64(230);
+        QTest::newRow("by hand long before") << qint64(160) << qint64(0) << 80 << qint64(80);
+    }
+    void repeatCadence()
+    {
+        QFETCH(qint64, due);
+        QFETCH(qint64, now);
+        QFETCH(int, interval);
+        QFETCH(qint64, next);
+        QCOMPARE(GameKeys::nextRepeatDue(due, now, interval), next);
+    }
+
     void colors_data()
     {
         QTest::addColumn<int>("color");

@@ -206,6 +206,63 @@ private slots:
         QVERIFY(!sceneShown({GuiMainMenu, GuiGame}, false));
         QVERIFY(!sceneShown({}, false));
     }
+
+    // What moves without an event of its own: falling blocks in a running
+    // game only; the blink counter where a screen shows it.
+    void movingPictures_data()
+    {
+        QTest::addColumn<QList<GuiState>>("states");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<bool>("clock");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("falling");
+        QTest::addColumn<bool>("blink");
+        using S = QList<GuiState>;
+        QTest::newRow("a running game") << S{GuiGame} << false << true << false << true << false;
+        QTest::newRow("the menu over a running network game")
+            << S{GuiGame, GuiGameMenu} << false << true << false << true << true;
+        QTest::newRow("a paused game under its menu")
+            << S{GuiGame, GuiGameMenu} << false << false << false << false << true;
+        QTest::newRow("a game that is over")
+            << S{GuiGame} << false << false << false << false << false;
+        QTest::newRow("a running game under an error")
+            << S{GuiGame, GuiMessage} << true << true << false << false << false;
+        QTest::newRow("a message over a game")
+            << S{GuiGame, GuiMessage} << false << true << false << true << true;
+        QTest::newRow("the lobby") << S{GuiLobby} << false << false << false << false << false;
+        QTest::newRow("the menu over the lobby")
+            << S{GuiLobby, GuiGameMenu} << false << false << false << false << true;
+        QTest::newRow("the highscore over the lobby's menu")
+            << S{GuiLobby, GuiGameMenu, GuiHighscore} << false << false << false << false << true;
+        QTest::newRow("the chat input")
+            << S{GuiLobby, GuiChat} << false << false << false << false << true;
+        QTest::newRow("the main menu") << S{GuiMainMenu} << false << true << true << false << false;
+        QTest::newRow("a menu over the main menu")
+            << S{GuiMainMenu, GuiMultiplayerMenu} << false << false << false << false << false;
+        QTest::newRow("a text field")
+            << S{GuiMainMenu, GuiMultiplayerMenu, GuiHostMenu, GuiHostName} << false << false
+            << false << false << true;
+        QTest::newRow("the browser waiting") << S{GuiMainMenu, GuiMultiplayerMenu, GuiServerlist}
+                                             << false << false << true << false << true;
+        QTest::newRow("the browser with its list")
+            << S{GuiMainMenu, GuiMultiplayerMenu, GuiServerlist} << false << false << false << false
+            << false;
+        QTest::newRow("waiting, the browser left")
+            << S{GuiMainMenu, GuiMultiplayerMenu} << false << false << true << false << false;
+        QTest::newRow("an error over the main menu")
+            << S{GuiMainMenu, GuiMessage} << true << false << false << false << false;
+    }
+    void movingPictures()
+    {
+        QFETCH(QList<GuiState>, states);
+        QFETCH(bool, error);
+        QFETCH(bool, clock);
+        QFETCH(bool, busy);
+        QFETCH(bool, falling);
+        QFETCH(bool, blink);
+        QCOMPARE(blocksFalling(states, error, clock), falling);
+        QCOMPARE(blinkShown(states, error, busy), blink);
+    }
 };
 
 Q_DECLARE_METATYPE(OverlayInputs)
