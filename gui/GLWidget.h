@@ -302,7 +302,8 @@ protected:
     // What one frame draws from.
     FrameInputs frameInputs() const;
 
-    // Drawers of the overlay (OverlayDrawers); the others draw nothing yet.
+    // The version line, the one drawer of the overlay (OverlayDrawers) that
+    // the frame does not hand to menus/ or the head-up display.
     void drawVersionLine(QPainter &painter, int height) override;
 
 public:

@@ -7,7 +7,8 @@ class QPainter;
 
 // The drawers of the 2D overlay that the frame calls, in the frame's order,
 // with the frame's painter. The GL widget implements them over the menus and
-// the head-up display; a drawer not built yet draws nothing.
+// the head-up display, every one of them; a drawer not overridden draws
+// nothing, so that the scene tests' widget marks only what it watches.
 class OverlayDrawers
 {
 public:
