@@ -9,8 +9,10 @@
 //
 // Checks: the tables hold valid entries of their player count only, highest
 // score first; the written line is one line ended by CR LF that reads back
-// valid with its values, on its own and after the file, where it comes last
-// among the entries of its score.
+// valid with its values, on its own and after the file. After the file it
+// joins its table only when the table has room or the line beats its last
+// entry, behind every entry of a higher or equal score; otherwise the tables
+// are the file's own.
 
 #include "FuzzSupport.h"
 
@@ -22,6 +24,7 @@
 #include <QBuffer>
 #include <QDateTime>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -68,29 +71,79 @@ Result resultOf(const QByteArray &firstLine)
     return result;
 }
 
-// The written line's entry is the last one of its score in its table.
-void checkReadBack(const QByteArray &file, const QByteArray &line, GameResult &written)
+// An entry as the screen shows it: tables read from different files compare
+// by these.
+struct Row
+{
+    int score;
+    int lines;
+    QString playtime;
+    QString players;
+    QString date;
+
+    bool operator==(const Row &o) const
+    {
+        return score == o.score && lines == o.lines && playtime == o.playtime &&
+               players == o.players && date == o.date;
+    }
+};
+
+Row rowOf(GameResult &entry)
+{
+    return {entry.getScore(), entry.getLines(), entry.getPlaytime(), entry.playersText(),
+            entry.dateText()};
+}
+
+QList<Row> rowsOf(const HighscoreTable &tables, int count)
+{
+    QList<Row> rows;
+    for (GameResult *entry : tables.table(count))
+        rows.append(rowOf(*entry));
+    return rows;
+}
+
+void load(HighscoreTable &tables, const QByteArray &bytes)
 {
     QBuffer buffer;
-    buffer.setData(file);
+    buffer.setData(bytes);
     FUZZ_CHECK(buffer.open(QIODevice::ReadOnly));
-    HighscoreTable tables;
     tables.load(buffer);
     checkTables(tables);
+}
 
+// The file with the written line appended reads as the file's tables, with
+// the line in its own table where that has room or the line beats its last
+// entry.
+void checkReadBack(const QByteArray &file, const QByteArray &line, GameResult &written)
+{
+    HighscoreTable before;
+    load(before, file);
+    HighscoreTable after;
+    load(after, file + line);
+
+    // A line longer than one read arrives in pieces; of a file longer than a
+    // read's budget only the end is read, which the line shifts.
     const int count = written.getPlayerCount();
     if (count < 1 || count > HighscoreTable::pageCount ||
-        line.size() > HighscoreTable::maxLineBytes)
+        line.size() > HighscoreTable::maxLineBytes ||
+        file.size() + line.size() > HighscoreTable::maxReadBytes)
         return;
-    GameResult *last = nullptr;
-    for (GameResult *entry : tables.table(count)) {
-        if (entry->getScore() == written.getScore())
-            last = entry;
+    for (int other = 1; other <= HighscoreTable::pageCount; ++other) {
+        if (other != count)
+            FUZZ_CHECK(rowsOf(after, other) == rowsOf(before, other));
     }
-    FUZZ_CHECK(last);
-    FUZZ_CHECK(last->getLines() == written.getLines());
-    FUZZ_CHECK(last->getPlaytime() == written.getPlaytime());
-    FUZZ_CHECK(last->playersText() == written.playersText());
+    QList<Row> expected = rowsOf(before, count);
+    const Row row = rowOf(written);
+    if (expected.size() < HighscoreTable::rowCount || expected.last().score < row.score) {
+        // The line comes last in the file: behind every entry of a higher or
+        // equal score, the lowest entry dropped from a full table.
+        const auto at = std::find_if(expected.begin(), expected.end(),
+                                     [&](const Row &r) { return r.score < row.score; });
+        expected.insert(at, row);
+        if (expected.size() > HighscoreTable::rowCount)
+            expected.removeLast();
+    }
+    FUZZ_CHECK(rowsOf(after, count) == expected);
 }
 
 void checkWriter(const QByteArray &input)
@@ -113,11 +166,11 @@ void checkWriter(const QByteArray &input)
     if (Highscore::fieldName(result.playtime) == result.playtime)
         FUZZ_CHECK(written->getPlaytime() == result.playtime);
 
-    checkReadBack(line, line, *written);
+    checkReadBack(QByteArray(), line, *written);
     QByteArray file = input;
     if (!file.isEmpty() && !file.endsWith('\n'))
         file += "\r\n";
-    checkReadBack(file + line, line, *written);
+    checkReadBack(file, line, *written);
 }
 
 } // namespace

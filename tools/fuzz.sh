@@ -78,8 +78,10 @@ run_one() {
     local executions time coverage features
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log")
     time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$dir/log")
-    coverage=$(grep -o 'cov: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2)
-    features=$(grep -o 'ft: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2)
+    # A crash on a corpus or reproducer input comes before any coverage
+    # figure: a grep that finds none must not end this job as if it passed.
+    coverage=$(grep -o 'cov: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2 || true)
+    features=$(grep -o 'ft: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2 || true)
     if [ $status -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|fuzz check failed' "$dir/log"; then
         echo "FAIL $target after ${executions:-?} executions (log: $dir/log)"
         grep -E 'ERROR:|runtime error:|fuzz check failed|forbidden signal|Qt fatal|SUMMARY|Test unit written' "$dir/log" | head -20 | sed 's/^/    /'

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -217,6 +218,15 @@ void TestSocketAbstract::tcpMessageIsOnTheWireWhenWritten()
     const ConnectionMessage message = msg("CPLR", QStringLiteral("Ann -1 3 Bob -1 -1"), 8);
     QVERIFY(wrapped.writeMessage(QHostAddress(), -1, message));
     const QByteArray frame = FrameCodec::encode(message);
+    // Loopback may hand the bytes over a moment after the call returns: wait
+    // for them, but without this side's event loop, which would send what Qt
+    // still holds back.
+    pollfd peer{int(pair.client->socketDescriptor()), POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&peer, 1, 2000);
+    } while (ready < 0 && errno == EINTR);
+    QCOMPARE(ready, 1);
     QByteArray peeked(frame.size() + 1, '\0');
     const ssize_t got = ::recv(int(pair.client->socketDescriptor()), peeked.data(),
                                size_t(peeked.size()), MSG_PEEK | MSG_DONTWAIT);
