@@ -90,6 +90,7 @@ void ClientSettings::load()
     hostMaxPlayers =
         bounded(s, QStringLiteral("Server/General/MaxPlayers"), defaultMaxPlayers, 1, maxPlayers);
     hostPort = bounded(s, QStringLiteral("Server/General/Port"), defaultPort, 1, 65535);
+    statsHost = s.value(QStringLiteral("Server/General/StatsHost")).toString().trimmed();
 
     lastIp = s.value(QStringLiteral("Cache/General/IP"), QStringLiteral("...")).toString();
     lastFilter = s.value(QStringLiteral("Cache/General/Filter"), 0).toInt();

@@ -85,6 +85,9 @@ public:
     QString hostPassword;
     int hostMaxPlayers = defaultMaxPlayers;
     int hostPort = defaultPort;
+    // Server/General/StatsHost: the hosted server's statistics service
+    // (empty: none). Only read; the player puts it into the file by hand.
+    QString statsHost;
     // Cache/General
     QString lastIp;
     int lastFilter = 0;

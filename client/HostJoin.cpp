@@ -85,7 +85,7 @@ void HostJoin::host(const QString &name, int port, int maxPlayers, bool singlepl
     config.masterPort = master.port;
     config.signingSuffix = master.signingSuffix;
     config.timing.heartbeat = master.heartbeatInterval;
-    config.statsHost = Server::defaultStatsHost();
+    config.statsHost = settings.statsHost;
     config.scorePhrase = defaultScorePhrase;
     // A local game is for this program only.
     const QHostAddress listen =

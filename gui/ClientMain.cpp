@@ -19,23 +19,31 @@
 
 namespace {
 
-// Without a display Qt would abort with a message of its own; say it plainly.
-bool displayAvailable()
+// Qt's X plug-in aborts the program when it cannot open its display: say
+// plainly that there is none. The check looks where Qt will (-display
+// before $DISPLAY; none for another platform); false when the game cannot
+// start.
+bool checkDisplay(int argc, char *argv[])
 {
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
-           !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-// Qt would take the X display, and it cannot be opened (no server there, or
-// no access to it): Qt's X plug-in would abort the program.
-bool xDisplayUnusable()
-{
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if ((!platform.isEmpty() && !platform.startsWith("xcb")) ||
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("DISPLAY"))
+    QByteArrayList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(argv[i]);
+    const DisplayTarget target = displayTarget(arguments, DisplayEnvironment::current());
+    if (!target.x11)
+        return true;
+    if (target.xDisplay.isEmpty()) {
+        std::fprintf(stderr, "brikwerk: no display to open the game's window on (DISPLAY is "
+                             "not set). Start it from a graphical session.\n");
         return false;
-    return !xDisplayOpens();
+    }
+    if (!xDisplayOpens(target.xDisplay)) {
+        std::fprintf(stderr,
+                     "brikwerk: no display to open the game's window on (the display \"%s\" "
+                     "cannot be opened). Start it from a graphical session.\n",
+                     target.xDisplay.constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -52,18 +60,8 @@ void setClientSurfaceFormat(int samples)
 
 int clientMain(int argc, char *argv[])
 {
-    if (!displayAvailable()) {
-        std::fprintf(stderr, "brikwerk: no display to open the game's window on (DISPLAY is "
-                             "not set). Start it from a graphical session.\n");
+    if (!checkDisplay(argc, argv))
         return 1;
-    }
-    if (xDisplayUnusable()) {
-        std::fprintf(stderr,
-                     "brikwerk: no display to open the game's window on (the display \"%s\" "
-                     "cannot be opened). Start it from a graphical session.\n",
-                     qgetenv("DISPLAY").constData());
-        return 1;
-    }
     setClientSurfaceFormat(preferredSamples);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(authorName);

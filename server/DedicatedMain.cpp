@@ -142,10 +142,7 @@ int dedicatedMain(int argc, char **argv)
                                     defaultMaxPlayers, 1, Server::slotCount);
         port = boundedSetting(settings, QStringLiteral("Dedicated/General/Port"), defaultPort, 1,
                               65535);
-        config.statsHost =
-            settings
-                .value(QStringLiteral("Dedicated/General/StatsHost"), Server::defaultStatsHost())
-                .toString();
+        config.statsHost = settings.value(QStringLiteral("Dedicated/General/StatsHost")).toString();
         config.scorePhrase =
             settings.value(QStringLiteral("Dedicated/General/ScorePhrase"), defaultScorePhrase)
                 .toString();

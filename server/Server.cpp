@@ -300,11 +300,6 @@ void Server::shutDownByOperator()
     shutDown();
 }
 
-QString Server::defaultStatsHost()
-{
-    return StatsUploader::defaultStatsHost();
-}
-
 void Server::statsFinished(int notice, const QString &text)
 {
     udpLink->relayChatMessage(true, notice, text);

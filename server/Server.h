@@ -42,7 +42,7 @@ struct ServerConfig
     // shut-down's times.
     Timing timing;
     // Statistics upload of ranked games.
-    QString statsHost;   // base URL of the statistics service
+    QString statsHost;   // base URL of the statistics service; empty: none
     QString scorePhrase; // empty: the built-in default
     // Draws for new blocks; empty means QRandomGenerator::global(). Tests and
     // benchmarks set a fixed sequence.
@@ -92,9 +92,6 @@ public:
     int getPort() const { return port; }
     // Why start() failed (the socket's error text); empty after a success.
     QString getStartError() const { return startError; }
-
-    // Built-in default of the statistics service.
-    static QString defaultStatsHost();
 
     // Ends the server: once no statistics upload runs any more (or after the
     // shut-down grace), it deletes itself through the event loop. What did

@@ -36,17 +36,14 @@ QString encodedItem(const QString &key, const QString &value)
 } // namespace
 
 StatsUploader::StatsUploader(const QString &statsHost, const QString &scorePhrase, QObject *parent)
-    : QObject(parent), statsHost(statsHost.isEmpty() ? defaultStatsHost() : statsHost),
+    : QObject(parent), statsHost(statsHost.trimmed()),
       scorePhrase(scorePhrase.isEmpty() ? ::defaultScorePhrase : scorePhrase)
 {}
 
-QString StatsUploader::defaultStatsHost()
-{
-    return QStringLiteral("https://stats.brikwerk.invalid/");
-}
-
 void StatsUploader::upload(int score, int lines, qint64 playMillis, const QStringList &players)
 {
+    if (statsHost.isEmpty())
+        return;
     const QString scoreText = QString::number(score);
     const QString linesText = QString::number(lines);
     const QString playtimeText = statsPlaytime(playMillis);

@@ -13,7 +13,8 @@ class QNetworkReply;
 // game's upload stands on its own: its own request (an HTTP GET with the
 // score, lines, play time, players and a check code), up to three
 // repetitions while the answer is not "true", and one notice. At most eight
-// run at once; the rest wait in order.
+// run at once; the rest wait in order. Without a service (no host) a result
+// goes nowhere and nothing is told.
 class StatsUploader : public QObject
 {
     Q_OBJECT
@@ -22,11 +23,9 @@ public:
     static constexpr int maxRunning = 8;
     static constexpr int maxRetries = 3;
 
-    // statsHost: the service's base URL; scorePhrase: what the check code
-    // is made with (both empty: the built-in defaults).
+    // statsHost: the service's base URL, empty (or blank) for none;
+    // scorePhrase: what the check code is made with (empty: the built-in one).
     StatsUploader(const QString &statsHost, const QString &scorePhrase, QObject *parent);
-
-    static QString defaultStatsHost();
 
     // One game's result; players: the names of those who played, in slot order.
     void upload(int score, int lines, qint64 playMillis, const QStringList &players);

@@ -40,21 +40,23 @@ public:
     static void setSingleplayer(Client &client, bool value) { client.session.singleplayer = value; }
 };
 
-// A Client on real links in a scratch directory, with masterserver.ini
-// written there when given.
+// A Client on real links in a scratch directory, with masterserver.ini and
+// settings.ini written there when given.
 struct RealClient
 {
-    explicit RealClient(const QByteArray &masterIni = QByteArray())
-        : client(environment(masterIni))
+    explicit RealClient(const QByteArray &masterIni = QByteArray(),
+                        const QByteArray &settingsIni = QByteArray())
+        : client(environment(masterIni, settingsIni))
     {
     }
 
-    ClientEnvironment environment(const QByteArray &masterIni)
+    ClientEnvironment environment(const QByteArray &masterIni, const QByteArray &settingsIni)
     {
-        if (!masterIni.isEmpty()) {
-            QFile file(dir.filePath("masterserver.ini"));
-            if (file.open(QIODevice::WriteOnly))
-                file.write(masterIni);
+        for (const auto &[name, content] :
+             {std::pair{"masterserver.ini", masterIni}, std::pair{"settings.ini", settingsIni}}) {
+            QFile file(dir.filePath(name));
+            if (!content.isEmpty() && file.open(QIODevice::WriteOnly))
+                file.write(content);
         }
         ClientEnvironment env;
         env.directory = dir.path();

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void changeSurvivesAnImmediateEnd();
     void changeNeverWaitsOnTheDisk();
     void failedWriteDoesNotStick();
+    void statisticsServiceIsReadNeverWritten();
     void masterSettings_data();
     void masterSettings();
     void masterNameIsLookedUpInTheBackground();
@@ -459,6 +460,27 @@ void TestClientSettings::changeNeverWaitsOnTheDisk()
     QVERIFY2(!watchdogFired, "the change waited for the file");
     ClientInspector::flushSettings(client);
     QCOMPARE(QSettings(path, QSettings::IniFormat).value("Client/Player1/Color").toInt(), 4);
+}
+
+// The hosted server's statistics service: none unless the file names one,
+// and the hosting form's writes keep what the file names.
+void TestClientSettings::statisticsServiceIsReadNeverWritten()
+{
+    QTemporaryDir dir;
+    QCOMPARE(ClientSettings(dir.path()).statsHost, QString());
+    writeFile(dir.filePath("settings.ini"),
+              "[Server]\nGeneral\\StatsHost=https://stats.example.org/brikwerk/\n");
+    {
+        ClientSettings settings(dir.path());
+        QCOMPARE(settings.statsHost, QStringLiteral("https://stats.example.org/brikwerk/"));
+        settings.hostName = QStringLiteral("Den");
+        settings.saveServerSettings();
+        settings.flush();
+    }
+    const QSettings file(dir.filePath("settings.ini"), QSettings::IniFormat);
+    QCOMPARE(file.value("Server/General/Name").toString(), QStringLiteral("Den"));
+    QCOMPARE(file.value("Server/General/StatsHost").toString(),
+             QStringLiteral("https://stats.example.org/brikwerk/"));
 }
 
 void TestClientSettings::masterSettings_data()

@@ -8,6 +8,9 @@
 #include "client/JoinAddress.h"
 #include "client/ThreadServer.h"
 #include "server/ServerTestSupport.h"
+#include "server/StatsUploader.h"
+
+#include <QNetworkProxy>
 
 using namespace server_test;
 
@@ -70,6 +73,7 @@ private Q_SLOTS:
     void networkGameWithMaster();
     void portTaken_data();
     void portTaken();
+    void wholeGameToGameOver_data();
     void wholeGameToGameOver();
     void stoppingNeverHoldsTheGuiLong();
     void threadEndingAfterTheWaitIsSeen();
@@ -277,11 +281,31 @@ void TestHosting::portTaken()
     QCOMPARE(real.client.getStatus(), GamePlayer::NotConnected);
 }
 
+// A single-player game played to its end, and what the player reads then of
+// the statistics: nothing without a configured service (the default), else
+// the upload's notice.
+void TestHosting::wholeGameToGameOver_data()
+{
+    QTest::addColumn<bool>("ranked");
+    QTest::addColumn<bool>("service"); // settings.ini names one, and it refuses
+    QTest::newRow("unranked") << false << false;
+    QTest::newRow("ranked, no statistics service configured") << true << false;
+    QTest::newRow("ranked, the configured service refuses") << true << true;
+}
+
 void TestHosting::wholeGameToGameOver()
 {
-    RealClient real;
+    QFETCH(bool, ranked);
+    QFETCH(bool, service);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    FakeStats stats;
+    stats.body = "false";
+    RealClient real(QByteArray(),
+                    service ? "[Server]\nGeneral\\StatsHost=" + stats.base().toUtf8() + "\n"
+                            : QByteArray());
     Client &client = real.client;
     QSignalSpy base(&client, &Client::setGuiBaseState);
+    QSignalSpy chat(&client, &Client::displayChatMessage);
     // What the GUI would take over.
     QList<GameBlock *> blocks;
     connect(&client, &Client::createdNewBlock, this, [&](GameBlock *b) { blocks.append(b); });
@@ -290,7 +314,7 @@ void TestHosting::wholeGameToGameOver()
     connect(&client, &Client::mergeBlocks, this,
             [](QList<GameMovement *> moves) { qDeleteAll(moves); });
 
-    client.hostGame("Local", freePort(), 1, true, false, false, false, QString());
+    client.hostGame("Local", freePort(), 1, true, false, ranked, false, QString());
     QVERIFY(waitFor([&] { return client.getStatus() == GamePlayer::Connected; }));
     client.setStart();
     QVERIFY(waitFor([&] { return client.getStatus() == GamePlayer::Playing; }, 10000));
@@ -321,6 +345,24 @@ void TestHosting::wholeGameToGameOver()
     QVERIFY(result->isValid());
     QCOMPARE(result->playersText(), QStringLiteral("Player1"));
     QVERIFY(result->getScore() >= 0);
+
+    auto notices = [&] {
+        QList<QPair<int, QString>> found;
+        for (const QList<QVariant> &arguments : chat) {
+            if (arguments.at(0).toInt() < 0)
+                found.append({arguments.at(0).toInt(), arguments.at(1).toString()});
+        }
+        return found;
+    };
+    if (service)
+        QVERIFY(waitFor([&] { return !notices().isEmpty(); }, 10000));
+    QTest::qWait(500);
+    if (service)
+        QCOMPARE(notices(), (QList<QPair<int, QString>>{
+                                {-2, QStringLiteral("The stats could not be sended.")}}));
+    else
+        QCOMPARE(notices(), (QList<QPair<int, QString>>()));
+    QCOMPARE(stats.requests.size(), service ? 1 + StatsUploader::maxRetries : 0);
     qDeleteAll(blocks);
 }
 

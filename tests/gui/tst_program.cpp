@@ -3,7 +3,7 @@
 // the screen itself, shows the whole frame in a window of another size,
 // takes keys at once, quits through the window's close request, gives a
 // changed display mode back on exit and on SIGTERM, and says plainly when
-// there is no display.
+// there is no display (looking for it where Qt will: -display, -platform).
 
 #include "PrivateXvfb.h"
 
@@ -25,7 +25,9 @@ const QByteArray title = "Brikwerk Beta 0.92";
 class Program
 {
 public:
-    Program(const PrivateXvfb &xvfb, QSize resolution)
+    // display: $DISPLAY (empty: the private X server's).
+    Program(const PrivateXvfb &xvfb, QSize resolution, const QByteArray &display = {},
+            const QStringList &arguments = {})
     {
         QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
         settings.setValue("Client/General/ShowIntro", false);
@@ -33,14 +35,15 @@ public:
         settings.setValue("Client/Video/ResHeight", resolution.height());
         settings.sync();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", xvfb.displayName());
+        env.insert("DISPLAY", display.isEmpty() ? xvfb.displayName() : display);
         env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir.path());
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         // The game goes with the test, however the test ends.
         process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process.start(BRIKWERK_CLIENT_PATH, {});
+        process.start(BRIKWERK_CLIENT_PATH, arguments);
     }
     ~Program()
     {
@@ -270,6 +273,63 @@ private slots:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
         QVERIFY2(errors.contains("no display"), errors.constData());
+    }
+
+    // Qt opens the display that -display names before $DISPLAY's, and a
+    // -platform other than xcb opens none: the check looks where Qt will.
+    // "live" is the private X server, "dead" one that nobody serves.
+    void checksTheDisplayQtOpens_data()
+    {
+        QTest::addColumn<QByteArray>("environment"); // $DISPLAY
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("says"); // empty: the game's window shows
+        QTest::newRow("-display names the live one, $DISPLAY a dead one")
+            << QByteArray("dead") << QStringList{"-display", "live"} << QByteArray();
+        QTest::newRow("-display names a dead one, $DISPLAY the live one")
+            << QByteArray("live") << QStringList{"-display", "dead"}
+            << QByteArray("no display to open the game's window on (the display \"dead\" "
+                          "cannot be opened)");
+        QTest::newRow("-platform offscreen: no X display to check")
+            << QByteArray("dead") << QStringList{"-platform", "offscreen"}
+            << QByteArray("OpenGL is not available");
+    }
+
+    void checksTheDisplayQtOpens()
+    {
+        QFETCH(QByteArray, environment);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, says);
+        const QByteArray dead = unservedDisplay();
+        QVERIFY(!dead.isEmpty());
+        auto named = [&](const QByteArray &which) {
+            return which == "live" ? xvfb.displayName() : which == "dead" ? dead : which;
+        };
+        for (QString &argument : arguments)
+            argument = QString::fromUtf8(named(argument.toUtf8()));
+
+        if (says.isEmpty()) {
+            Program program(xvfb, QSize(0, 0), named(environment), arguments);
+            unsigned long window = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0 ||
+                                         program.process.state() == QProcess::NotRunning,
+                                     15000);
+            QVERIFY2(window != 0, "the program ended without showing its window");
+            xvfb.requestClose(window);
+            QVERIFY(program.endsCleanly());
+            return;
+        }
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", named(environment));
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.start(BRIKWERK_CLIENT_PATH, arguments);
+        QVERIFY(process.waitForFinished(10000));
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 1,
+                 errors.constData());
+        QVERIFY2(errors.contains(says.replace("\"dead\"", '"' + dead + '"')), errors.constData());
     }
 
 private:

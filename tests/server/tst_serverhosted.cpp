@@ -209,28 +209,37 @@ void TestServerHosted::statusWhileRunning()
 void TestServerHosted::resultOfARankedGame_data()
 {
     QTest::addColumn<bool>("ranked");
-    QTest::newRow("ranked: uploaded") << true;
-    QTest::newRow("unranked: kept") << false;
+    QTest::addColumn<bool>("service"); // a statistics service is configured
+    QTest::newRow("ranked: uploaded") << true << true;
+    QTest::newRow("unranked: kept") << false << true;
+    QTest::newRow("ranked, no service configured: kept") << true << false;
 }
 
 void TestServerHosted::resultOfARankedGame()
 {
     QFETCH(bool, ranked);
+    QFETCH(bool, service);
     StdoutCapture console;
-    FakeStats service;
+    FakeStats stats;
     Timing timing = support::fastTiming();
     timing.tick = 3600 * 1000; // the test ticks
-    std::unique_ptr<Server> server(hostedServer(ranked, service.base(), timing));
+    std::unique_ptr<Server> server(
+        hostedServer(ranked, service ? stats.base() : QString(), timing));
     QVERIFY(server);
     TestClient host;
     QVERIFY(host.join(server->getPort(), 1, QString(), hostId));
     host.announce("Ann", 3);
     QVERIFY(playToTheEnd(*server, host.clientId));
 
-    if (!ranked) {
+    if (!ranked || !service) {
         QTest::qWait(100);
-        QVERIFY(service.requests.isEmpty());
+        QVERIFY(stats.requests.isEmpty());
         QVERIFY(notices(host).isEmpty());
+        // Nothing was sent nor waits to be: the server goes without a word
+        // about statistics.
+        server.reset();
+        QCOMPARE(console.lines().filter(QStringLiteral("stats"), Qt::CaseInsensitive),
+                 QStringList());
         return;
     }
     // The result of the game that was seen to end; the notice reaches the
@@ -238,9 +247,9 @@ void TestServerHosted::resultOfARankedGame()
     QVERIFY(waitFor([&] { return !notices(host).isEmpty(); }));
     QCOMPARE(notices(host),
              (QList<QPair<int, QString>>{{-1, QStringLiteral("Stats successfully uploaded.")}}));
-    QCOMPARE(service.requests.size(), 1);
-    QVERIFY(service.requests.first().startsWith("GET /svc/stats-report.php?score="));
-    QVERIFY(service.requests.first().contains("&players=Ann&authcode="));
+    QCOMPARE(stats.requests.size(), 1);
+    QVERIFY(stats.requests.first().startsWith("GET /svc/stats-report.php?score="));
+    QVERIFY(stats.requests.first().contains("&players=Ann&authcode="));
     QCOMPARE(console.lines().filter(QStringLiteral("stats"), Qt::CaseInsensitive),
              QStringList{QStringLiteral("Stats successfully uploaded.")});
 }

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void overlappingUploads();
     void uploadsBeyondEightWaitInOrder();
     void shutDownLetsRunningUploadsFinish();
+    void noServiceNoUpload();
 };
 
 void TestStatsUploader::stats_data()
@@ -188,6 +189,24 @@ void TestStatsUploader::shutDownLetsRunningUploadsFinish()
     QSignalSpy idleDrained(&idle, &StatsUploader::drained);
     idle.shutDown();
     QCOMPARE(idleDrained.size(), 1);
+}
+
+// Without a service (no host configured, the default) a ranked game's
+// result goes nowhere and nobody is told of a failure.
+void TestStatsUploader::noServiceNoUpload()
+{
+    for (const QString &host : {QString(), QStringLiteral("  ")}) {
+        StatsUploader uploader(host, phrase, nullptr);
+        QSignalSpy ended(&uploader, &StatsUploader::uploadEnded);
+        QSignalSpy drained(&uploader, &StatsUploader::drained);
+        uploader.upload(1234, 17, 1000, {QStringLiteral("Ann")});
+        QCOMPARE(uploader.runningCount() + uploader.waitingCount(), 0);
+        QTest::qWait(200);
+        QVERIFY(ended.isEmpty());
+        uploader.shutDown();
+        QCOMPARE(drained.size(), 1);
+        QVERIFY(uploader.abandon().isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStatsUploader)

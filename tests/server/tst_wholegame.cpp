@@ -345,22 +345,26 @@ private:
 void WholeGame::wholeGames_data()
 {
     QTest::addColumn<bool>("ranked");
+    QTest::addColumn<bool>("service"); // server.ini names a statistics service
     QTest::addColumn<int>("games");
-    QTest::newRow("unranked, two games") << false << 2;
-    QTest::newRow("ranked, reported") << true << 1;
+    QTest::newRow("unranked, two games") << false << true << 2;
+    QTest::newRow("ranked, reported") << true << true << 1;
+    // The default: a ranked game with nowhere to report to says nothing.
+    QTest::newRow("ranked, no service configured") << true << false << 1;
 }
 
 void WholeGame::wholeGames()
 {
     QFETCH(bool, ranked);
+    QFETCH(bool, service);
     QFETCH(int, games);
 
     FakeStats stats;
     const QString phrase = QStringLiteral("Two bricks met on the wire");
-    QByteArray settings = "General\\Ranked=false\n";
-    if (ranked)
-        settings = "General\\Ranked=true\nGeneral\\StatsHost=" + stats.base().toUtf8() +
-                   "\nGeneral\\ScorePhrase=" + phrase.toUtf8() + "\n";
+    QByteArray settings = ranked ? "General\\Ranked=true\n" : "General\\Ranked=false\n";
+    if (service)
+        settings += "General\\StatsHost=" + stats.base().toUtf8() +
+                    "\nGeneral\\ScorePhrase=" + phrase.toUtf8() + "\n";
     DedicatedProcess process;
     const int port = process.startOnFreePort(settings);
     QVERIFY(port > 0);
@@ -390,7 +394,7 @@ void WholeGame::wholeGames()
     for (int game = 0; game < games; ++game)
         expected << QStringLiteral("Game started.") << QStringLiteral("Game ended.");
 
-    if (ranked) {
+    if (ranked && service) {
         // One report, accepted: the notice reaches both players.
         auto notified = [](const Bot &bot) {
             return bot.client.chats.contains(
@@ -456,6 +460,10 @@ void WholeGame::wholeGames()
     console = console.mid(begin + 1);
     QCOMPARE(console.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
     QCOMPARE(process.terminate(), 0);
+    // Nor was an upload left running for the shut-down to name.
+    if (!service)
+        QCOMPARE(process.lines().filter(QStringLiteral("stats"), Qt::CaseInsensitive),
+                 QStringList());
 }
 
 void WholeGame::playGame(DedicatedProcess &process, Bot &a, Bot &b, int pressDelay)
