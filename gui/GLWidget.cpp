@@ -37,7 +37,8 @@ GLWidget::GLWidget(QWidget *parent, Client *client, uint resWidth, uint resHeigh
 GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, uint resHeight,
                    const Services &services)
     : QOpenGLWidget(parent), resWidth(resWidth), resHeight(resHeight),
-      stack([this](GuiState state, bool resetEntry) { applyGuiState(state, resetEntry); }),
+      stack([this](GuiState state, bool resetEntry) { applyGuiState(state, resetEntry); },
+            [this](GuiState state) { textInput->dropped(state); }),
       playTime(*services.clock), services(services)
 {
     initClientResources();

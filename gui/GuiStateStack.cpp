@@ -1,6 +1,8 @@
 #include "gui/GuiStateStack.h"
 
-GuiStateStack::GuiStateStack(ApplyHook apply) : apply(std::move(apply)) {}
+GuiStateStack::GuiStateStack(ApplyHook apply, DropHook dropped)
+    : apply(std::move(apply)), dropped(std::move(dropped))
+{}
 
 void GuiStateStack::push(GuiState state, bool resetEntry)
 {
@@ -31,7 +33,7 @@ void GuiStateStack::pop(bool resetEntry)
 
 void GuiStateStack::popClientScreen()
 {
-    if (!errorShown || top() != GuiMessage) {
+    if (!errorOnTop()) {
         pop(false);
         return;
     }
@@ -46,14 +48,18 @@ void GuiStateStack::setBase(GuiState state, const QString &message)
 {
     if (state != GuiUnchanged) {
         GuiState previous = GuiUnchanged;
+        const GuiState previousTop = top();
         if (guiStates.isEmpty()) {
             guiStates.append(state);
         } else {
             previous = guiStates.first();
             guiStates.first() = state;
         }
+        dropGameScreens();
         if (guiStates.size() == 1 && state != previous)
             apply(state, true);
+        else if (top() != previousTop)
+            apply(top(), false); // as the chat input's own pop
     }
     if (messages.isEmpty())
         messages.append(message);
@@ -63,19 +69,27 @@ void GuiStateStack::setBase(GuiState state, const QString &message)
 
 void GuiStateStack::setTop(GuiState state, const QString &message)
 {
+    // Replacing the error screen would let its timer pop the Client's screen.
+    const bool beneathError = errorOnTop() && guiStates.size() >= 2;
     if (state != GuiUnchanged) {
-        GuiState previous = GuiUnchanged;
-        if (guiStates.isEmpty()) {
-            guiStates.append(state);
+        if (beneathError) {
+            guiStates[guiStates.size() - 2] = state;
         } else {
-            previous = guiStates.last();
-            guiStates.last() = state;
+            GuiState previous = GuiUnchanged;
+            if (guiStates.isEmpty()) {
+                guiStates.append(state);
+            } else {
+                previous = guiStates.last();
+                guiStates.last() = state;
+            }
+            if (state != previous)
+                apply(state, true);
         }
-        if (state != previous)
-            apply(state, true);
     }
     if (messages.isEmpty())
         messages.append(message);
+    else if (beneathError && messages.size() >= 2)
+        messages[messages.size() - 2] = message;
     else
         messages.last() = message;
 }
@@ -110,10 +124,27 @@ bool GuiStateStack::showError(const QString &message, bool leaveGame)
     if (leaveGame) {
         if (base() == GuiLobby || base() == GuiGame)
             guiStates.first() = GuiMainMenu;
-        if (second() == GuiGameMenu)
-            guiStates.removeAt(1);
+        dropGameScreens();
     }
     return pushNow;
+}
+
+void GuiStateStack::dropGameScreens()
+{
+    if (base() == GuiLobby || base() == GuiGame)
+        return;
+    if (second() == GuiGameMenu) {
+        guiStates.removeAt(1);
+        if (dropped)
+            dropped(GuiGameMenu);
+    }
+    for (qsizetype i = guiStates.size() - 1; i >= 1; --i) {
+        if (guiStates.at(i) != GuiChat)
+            continue;
+        guiStates.removeAt(i);
+        if (dropped)
+            dropped(GuiChat);
+    }
 }
 
 void GuiStateStack::addMessage(const QString &message)

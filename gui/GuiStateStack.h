@@ -18,12 +18,17 @@
 // Every change of the current state is handed to the apply hook with the new
 // top and whether the menu entry starts over; the widget sets the cursor,
 // mouse tracking, the entry and the lobby key lock from it.
+//
+// The in-game menu and the chat input belong to a lobby or game: when the
+// base becomes anything else they leave the stack with it, and the drop hook
+// is told of each (the chat input's edit must end with it).
 class GuiStateStack
 {
 public:
     using ApplyHook = std::function<void(GuiState state, bool resetEntry)>;
+    using DropHook = std::function<void(GuiState state)>;
 
-    explicit GuiStateStack(ApplyHook apply);
+    explicit GuiStateStack(ApplyHook apply, DropHook dropped = {});
 
     QList<GuiState> guiStates;
     QStringList messages{QString()};
@@ -47,6 +52,9 @@ public:
     void popClientScreen();
     // GuiUnchanged keeps the state and changes only the message.
     void setBase(GuiState state, const QString &message);
+    // The Client's screen on top; under an error screen it goes beneath it,
+    // with its message beneath the error's, so that the error keeps its
+    // place, its text and its hold until its own pop.
     void setTop(GuiState state, const QString &message);
     // Back to the base for a new game, or deferred while an error shows.
     void resetToBase();
@@ -54,7 +62,7 @@ public:
     // The error screen: pushes the message screen unless one error screen is
     // already up (a second push would outlive the one timer that pops it), and
     // adds the text. leaveGame makes a lobby or game base the main menu and
-    // takes an in-game menu out of the second place. Returns whether the
+    // takes the in-game menu and the chat input away. Returns whether the
     // screen was pushed now.
     bool showError(const QString &message, bool leaveGame);
     // A banner message: appended while at most the base message is there,
@@ -65,8 +73,13 @@ public:
 
 private:
     static QString joined(const QString &first, const QString &second);
+    // Over a base that is no lobby or game: takes an in-game menu out of the
+    // second place and the chat input from wherever it lies.
+    void dropGameScreens();
+    bool errorOnTop() const { return errorShown && top() == GuiMessage; }
 
     ApplyHook apply;
+    DropHook dropped;
 };
 
 // The cursor is shown (with mouse tracking) over the menus and forms, in the

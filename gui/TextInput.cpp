@@ -89,11 +89,22 @@ void TextInput::finishByClick()
     finish(true, true);
 }
 
+void TextInput::dropped(GuiState state)
+{
+    if (fieldOf(state))
+        endEditing(false);
+}
+
 void TextInput::finish(bool confirm, bool resetEntry)
+{
+    endEditing(confirm);
+    w.setNextGuiState(resetEntry);
+}
+
+void TextInput::endEditing(bool confirm)
 {
     w.edit.finish(confirm);
     // Over a game the timer also blinks the in-game menu's pause sign.
     if (w.stack.base() != GuiGame)
         w.blinkTimer.stop();
-    w.setNextGuiState(resetEntry);
 }

@@ -30,9 +30,14 @@ public:
     // A press beside the edited field (states 11 to 17): editing ends as by
     // Return, and the form starts over on its first entry.
     void finishByClick();
+    // The stack took a state away without a pop of its own (the chat input
+    // when the lobby or game is left): its edit ends as by Escape, so that no
+    // later key edits a field that is no longer shown.
+    void dropped(GuiState state);
 
 private:
     void finish(bool confirm, bool resetEntry);
+    void endEditing(bool confirm);
     static QClipboard *clipboard();
 
     GLWidget &w;

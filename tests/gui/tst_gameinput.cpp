@@ -460,6 +460,87 @@ private slots:
         QVERIFY(!w.stack.errorShown);
     }
 
+    // Kicked, the host gone or the server shut down while the chat input is
+    // open: the error shows, and when it goes the player is at the main menu,
+    // no field is left in edit and typing there changes nothing.
+    void leavingTakesTheChatInputAway_data()
+    {
+        QTest::addColumn<GuiState>("base");
+        QTest::addColumn<Keys>("keys");
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("kicked in the lobby, Escape")
+            << GuiLobby << key(Qt::Key_T) + typed("hello") << true;
+        QTest::newRow("shut down in a game, over the in-game menu, error timer")
+            << GuiGame << key(Qt::Key_Escape) + key(Qt::Key_T) + typed("hello") << false;
+    }
+    void leavingTakesTheChatInputAway()
+    {
+        QFETCH(GuiState, base);
+        QFETCH(Keys, keys);
+        QFETCH(bool, byEscape);
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        rig.enterGame(base, false);
+        rig.send(keys);
+        QCOMPARE(w.stack.top(), GuiChat);
+        QCOMPARE(w.chatText, QString("hello"));
+        // What the Client does on a kick or a shutdown.
+        w.displayError("You have been kicked by the server.", true);
+        w.resetChat();
+        QCOMPARE(w.stack.guiStates, (States{GuiMainMenu, GuiMessage}));
+        QVERIFY(!w.edit.isEditing());
+        if (byEscape)
+            rig.send(key(Qt::Key_Escape));
+        else
+            w.setNextGuiState();
+        QCOMPARE(w.stack.guiStates, States{GuiMainMenu});
+        QVERIFY(!w.edit.isEditing());
+        QVERIFY(!w.blinkTimer.isActive());
+        const QString chatText = w.chatText;
+        SignalLog log(&w);
+        rig.send(typed("more") + key(Qt::Key_Backspace));
+        QCOMPARE(w.stack.guiStates, States{GuiMainMenu});
+        QCOMPARE(w.chatText, chatText);
+        QCOMPARE(log.emitted(), QStringList{});
+    }
+
+    // The server being joined asks for a password while an error shows: the
+    // prompt goes beneath the error screen, which keeps its text, the keys
+    // and its timer; when the error goes, the prompt is there.
+    void passwordPromptBeneathTheError_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("error timer") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void passwordPromptBeneathTheError()
+    {
+        QFETCH(bool, byEscape);
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        rig.setStates({GuiMainMenu, GuiServerlist, GuiMessage});
+        w.setBaseState(GuiUnchanged, "Connecting...");
+        w.displayError("The options could not be saved.", false);
+        // The probe's answer.
+        w.resetChat();
+        w.setTopState(GuiPasswordMenu, QString());
+        QCOMPARE(w.stack.guiStates,
+                 (States{GuiMainMenu, GuiServerlist, GuiPasswordMenu, GuiMessage}));
+        QVERIFY(w.stack.errorShown);
+        QCOMPARE(w.stack.messages.last(), QString("The options could not be saved."));
+        QVERIFY(w.guiStateTimer.isActive());
+        if (byEscape)
+            rig.send(key(Qt::Key_Escape));
+        else
+            w.setNextGuiState();
+        QCOMPARE(w.stack.guiStates, (States{GuiMainMenu, GuiServerlist, GuiPasswordMenu}));
+        QVERIFY(!w.stack.errorShown);
+        QCOMPARE(w.currentEntry, 0);
+        // Return on its first entry edits the password.
+        rig.send(key(Qt::Key_Return));
+        QCOMPARE(w.stack.top(), GuiPassword);
+    }
+
 private:
     QTemporaryDir dir;
 };

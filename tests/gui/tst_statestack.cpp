@@ -10,7 +10,8 @@ namespace {
 struct Run
 {
     QString stack;    // states from the base up
-    QString applied;  // each apply: state, then r (entry reset) or - (kept)
+    QString applied;  // each apply: state, then r (entry reset) or - (kept);
+                      // each drop: x, then the state
     QString messages; // entries joined by |, a joining blank line shown as /
     bool errorShown = false;
     bool resetDeferred = false;
@@ -23,9 +24,11 @@ struct Run
 Run run(const QString &script)
 {
     QStringList applied;
-    GuiStateStack stack([&applied](GuiState state, bool resetEntry) {
-        applied << QString::number(state) + (resetEntry ? "r" : "-");
-    });
+    GuiStateStack stack(
+        [&applied](GuiState state, bool resetEntry) {
+            applied << QString::number(state) + (resetEntry ? "r" : "-");
+        },
+        [&applied](GuiState state) { applied << "x" + QString::number(state); });
     for (const QString &command : script.split(';', Qt::SkipEmptyParts)) {
         const QStringList w = command.split(' ', Qt::SkipEmptyParts);
         const QString op = w.value(0);
@@ -175,16 +178,61 @@ private slots:
             << "1 3"
             << "1r 3r 22r 3r"
             << "|A";
+        QTest::newRow("the client's top goes beneath an error screen")
+            << "base 1 c; push 5; push 22; error A; top 7"
+            << "1 5 7 22"
+            << "1r 5r 22r 22r"
+            << "|A";
+        QTest::newRow("the error's pop shows the client's top beneath it")
+            << "base 1 c; push 5; push 22; error A; top 7; pop"
+            << "1 5 7"
+            << "1r 5r 22r 22r 7r"
+            << "|A";
+        QTest::newRow("the client's top under an error on the base alone replaces the base")
+            << "base 22 c; error A; top 7 p"
+            << "7 22"
+            << "22r 22r"
+            << "p|A";
         QTest::newRow("leaving the game from the in-game menu ends at the main menu")
             << "base 20; push 8; errorleave E; pop"
             << "1"
-            << "20r 8r 22r 1r"
+            << "20r 8r 22r x8 1r"
             << "|E";
-        QTest::newRow("leaving the lobby replaces the base silently")
+        QTest::newRow("leaving the lobby takes the chat input away under the error")
             << "base 19; push 18; errorleave E"
-            << "1 18 22"
-            << "19r 18r 22r"
+            << "1 22"
+            << "19r 18r 22r x18"
             << "|E";
+        QTest::newRow("leaving the game takes the chat input and the in-game menu away")
+            << "base 20; push 8; push 18; errorleave E; pop"
+            << "1"
+            << "20r 8r 18r 22r x8 x18 1r"
+            << "|E";
+        QTest::newRow("leaving the game keeps the options opened from the in-game menu")
+            << "base 20; push 8; push 10; push 18; errorleave E; pop"
+            << "1 10"
+            << "20r 8r 10r 18r 22r x8 x18 10r"
+            << "|E";
+        QTest::newRow("a base other than lobby or game takes the chat input away")
+            << "base 19; push 18; base 1"
+            << "1"
+            << "19r 18r x18 1r"
+            << "";
+        QTest::newRow("a base other than lobby or game shows the screen beneath the chat")
+            << "base 20; push 8; push 10; push 18; base 22 d"
+            << "22 10"
+            << "20r 8r 10r 18r x8 x18 10-"
+            << "d";
+        QTest::newRow("a base other than lobby or game under an error changes nothing above")
+            << "base 19; push 18; error E; base 1"
+            << "1 22"
+            << "19r 18r 22r x18"
+            << "|E";
+        QTest::newRow("the game after the lobby keeps the chat input")
+            << "base 19; push 18; base 20"
+            << "20 18"
+            << "19r 18r"
+            << "";
         QTest::newRow("leaving while connecting keeps the base") << "base 22 c; errorleave E"
                                                                  << "22 22"
                                                                  << "22r 22r"
