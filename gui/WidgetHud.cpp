@@ -10,7 +10,11 @@ WidgetHud::WidgetHud(GLWidget &widget, const GameClock &clock)
     : w(widget), clock(clock), panel(widget.menus->overlay), displays(widget.menus->overlay),
       popups(&widget), chat(&widget), chatInput(widget.menus->overlay),
       banner(widget.menus->overlay), preview(widget.menus->overlay)
-{}
+{
+    chatExpiry.setSingleShot(true);
+    chatExpiry.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&chatExpiry, &QTimer::timeout, &chatExpiry, [this] { expireChat(); });
+}
 
 qint64 WidgetHud::now() const
 {
@@ -62,6 +66,7 @@ void WidgetHud::displayChatMessage(int playerId, const QString &message)
     if (!line)
         return;
     chat.add(*line, now());
+    scheduleChatExpiry();
     if ((playerId == -3 || playerId == -4) && w.playSounds)
         w.playSound(w.soundBuffers[SoundChannels::User]);
 }
@@ -69,6 +74,23 @@ void WidgetHud::displayChatMessage(int playerId, const QString &message)
 void WidgetHud::resetChat()
 {
     chat.clear();
+    chatExpiry.stop();
+}
+
+void WidgetHud::expireChat()
+{
+    chat.expire(now());
+    scheduleChatExpiry();
+}
+
+void WidgetHud::scheduleChatExpiry()
+{
+    // A timeout that comes before the game clock says (the two clocks need
+    // not agree to the millisecond) removes nothing and waits for the rest.
+    if (const std::optional<int> due = chat.msUntilExpiry(now()))
+        chatExpiry.start(*due);
+    else
+        chatExpiry.stop();
 }
 
 void WidgetHud::addPoints(int points, int row)

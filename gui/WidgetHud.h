@@ -12,6 +12,7 @@
 #include <QList>
 #include <QStringList>
 #include <QTime>
+#include <QTimer>
 
 class GameClock;
 class GLWidget;
@@ -38,6 +39,8 @@ public:
     // A chat or notice line (joins and leaves with the user sound).
     void displayChatMessage(int playerId, const QString &message);
     void resetChat();
+    // Removes the chat lines whose time is up and waits for the next one.
+    void expireChat();
     // The popup of a merge that cleared rows.
     void addPoints(int points, int row);
 
@@ -56,6 +59,7 @@ public:
 
 private:
     qint64 now() const;
+    void scheduleChatExpiry();
 
     GLWidget &w;
     const GameClock &clock;
@@ -65,6 +69,10 @@ public:
     HudDisplays displays;
     PointsPopups popups;
     ChatList chat;
+    // Falls due when the oldest chat line's time is up: a line goes then,
+    // not at the next frame, which a still lobby would not draw before
+    // something else happened (the timeout is such an event).
+    QTimer chatExpiry;
     ChatInput chatInput;
     Banner banner;
     NextBlockPreview preview;

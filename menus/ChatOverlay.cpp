@@ -59,12 +59,7 @@ std::optional<QString> ChatList::lineText(int playerId, const QString &message,
 
 void ChatList::add(const QString &line, qint64 nowMs)
 {
-    for (int i = int(chatMessages.size()) - 1; i >= 0; --i) {
-        if (chatMessages.at(i)->getAge(nowMs) > lifetimeMs) {
-            delete chatMessages.at(i);
-            chatMessages.removeAt(i);
-        }
-    }
+    expire(nowMs);
     chatMessages.prepend(new GameChatMessage(line, nowMs, owner));
     if (chatMessages.size() > maxLines)
         removeFrom(maxLines);
@@ -73,6 +68,26 @@ void ChatList::add(const QString &line, qint64 nowMs)
 void ChatList::clear()
 {
     removeFrom(0);
+}
+
+void ChatList::expire(qint64 nowMs)
+{
+    for (int i = int(chatMessages.size()) - 1; i >= 0; --i) {
+        if (chatMessages.at(i)->getAge(nowMs) > lifetimeMs) {
+            delete chatMessages.at(i);
+            chatMessages.removeAt(i);
+        }
+    }
+}
+
+std::optional<int> ChatList::msUntilExpiry(qint64 nowMs) const
+{
+    if (chatMessages.isEmpty())
+        return std::nullopt;
+    int oldest = std::numeric_limits<int>::min();
+    for (const GameChatMessage *line : chatMessages)
+        oldest = std::max(oldest, line->getAge(nowMs));
+    return int(std::clamp<qint64>(qint64(lifetimeMs) + 1 - oldest, 0, lifetimeMs + 1));
 }
 
 void ChatList::removeFrom(int index)
@@ -97,13 +112,10 @@ void ChatList::paint(QPainter &painter, QSize size, const OverlayStyle &style, b
     const float topLimit = 122.0f * s + 10.0f;
     int y = (3 * size.height()) / 4;
 
-    for (int i = 0; i < chatMessages.size();) {
+    for (int i = 0; i < chatMessages.size(); ++i) {
         const GameChatMessage *line = chatMessages.at(i);
-        if (line->getAge(nowMs) > lifetimeMs) {
-            delete line;
-            chatMessages.removeAt(i);
+        if (line->getAge(nowMs) > lifetimeMs)
             continue;
-        }
         const QRect rect = overlay.drawText(metrics, Palette::chatText, line->getMessage(), left, y,
                                             Qt::AlignLeft, Qt::TextWordWrap, false, wrapWidth);
         y -= rect.height() + 5;
@@ -112,7 +124,6 @@ void ChatList::paint(QPainter &painter, QSize size, const OverlayStyle &style, b
             removeFrom(i);
             return;
         }
-        ++i;
     }
 }
 

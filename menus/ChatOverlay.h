@@ -32,10 +32,12 @@ private:
 
 // The chat and notice lines over the lobby and the game, stacked upwards from
 // three quarters of the height at the left edge, newest at the bottom. A
-// line goes after 15 s, or when it reaches the player panel's height; the
-// Client empties the list when it leaves a game. Lines are dropped as they
-// expire also when a line is added, and the list never holds more than
-// maxLines, so a flood of lines while no frame is drawn cannot grow it.
+// line goes when it is older than 15 s (its owner calls expire() when
+// msUntilExpiry() says, so that a still screen loses it on time too), or
+// when it reaches the player panel's height as it is drawn; the Client
+// empties the list when it leaves a game. Adding a line drops the expired
+// ones too, and the list never holds more than maxLines, so a flood of lines
+// cannot grow it.
 class ChatList
 {
 public:
@@ -57,11 +59,18 @@ public:
 
     void add(const QString &line, qint64 nowMs);
     void clear();
+    // Deletes the lines older than lifetimeMs.
+    void expire(qint64 nowMs);
+    // Milliseconds until the oldest line is older than lifetimeMs (0: it is
+    // already); none for an empty list.
+    std::optional<int> msUntilExpiry(qint64 nowMs) const;
     bool isEmpty() const { return chatMessages.isEmpty(); }
     // Newest first.
     const QList<GameChatMessage *> &lines() const { return chatMessages; }
 
-    // Draws the lines, deleting expired ones and those above the top limit.
+    // Draws the lines, leaving out expired ones (they go with expire()), and
+    // deletes the line that reaches the top limit and every older one (the
+    // limit depends on the size drawn at, so it is found here).
     // widePanel: the player panel in the middle has its kick column, and
     // the lines end 10 px left of it.
     void paint(QPainter &painter, QSize size, const OverlayStyle &style, bool widePanel,

@@ -8,8 +8,31 @@
 #include "model/GameConstants.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
+
+namespace {
+
+// The font for a number that is to fit in room pixels: the font itself when
+// the number fits, else the same font condensed just enough, so that a long
+// score is drawn whole (and as tall as its row) rather than cut or over the
+// column beside it.
+QFont fittingFont(const QFont &font, const QString &number, int room)
+{
+    auto width = [&](const QFont &f) { return QFontMetricsF(f).horizontalAdvance(number); };
+    const qreal natural = width(font);
+    if (natural <= room || room < 1)
+        return font;
+    QFont condensed = font;
+    for (int stretch = std::max(1, int(100 * room / natural));; --stretch) {
+        condensed.setStretch(stretch);
+        if (stretch == 1 || width(condensed) <= room)
+            return condensed;
+    }
+}
+
+} // namespace
 
 HighscoreScreen::HighscoreScreen(MenuFrame &frame, QObject *parent) : MenuScreen(frame, parent) {}
 
@@ -110,12 +133,31 @@ void HighscoreScreen::paint(QPainter &painter, QSize size)
     const int h = int(195 * s);
     const int x = (W - w) / 2;
     const int y = (H - h) / 2;
+    // Over a lobby or a game the head-up display lies beneath the menu
+    // background, its player panel right behind the rows: the panel is
+    // backed there, so that none of it shows between them. Over the main
+    // menu only the darkened room lies beneath.
+    const GuiState base = frame.baseState();
+    if (base == GuiLobby || base == GuiGame) {
+        QPainterPath backing;
+        backing.addRoundedRect(QRectF(x, y, w, h), 5.0, 5.0);
+        painter.fillPath(backing, Palette::tableBacking);
+    }
     overlay.drawBox(x, y, w, h, true, dimmed);
 
     painter.setFont(style.fontTable);
     const QFontMetrics metrics = painter.fontMetrics();
     auto text = [&](const QColor &colour, const QString &t, int tx, int ty, Qt::Alignment a) {
         return overlay.drawText(metrics, colour, t, tx, ty, a, Qt::TextWordWrap, true, 0);
+    };
+    // A number right-aligned at right, clear of the column line at line.
+    auto number = [&](int value, int right, int line, int ty) {
+        const QString digits = QString::number(value);
+        const QFont font = fittingFont(style.fontTable, digits, right - line - 1);
+        painter.setFont(font);
+        overlay.drawText(QFontMetrics(font), plain, digits, right, ty, Qt::AlignRight,
+                         Qt::TextWordWrap, true, 0);
+        painter.setFont(style.fontTable);
     };
 
     // Page labels.
@@ -139,8 +181,8 @@ void HighscoreScreen::paint(QPainter &painter, QSize size)
         text(plain, QString::number(i), int(x + 12 * s), r, Qt::AlignRight);
         if (i <= entries.size()) {
             GameResult *entry = entries.at(i - 1);
-            text(plain, QString::number(entry->getScore()), int(x + 47 * s), r, Qt::AlignRight);
-            text(plain, QString::number(entry->getLines()), int(x + 77 * s), r, Qt::AlignRight);
+            number(entry->getScore(), int(x + 47 * s), int(x + 15 * s), r);
+            number(entry->getLines(), int(x + 77 * s), int(x + 50 * s), r);
             text(plain, entry->getPlaytime(), int(x + 129 * s), r, Qt::AlignRight);
             // The dates of some locales and four long names are wider than
             // their columns: cut them there.

@@ -13,6 +13,9 @@ constexpr QColor clearGrey(127, 127, 127, 255);
 // Full-screen darkening behind menus, credits and the intro; filled panels;
 // the splitscreen divider.
 constexpr QColor backgroundFill(0, 0, 0, 191);
+// Behind the highscore table over a lobby or a game: nothing of the head-up
+// display beneath shows through.
+constexpr QColor tableBacking(0, 0, 0, 255);
 // Server browser and player list panel.
 constexpr QColor panelFill(64, 64, 64, 191);
 // Options, host and join forms, password prompt, chat input.

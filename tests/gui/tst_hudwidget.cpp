@@ -266,6 +266,45 @@ private slots:
         QCOMPARE(rig.paint().count("Notice: two"), 0);
     }
 
+    // A chat line goes when its time is up, on a still lobby too: the
+    // expiry timer removes it without a frame being drawn (its timeout then
+    // brings the frame that no longer shows it); a timer that comes early
+    // removes nothing and waits for the rest.
+    void chatLineGoesOnTime()
+    {
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        rig.enter(GuiLobby, false);
+        const qint64 start = rig.clock.now;
+        w.displayChatMessage(-1, "first");
+        QPointer<GameChatMessage> first = w.hud->chat.lines().first();
+        rig.clock.now += 5000;
+        w.displayChatMessage(-1, "second");
+        QTimer &expiry = w.hud->chatExpiry;
+        QVERIFY(expiry.isActive());
+        QVERIFY(expiry.isSingleShot());
+        QCOMPARE(expiry.interval(), 10001);
+
+        // The first line's time is up; the timer falls due.
+        rig.clock.now = start + 15001;
+        expiry.start(0);
+        QTRY_VERIFY(first.isNull());
+        QCOMPARE(w.hud->chat.lines().size(), 1);
+        QCOMPARE(expiry.interval(), 5000);
+        const RecordedTexts texts = rig.paint();
+        QCOMPARE(texts.count("Notice: first"), 0);
+        QCOMPARE(texts.count("Notice: second"), 1);
+
+        rig.clock.now = start + 5000 + 14000;
+        expiry.start(0);
+        QTRY_COMPARE(expiry.interval(), 1001);
+        QCOMPARE(w.hud->chat.lines().size(), 1);
+
+        // Leaving the game empties the list: nothing is left to expire.
+        w.resetChat();
+        QVERIFY(!expiry.isActive());
+    }
+
     // The chat input over the game: the typing player's name from the
     // player list (the options' name before the list names the player),
     // the line typed, and the chat list above it.

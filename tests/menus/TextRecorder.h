@@ -16,6 +16,8 @@ struct RecordedTexts
         QString text;
         QPointF baseline;
         QColor pen;
+        // On the device, as drawn (the font's own width).
+        QRect rect;
     };
 
     QList<Item> items;
@@ -47,7 +49,7 @@ public:
 
     explicit TextRecorder(QSize size)
         : TextCapture(size, 96, 96, [this](const CapturedText &t) {
-              recorded.items.append({t.text, t.baseline, t.pen});
+              recorded.items.append({t.text, t.baseline, t.pen, t.rect});
           })
     {}
 

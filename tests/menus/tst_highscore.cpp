@@ -10,6 +10,7 @@
 #include "client/Highscore.h"
 #include "menus/EntryRects.h"
 #include "menus/HighscoreScreen.h"
+#include "menus/Overlay.h"
 #include "menus/Palette.h"
 
 #include <QDir>
@@ -374,6 +375,115 @@ private slots:
         QVERIFY(child.waitForFinished(60000));
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  child.readAll().constData());
+    }
+
+    // A number wider than its column at the table's font is drawn whole,
+    // narrower, between the column's lines: never over the rank or the
+    // score beside it.
+    void wideNumbers_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("score");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("seven digits") << QSize(640, 480) << 1421988 << 7;
+        QTest::newRow("the largest score") << QSize(640, 480) << 2147483647 << 7;
+        QTest::newRow("the largest score, 1280x1024") << QSize(1280, 1024) << 2147483647 << 7;
+        QTest::newRow("five-digit lines") << QSize(640, 480) << 700 << 99999;
+        QTest::newRow("five digits") << QSize(640, 480) << 99999 << 7;
+    }
+    void wideNumbers()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, score);
+        QFETCH(int, lines);
+        writeFile(Highscore::line(QDateTime(QDate(2026, 3, 15), QTime(8, 0)), score, lines,
+                                  QStringLiteral("00:02:00"), {QStringLiteral("Bram")})
+                      .toUtf8());
+        FakeFrame frame({GuiMainMenu, GuiHighscore}, size);
+        HighscoreScreen screen(frame);
+        screen.loadHighscore();
+        const RecordedTexts recorder = paint(screen, frame);
+        const double s = frame.style.scale;
+        const int x = (size.width() - int(570 * s)) / 2;
+        auto column = [&](double from, double to) {
+            return QRect(QPoint(int(x + from * s) + 1, 0), QPoint(int(x + to * s) - 1, 1 << 20));
+        };
+        const int rankRow = recorder.find(QStringLiteral("1")).rect.center().y();
+        for (const auto &[text, cell] : {std::pair{QStringLiteral("1"), column(0, 15)},
+                                         std::pair{QString::number(score), column(15, 50)},
+                                         std::pair{QString::number(lines), column(50, 80)}}) {
+            const RecordedTexts::Item item = recorder.find(text);
+            QVERIFY2(!item.text.isEmpty(), qPrintable(text + " is not drawn whole"));
+            QVERIFY2(cell.contains(QRect(item.rect.left(), 0, item.rect.width(), 1)),
+                     qPrintable(QStringLiteral("%1 from %2 to %3, its column from %4 to %5")
+                                    .arg(text)
+                                    .arg(item.rect.left() - x)
+                                    .arg(item.rect.right() - x)
+                                    .arg(cell.left() - x)
+                                    .arg(cell.right() - x)));
+            QVERIFY(std::abs(item.rect.center().y() - rankRow) <= 2);
+            // No narrower than needed: what fits keeps the table's font.
+            const int natural = QFontMetrics(frame.style.fontTable).horizontalAdvance(text);
+            if (natural < cell.width() - 6)
+                QVERIFY(std::abs(item.rect.width() - natural) <= 1);
+        }
+    }
+
+    // Over a lobby or a game the head-up display lies beneath the menu
+    // background; the table's panel hides it, so that nothing of the player
+    // panel shows between its rows. Over the main menu (the room beneath)
+    // the panel stays an outline.
+    void readableOverTheHud_data()
+    {
+        QTest::addColumn<QList<GuiState>>("states");
+        QTest::addColumn<bool>("backed");
+        QTest::newRow("in-game menu over a lobby")
+            << QList<GuiState>{GuiLobby, GuiGameMenu, GuiHighscore} << true;
+        QTest::newRow("in-game menu over a game")
+            << QList<GuiState>{GuiGame, GuiGameMenu, GuiHighscore} << true;
+        QTest::newRow("under the chat input, over a lobby")
+            << QList<GuiState>{GuiLobby, GuiGameMenu, GuiHighscore, GuiChat} << true;
+        QTest::newRow("main menu") << QList<GuiState>{GuiMainMenu, GuiHighscore} << false;
+    }
+    void readableOverTheHud()
+    {
+        QFETCH(QList<GuiState>, states);
+        QFETCH(bool, backed);
+        writeFile(ties);
+        FakeFrame frame(states);
+        HighscoreScreen screen(frame);
+        screen.loadHighscore();
+        // The frame's order: what lies beneath, the menu background, the table.
+        auto over = [&](const QColor &beneath) {
+            QImage image(frame.style.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(beneath);
+            QPainter painter(&image);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            Overlay::paintMenuBackground(painter, frame.style.size(), frame);
+            screen.paint(painter, frame.style.size());
+            return image;
+        };
+        const QImage dark = over(Qt::black);
+        const QImage bright = over(Qt::white);
+        // How much of what lies beneath shows: the most any pixel differs.
+        auto showing = [&](const QRect &area) {
+            int most = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    most = std::max(most, qGray(bright.pixel(x, y)) - qGray(dark.pixel(x, y)));
+            return most;
+        };
+        const int w = 570;
+        const int h = 195;
+        const QRect panel((640 - w) / 2, (480 - h) / 2, w, h);
+        const int outside = showing(QRect(0, panel.bottom() + 60, 640, 20));
+        // The menu background alone lets a quarter through.
+        QVERIFY2(outside > 40 && outside < 80, qPrintable(QString::number(outside)));
+        const int inside = showing(panel.adjusted(5, 5, -5, -5));
+        if (backed)
+            QVERIFY2(inside <= 2, qPrintable(QString::number(inside)));
+        else
+            QCOMPARE(inside, outside);
     }
 
     void pageLabels_data()

@@ -82,7 +82,9 @@ private slots:
     }
 
     // Newest at the bottom, its bottom edge at three quarters of the
-    // height, older ones above, 5 px apart; lines expire after 15 s.
+    // height, older ones above, 5 px apart; a line older than 15 s is not
+    // drawn. Drawing removes nothing for its age: lines expire on time, by
+    // the expiry below.
     void chatStack_data()
     {
         QTest::addColumn<int>("age");
@@ -108,14 +110,39 @@ private slots:
         painter.end();
         const QStringList all{"third", "second", "first"};
         QCOMPARE(recorder.recorded.texts(), all.mid(0, shown));
-        QCOMPARE(chat.lines().size(), shown);
-        QCOMPARE(oldest.isNull(), shown < 3);
+        QCOMPARE(chat.lines().size(), 3);
+        QVERIFY(!oldest.isNull());
         const int h = lineHeight(style.fontChat, "second", 145, Qt::AlignLeft | Qt::TextWordWrap);
         for (int i = 0; i < shown; ++i) {
             const Item item = recorder.recorded.items.at(i);
             QCOMPARE(topLeft(item, style.fontChat), QPoint(5, 360 - h - i * (h + 5)));
             QCOMPARE(item.pen, Palette::chatText);
         }
+    }
+
+    // A line goes when it is older than 15 s: the list says when the next
+    // one is due, and expiring removes exactly the lines past it.
+    void chatExpiry()
+    {
+        ChatList chat;
+        QVERIFY(!chat.msUntilExpiry(0));
+        chat.add("first", 0);
+        chat.add("second", 100);
+        QPointer<GameChatMessage> first = chat.lines().last();
+        QCOMPARE(chat.msUntilExpiry(0).value_or(-1), 15001);
+        QCOMPARE(chat.msUntilExpiry(14000).value_or(-1), 1001);
+        chat.expire(15000);
+        QCOMPARE(chat.lines().size(), 2);
+        QCOMPARE(chat.msUntilExpiry(15000).value_or(-1), 1);
+        chat.expire(15001);
+        QCOMPARE(chat.lines().size(), 1);
+        QVERIFY(first.isNull());
+        QCOMPARE(chat.msUntilExpiry(15001).value_or(-1), 100);
+        // Overdue: at once.
+        QCOMPARE(chat.msUntilExpiry(40000).value_or(-1), 0);
+        chat.expire(40000);
+        QVERIFY(chat.isEmpty());
+        QVERIFY(!chat.msUntilExpiry(40000));
     }
 
     // The newest line whose top passes 122 * scale + 30 is drawn and then

@@ -1,16 +1,18 @@
 // The menus as the game's window shows them, grabbed from a real GL window
 // under Xvfb and compared with reference pictures made on this stack: the
-// main menu, the highscore table, the intro with the name, the in-game
-// menu over the running game's room and field, the host form, the server
-// browser and the options.
+// main menu, the highscore table (also over a lobby), the intro with the
+// name, the in-game menu over the running game's room and field, the host
+// form, the server browser and the options.
 
 #include "scene/PictureCompare.h"
 
+#include "client/Highscore.h"
 #include "gui/GLWidget.h"
 #include "gui/GuiFakes.h"
 #include "gui/WidgetMenus.h"
 #include "model/GameBlock.h"
 #include "model/GameBox.h"
+#include "model/GamePlayer.h"
 #include "network/ServerData.h"
 #include "support/CellBox.h"
 
@@ -90,6 +92,32 @@ private slots:
         widget->menus->screens.mainMenu.activate(3, false);
         widget->currentEntry = 2;
         expectPicture(shownFrame(*widget), QStringLiteral("highscore"));
+    }
+
+    // Opened from the in-game menu over a host's lobby: the table hides the
+    // player panel behind it, and long scores stay whole in their column.
+    void highscoreOverALobby()
+    {
+        QFile file(QStringLiteral("highscore.dat"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QDateTime when(QDate(2026, 3, 15), QTime(8, 0));
+        const QStringList names{"Ann", "Cid", "Dan", "Eve"};
+        file.write(Highscore::line(when, 2147483647, 48, "01:12:00", names).toUtf8() +
+                   Highscore::line(when, 1421988, 312, "00:41:07", names).toUtf8() +
+                   Highscore::line(when, 98765, 91, "00:09:30", names).toUtf8());
+        file.close();
+        auto widget = makeWidget();
+        GLWidget &w = *widget;
+        w.resetGui(true, 4, false, true, false, 1);
+        w.setBaseState(GuiLobby, QStringLiteral("Press 'r' when you are ready."));
+        w.updatePlayerlist(
+            {1, 2, 2, 3}, names, {0, 1, 2, 3},
+            {GamePlayer::Connected, GamePlayer::Ready, GamePlayer::Ready, GamePlayer::Connected});
+        w.pushGuiState(GuiGameMenu, true);
+        w.menus->screens.gameMenu.activate(3, false);
+        w.blinkTimer.stop();
+        w.blinkCounter = 0;
+        expectPicture(shownFrame(w), QStringLiteral("highscore-over-a-lobby"));
     }
 
     void introWithTheName()
