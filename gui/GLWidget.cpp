@@ -50,12 +50,11 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     for (int id = 0; id < SoundChannels::channelCount; ++id)
         soundBuffers[id] = &sounds->soundBuffers[id];
 
-    // Counter 0 (rotate) repeats slower than the moves and drops.
     keyMapper = new QSignalMapper(this);
     for (int i = 0; i < 10; ++i) {
         repeatTimers[i] = new QTimer(this);
         repeatTimers[i]->setSingleShot(true);
-        repeatTimers[i]->setInterval(i == 0 ? 160 : 80);
+        repeatTimers[i]->setInterval(GameKeys::repeatMs(i));
         connect(repeatTimers[i], &QTimer::timeout, keyMapper, qOverload<>(&QSignalMapper::map));
         keyMapper->setMapping(repeatTimers[i], i);
     }
