@@ -318,7 +318,16 @@ bool Display::releaseKey(unsigned long keysym)
 
 bool Display::tapKey(unsigned long keysym)
 {
-    return pressKey(keysym) && releaseKey(keysym);
+    unsigned char code = 0;
+    bool shift = false;
+    if (!xtest || !keyFor(keysym, &code, &shift))
+        return false;
+    // Both in one go: a pause between them (a busy machine) would reach the
+    // program as a held key, and a held key repeats.
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    sync();
+    return true;
 }
 
 bool Display::typeText(const QString &text)

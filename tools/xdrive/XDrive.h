@@ -79,7 +79,7 @@ public:
     // is put on a spare key first. false when that is impossible.
     bool pressKey(unsigned long keysym);
     bool releaseKey(unsigned long keysym);
-    // Press and release.
+    // Press and release, sent together.
     bool tapKey(unsigned long keysym);
     // Each character as its key, with Shift held where the keyboard needs it
     // (Latin-1 only); false at the first character that cannot be typed.
