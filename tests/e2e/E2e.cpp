@@ -1,15 +1,18 @@
 #include "E2e.h"
 
+#include "model/GameConstants.h"
 #include "network/MasterProtocol.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImageWriter>
 #include <QSettings>
 #include <QTest>
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -63,10 +66,36 @@ bool Frame::shows(const QString &text) const
     return find(text) || allText().contains(text);
 }
 
+QList<Frame::Text> Frame::row(const QString &text) const
+{
+    const Text *line = find(text);
+    QList<Text> cells;
+    if (!line)
+        return cells;
+    for (const Text &cell : texts) {
+        if (cell.rect.top() == line->rect.top())
+            cells.append(cell);
+    }
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const Text &a, const Text &b) { return a.rect.left() < b.rect.left(); });
+    return cells;
+}
+
 int Frame::landedCells() const
 {
     const int rows = field.indexOf(' ');
     return rows < 0 ? 0 : int(field.size() - rows - field.count('.') - field.count('/') - 1);
+}
+
+int Frame::fieldWidth() const
+{
+    const qsizetype end = field.indexOf(' ');
+    return (end < 0 ? field : field.left(end)).toInt();
+}
+
+Condition showing(const QString &text)
+{
+    return [text](const Frame &frame) { return frame.shows(text); };
 }
 
 // --- Game --------------------------------------------------------------------
@@ -176,16 +205,64 @@ bool Game::click(const QString &text, int button)
     return true;
 }
 
-bool Game::keyUntil(unsigned long keysym, const QString &text, int timeoutMs)
+bool Game::pressUntil(const std::function<bool()> &press, const Condition &ready,
+                      const Condition &outcome, int settleMs, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    do {
-        if (!key(keysym))
+    auto remaining = [&] { return int(qMax<qint64>(0, deadline.remainingTime())); };
+    qint64 seen = latest().number;
+    bool isReady = current.isValid() && ready(current);
+    QElapsedTimer readySince;
+    readySince.start();
+    for (;;) {
+        // Every frame since it first showed `ready` shows it, for settleMs.
+        const bool settled = waitUntil(
+            [&] {
+                for (const Frame &frame : framesAfter(seen)) {
+                    seen = frame.number;
+                    const bool now = ready(frame);
+                    if (now && !isReady)
+                        readySince.restart();
+                    isReady = now;
+                }
+                return isReady && readySince.elapsed() >= settleMs;
+            },
+            remaining());
+        if (!settled || !press())
             return false;
-        if (waitForText(text, retryMs))
+        bool done = false;
+        bool left = false;
+        bool backAgain = false;
+        waitUntil(
+            [&] {
+                for (const Frame &frame : framesAfter(seen)) {
+                    seen = frame.number;
+                    if (outcome(frame)) {
+                        done = true;
+                        return true;
+                    }
+                    if (!ready(frame))
+                        left = true;
+                    else if (left)
+                        backAgain = true;
+                }
+                return backAgain;
+            },
+            remaining());
+        if (done)
             return true;
-    } while (!deadline.hasExpired());
-    return false;
+        if (!backAgain)
+            return false;
+        // Back at the screen: it takes the next press after settleMs.
+        isReady = true;
+        readySince.restart();
+    }
+}
+
+bool Game::keyUntil(unsigned long keysym, const Condition &ready, const Condition &outcome,
+                    int timeoutMs)
+{
+    return pressUntil([&] { return key(keysym); }, ready, outcome, keySettleMs, timeoutMs);
 }
 
 bool Game::keyUntilRecoloured(unsigned long keysym, const QString &text, int timeoutMs)
@@ -203,15 +280,81 @@ bool Game::keyUntilRecoloured(unsigned long keysym, const QString &text, int tim
         timeoutMs);
 }
 
-bool Game::clickUntil(const QString &text, const QString &shown, int timeoutMs)
+bool Game::clickUntil(const QString &text, const Condition &outcome, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
-        click(text);
-        if (waitForText(shown, retryMs))
-            return true;
-    } while (!deadline.hasExpired());
-    return false;
+    return pressUntil([&] { return click(text); },
+                      [&](const Frame &frame) { return frame.find(text) != nullptr; }, outcome, 0,
+                      timeoutMs);
+}
+
+QString Game::stepSideways(unsigned long keysym, int player, int columns)
+{
+    const Frame start = latest();
+    const QPoint from = start.tracked[player];
+    const QPoint other = start.tracked[1 - player];
+    const int span = start.fieldWidth() * unitsPerCell;
+    if (from.isNull() || span <= 0)
+        return QStringLiteral("no falling block of player %1 to move").arg(player);
+    const int to = ((from.x() + columns * unitsPerCell) % span + span) % span;
+    if (!key(keysym))
+        return QStringLiteral("the key could not be pressed");
+
+    QString fault;
+    QPoint last = from;
+    int movedAtY = 0;
+    bool moved = false;
+    bool settled = false;
+    qint64 seen = start.number;
+    waitUntil([&] {
+        for (const Frame &frame : framesAfter(seen)) {
+            seen = frame.number;
+            const QPoint at = frame.tracked[player];
+            if (at.isNull() || at.y() > last.y() || frame.field != start.field) {
+                fault = QStringLiteral("the block of player %1 left the field or landed at (%2, "
+                                       "%3) (frame %4) before its move settled")
+                            .arg(player)
+                            .arg(last.x())
+                            .arg(last.y())
+                            .arg(frame.number);
+            } else if (!other.isNull() && frame.tracked[1 - player].x() != other.x()) {
+                fault = QStringLiteral("the other player's block went from x %1 to %2 (frame %3)")
+                            .arg(other.x())
+                            .arg(frame.tracked[1 - player].x())
+                            .arg(frame.number);
+            } else if (at.x() != from.x() && at.x() != to) {
+                fault = QStringLiteral("the block went from x %1 to %2, not to %3 (frame %4)")
+                            .arg(from.x())
+                            .arg(at.x())
+                            .arg(to)
+                            .arg(frame.number);
+            } else if (moved && at.x() != to) {
+                fault = QStringLiteral("the block went back to x %1 (frame %2)")
+                            .arg(at.x())
+                            .arg(frame.number);
+            }
+            if (!fault.isEmpty())
+                return true;
+            last = at;
+            if (!moved && at.x() == to) {
+                moved = true;
+                movedAtY = at.y();
+            }
+            // Half a row further down, a second step would long have shown.
+            if (moved && at.y() <= movedAtY - unitsPerCell / 2) {
+                settled = true;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!fault.isEmpty())
+        return fault;
+    if (!settled)
+        return moved ? QStringLiteral("the block moved but did not fall on")
+                     : QStringLiteral("the block of player %1 stayed at x %2")
+                           .arg(player)
+                           .arg(from.x());
+    return QString();
 }
 
 void Game::readTap()
@@ -265,7 +408,7 @@ QList<Frame> Game::framesAfter(qint64 after)
     return result;
 }
 
-bool Game::waitFor(const std::function<bool(const Frame &)> &condition, int timeoutMs)
+bool Game::waitFor(const Condition &condition, int timeoutMs)
 {
     return waitUntil([&] { return condition(latest()); }, timeoutMs);
 }
@@ -368,6 +511,13 @@ int changedPixels(const QImage &a, const QImage &b, const QRect &area)
         }
     }
     return changed;
+}
+
+double changedShare(const QImage &a, const QImage &b, const QRect &area)
+{
+    const QRect r = area & a.rect();
+    const int changed = changedPixels(a, b, r);
+    return changed < 0 || r.isEmpty() ? -1.0 : double(changed) / (double(r.width()) * r.height());
 }
 
 int litPixels(const QImage &image, const QRect &area)

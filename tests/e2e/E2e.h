@@ -25,8 +25,9 @@ namespace e2e {
 
 // Generous: the programs render in software, perhaps beside a busy suite.
 constexpr int stateTimeoutMs = 30000;
-// How long a player waits for a key or click to show before trying again.
-constexpr int retryMs = 5000;
+// How long a screen is shown before a key goes to it: the lobby ignores keys
+// for half a second after it opens.
+constexpr int keySettleMs = 600;
 
 // Runs the event loop until the condition holds, looking every 20 ms.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = stateTimeoutMs);
@@ -56,9 +57,18 @@ struct Frame
     // when none does.
     const Text *find(const QString &text) const;
     QString allText() const;
+    // The lines drawn at the height of the first line that is text (a row
+    // of a table), from left to right; empty when no line is text.
+    QList<Text> row(const QString &text) const;
     // Landed boxes in the field.
     int landedCells() const;
+    // The field's width in columns.
+    int fieldWidth() const;
 };
+
+using Condition = std::function<bool(const Frame &)>;
+// The frame shows the text.
+Condition showing(const QString &text);
 
 // The brikwerk program on an X server of its own, in a scratch folder: the
 // settings a test needs, no intro, no sound. If the test fails, the folder is
@@ -89,25 +99,40 @@ public:
     // Clicks the middle of the first line of the latest frame that contains
     // text; false when no line does.
     bool click(const QString &text, int button = 1);
-    // Presses key until the screen shows the text, as a player presses
-    // again when nothing happened (a key can come while the game still
-    // ignores keys, e.g. right after the lobby opens).
-    bool keyUntil(unsigned long keysym, const QString &text, int timeoutMs = stateTimeoutMs);
+    // A press (key or click) as a careful player makes it: once the screen
+    // has shown `ready` for settleMs, then the whole timeout waits for
+    // `outcome`. It is pressed again only when the screen shows that it was
+    // not taken: it left `ready` and came back to it without the outcome
+    // (another screen came between). A press again on a mere delay could
+    // undo one that was taken but shows late: `r` toggles ready, Escape
+    // closes the menu it opened, a second Host meets the game it started.
+    bool pressUntil(const std::function<bool()> &press, const Condition &ready,
+                    const Condition &outcome, int settleMs, int timeoutMs = stateTimeoutMs);
+    // The key, once `ready` has shown for keySettleMs.
+    bool keyUntil(unsigned long keysym, const Condition &ready, const Condition &outcome,
+                  int timeoutMs = stateTimeoutMs);
     // Presses key once and waits until the line `text` is drawn in another
     // colour: e.g. Return ends a field's edit, and the next frame draws the
     // form's buttons enabled again and takes clicks on them.
     bool keyUntilRecoloured(unsigned long keysym, const QString &text,
                             int timeoutMs = stateTimeoutMs);
-    // Clicks text until the screen shows `shown` (an entry whose rectangle
-    // the next frame registers anew takes no click before it).
-    bool clickUntil(const QString &text, const QString &shown, int timeoutMs = stateTimeoutMs);
+    // A click on text (ready: a frame shows it, and the frame that drew an
+    // entry registered it for clicks) until the outcome shows.
+    bool clickUntil(const QString &text, const Condition &outcome, int timeoutMs = stateTimeoutMs);
+
+    // Presses a sideways key of local player `player` once. Empty when that
+    // player's falling block went exactly `columns` on (around the field's
+    // ring), the same block throughout (it never rose, nothing landed), and
+    // stayed in that column while it fell half a row further; the other
+    // local player's block, if any, kept its column. Otherwise what went
+    // wrong.
+    QString stepSideways(unsigned long keysym, int player, int columns);
 
     // What it shows: the frames recorded so far are read on each call.
     Frame latest();
     // The frames that came after the frame numbered `after`.
     QList<Frame> framesAfter(qint64 after);
-    bool waitFor(const std::function<bool(const Frame &)> &condition,
-                 int timeoutMs = stateTimeoutMs);
+    bool waitFor(const Condition &condition, int timeoutMs = stateTimeoutMs);
     // The latest frame shows the text.
     bool waitForText(const QString &text, int timeoutMs = stateTimeoutMs);
     // The window's pixels (RGB32); null when it is not viewable.
@@ -161,6 +186,9 @@ private:
 // Pixels that differ between two pictures of one size within a rectangle
 // (by more than a little in any channel).
 int changedPixels(const QImage &a, const QImage &b, const QRect &area);
+// The same as a share of the rectangle's pixels (0 to 1; -1 for pictures of
+// different sizes).
+double changedShare(const QImage &a, const QImage &b, const QRect &area);
 // Pixels brighter than black within a rectangle.
 int litPixels(const QImage &image, const QRect &area);
 

@@ -18,6 +18,7 @@ using namespace e2e;
 namespace {
 
 const QString serverName = QStringLiteral("Dedicated E2E");
+const QString lobbyHint = QStringLiteral("Press 'r' when you are ready.");
 
 // The four cells of the browser row that names the server: name, version,
 // players, ping (the filter panel beside it draws on the same line later).
@@ -72,14 +73,14 @@ private slots:
         // The browser: the server with its version, players and ping.
         auto joinFromList = [&] {
             QVERIFY(game.clickUntil(QStringLiteral("Multiplayer"),
-                                    QStringLiteral("Join (serverlist)")));
-            QVERIFY(game.clickUntil(QStringLiteral("Join (serverlist)"), serverName));
+                                    showing(QStringLiteral("Join (serverlist)"))));
+            QVERIFY(game.clickUntil(QStringLiteral("Join (serverlist)"), showing(serverName)));
             QVERIFY(game.waitFor([](const Frame &f) {
                 const QStringList row = rowOf(f);
                 return row.size() == 4 && row[1] == QStringLiteral("Beta 0.92") &&
                        row[2] == QStringLiteral("0/4") && isNumber(row[3]);
             }));
-            QVERIFY(game.clickUntil(serverName, QStringLiteral("Press 'r' when you are ready.")));
+            QVERIFY(game.clickUntil(serverName, showing(lobbyHint)));
             QVERIFY(game.waitForText(QStringLiteral("Carol")));
         };
         joinFromList();
@@ -98,8 +99,9 @@ private slots:
         }));
 
         // Leaving: the game menu's "Exit game", back to the main menu.
-        QVERIFY(game.keyUntil(XK_Escape, QStringLiteral("Exit game")));
-        QVERIFY(game.clickUntil(QStringLiteral("Exit game"), QStringLiteral("Singleplayer")));
+        QVERIFY(game.keyUntil(XK_Escape, showing(lobbyHint), showing(QStringLiteral("Exit game"))));
+        QVERIFY(
+            game.clickUntil(QStringLiteral("Exit game"), showing(QStringLiteral("Singleplayer"))));
         QVERIFY(waitUntil([&] {
             return server.lines().contains(
                 QStringLiteral("Players at #%1 disconnected.").arg(connection));

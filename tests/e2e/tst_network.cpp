@@ -8,6 +8,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <tuple>
+
 #include <X11/keysym.h>
 
 using namespace e2e;
@@ -19,9 +22,8 @@ class TestNetwork : public QObject
 private slots:
     void hostedGameWithPasswordToTheEnd()
     {
-        const int port = support::freePort();
+        int port = support::freePort();
         QVERIFY(port > 0);
-        const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
         Game host(QStringLiteral("Alice"),
                   {{QStringLiteral("Server/General/Port"), port},
                    {QStringLiteral("Server/General/Name"), QStringLiteral("Alices game")}});
@@ -35,6 +37,7 @@ private slots:
         QVERIFY(guest.start());
 
         // The host form: a password typed in, then "Host".
+        const QString lobbyHint = QStringLiteral("Press 'r' when you are ready.");
         QVERIFY(host.click(QStringLiteral("Multiplayer")));
         QVERIFY(host.waitForText(QStringLiteral("Join (direct)")));
         QVERIFY(host.click(QStringLiteral("Host")));
@@ -44,9 +47,39 @@ private slots:
         QVERIFY(host.type(QStringLiteral("Secret7")));
         QVERIFY(host.waitForText(QStringLiteral("*******")));
         QVERIFY(host.keyUntilRecoloured(XK_Return, QStringLiteral("Host")));
-        QVERIFY(host.clickUntil(QStringLiteral("Host"),
-                                QStringLiteral("Press 'r' when you are ready.")));
+        // The port was free when the test chose it; another program may have
+        // taken it since, and a network game keeps its port and says so.
+        // Then another free port goes into the form, and "Host" again.
+        const QString portTaken = QStringLiteral("The server could not be started on port");
+        for (int attempt = 1;; ++attempt) {
+            bool taken = false;
+            QVERIFY(host.clickUntil(QStringLiteral("Host"), [&](const Frame &f) {
+                taken = f.shows(portTaken);
+                return taken || f.shows(lobbyHint);
+            }));
+            if (!taken)
+                break;
+            QVERIFY2(attempt < 3, qPrintable(host.latest().allText()));
+            QVERIFY(host.waitFor([&](const Frame &f) {
+                return f.shows(QStringLiteral("Port:")) && !f.shows(portTaken);
+            }));
+            port = support::freePort();
+            QVERIFY(port > 0);
+            const QString hostColour = host.latest().find(QStringLiteral("Host"))->colour;
+            QVERIFY(host.click(QStringLiteral("Port:")));
+            QVERIFY(host.waitFor([&](const Frame &f) {
+                const Frame::Text *button = f.find(QStringLiteral("Host"));
+                return button && button->colour != hostColour;
+            }));
+            for (int digit = 0; digit < 5; ++digit)
+                QVERIFY(host.key(XK_BackSpace));
+            QVERIFY(host.type(QString::number(port)));
+            QVERIFY(host.waitFor(
+                [&](const Frame &f) { return f.find(QString::number(port)) != nullptr; }));
+            QVERIFY(host.keyUntilRecoloured(XK_Return, QStringLiteral("Host")));
+        }
         QVERIFY(master.waitForLine(QStringLiteral("online 127.0.0.1:%1").arg(port)));
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
 
         // The guest joins by address; the server asks for the password.
         QVERIFY(guest.click(QStringLiteral("Multiplayer")));
@@ -58,20 +91,20 @@ private slots:
         QVERIFY(guest.waitForText(address));
         QVERIFY(guest.keyUntilRecoloured(XK_Return, QStringLiteral("Connect")));
         const QString prompt = QStringLiteral("You need a password to enter this server.");
-        QVERIFY(guest.clickUntil(QStringLiteral("Connect"), prompt));
+        QVERIFY(guest.clickUntil(QStringLiteral("Connect"), showing(prompt)));
         auto enterPassword = [&](const QString &password, const QString &outcome) {
             QVERIFY(guest.click(QStringLiteral("Password:")));
             QVERIFY(guest.type(password));
             QVERIFY(guest.waitForText(QString(password.size(), QLatin1Char('*'))));
             QVERIFY(guest.keyUntilRecoloured(XK_Return, QStringLiteral("Connect")));
-            QVERIFY(guest.clickUntil(QStringLiteral("Connect"), outcome));
+            QVERIFY(guest.clickUntil(QStringLiteral("Connect"), showing(outcome)));
         };
         enterPassword(QStringLiteral("secret7"), QStringLiteral("did not accept your password."));
         if (QTest::currentTestFailed())
             return;
         // Back at the prompt after the message: the right password now.
         QVERIFY(guest.waitForText(prompt));
-        enterPassword(QStringLiteral("Secret7"), QStringLiteral("Press 'r' when you are ready."));
+        enterPassword(QStringLiteral("Secret7"), lobbyHint);
         if (QTest::currentTestFailed())
             return;
         for (Game *game : {&host, &guest}) {
@@ -96,23 +129,74 @@ private slots:
                                     [](const Frame &f) { return !f.find(QStringLiteral("999")); }));
 
         // The game starts once both are ready.
-        QVERIFY(host.keyUntil(XK_r, QStringLiteral("Waiting for other players...")));
-        QVERIFY(guest.keyUntil(XK_r, QStringLiteral("Starting in")));
+        QVERIFY(host.keyUntil(XK_r, showing(lobbyHint),
+                              showing(QStringLiteral("Waiting for other players..."))));
+        QVERIFY(guest.keyUntil(XK_r, showing(lobbyHint), showing(QStringLiteral("Starting in"))));
         for (Game *game : {&host, &guest}) {
             QVERIFY(game->waitFor([](const Frame &f) { return !f.tracked[0].isNull(); }));
             const int spawnY = game->latest().tracked[0].y();
             QVERIFY(game->waitFor([&](const Frame &f) { return f.tracked[0].y() < spawnY; }));
         }
 
-        // The guest's game menu pauses the game for both; leaving it resumes.
-        QVERIFY(guest.keyUntil(XK_Escape, QStringLiteral("Continue game")));
-        QVERIFY(host.waitForText(QStringLiteral("Game paused...")));
-        QVERIFY(guest.waitForText(QStringLiteral("Pausing")));
-        QVERIFY(guest.click(QStringLiteral("Continue game")));
+        // The guest's game menu pauses the game for both: for a second and
+        // more of recorded frames, from the first that shows the pause to one
+        // that a chat line from the host brings to both screens, neither
+        // program's block moves and nothing lands. Leaving the menu resumes:
+        // the blocks fall again.
+        const qint64 hostBefore = host.latest().number;
+        const qint64 guestBefore = guest.latest().number;
+        QVERIFY(guest.keyUntil(
+            XK_Escape,
+            [](const Frame &f) {
+                return !f.tracked[0].isNull() && !f.shows(QStringLiteral("Starting in"));
+            },
+            showing(QStringLiteral("Continue game"))));
+        const QString hostPaused = QStringLiteral("Game paused...");
+        const QString guestPaused = QStringLiteral("Pausing");
+        QVERIFY(host.waitForText(hostPaused));
+        QVERIFY(guest.waitForText(guestPaused));
+        QTest::qWait(1000);
+        const QString line = QStringLiteral("Still there?");
+        QVERIFY(host.key(XK_t));
+        QVERIFY(host.waitFor([](const Frame &f) {
+            return std::any_of(f.texts.cbegin(), f.texts.cend(), [](const Frame::Text &t) {
+                return t.text == QStringLiteral("[Alice] ");
+            });
+        }));
+        QVERIFY(host.type(line));
+        QVERIFY(host.key(XK_Return));
+        QList<int> pausedY;
+        for (auto [game, before, sign] : {std::tuple(&host, hostBefore, hostPaused),
+                                          std::tuple(&guest, guestBefore, guestPaused)}) {
+            QVERIFY(game->waitFor([&](const Frame &f) {
+                return f.find(QStringLiteral("[Alice] ") + line) && f.shows(sign);
+            }));
+            Frame paused;
+            for (const Frame &f : game->framesAfter(before)) {
+                if (!paused.isValid() && f.shows(sign))
+                    paused = f;
+                if (!paused.isValid())
+                    continue;
+                QVERIFY2(f.tracked[0] == paused.tracked[0] && f.field == paused.field,
+                         qPrintable(QStringLiteral("frame %1 (%2, %3) after %4 (%5, %6)")
+                                        .arg(f.number)
+                                        .arg(f.tracked[0].x())
+                                        .arg(f.tracked[0].y())
+                                        .arg(paused.number)
+                                        .arg(paused.tracked[0].x())
+                                        .arg(paused.tracked[0].y())));
+                if (f.find(QStringLiteral("[Alice] ") + line))
+                    break;
+            }
+            pausedY.append(paused.tracked[0].y());
+        }
+        QVERIFY(guest.clickUntil(QStringLiteral("Continue game"),
+                                 showing(QStringLiteral("Resuming in"))));
         QVERIFY(host.waitForText(QStringLiteral("Resuming in")));
-        for (Game *game : {&host, &guest}) {
-            const int pausedY = game->latest().tracked[0].y();
-            QVERIFY(game->waitFor([&](const Frame &f) { return f.tracked[0].y() < pausedY; }));
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY((i == 0 ? host : guest).waitFor([&](const Frame &f) {
+                return !f.shows(QStringLiteral("Resuming in")) && f.tracked[0].y() < pausedY[i];
+            }));
         }
 
         // Both drop their blocks until the stack reaches the top.

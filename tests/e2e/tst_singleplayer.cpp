@@ -12,6 +12,14 @@
 
 using namespace e2e;
 
+namespace {
+
+// A view turned by one column changes far more of the picture than this
+// share (about 0.39); a block that fell for a second, far less (0.002).
+constexpr double turnedShare = 0.1;
+
+} // namespace
+
 class TestSinglePlayer : public QObject
 {
     Q_OBJECT
@@ -30,22 +38,22 @@ private slots:
         }));
 
         // "Singleplayer" with the mouse: a game of our own, in the lobby.
+        const QString hint = QStringLiteral("Press 'r' when you are ready.");
         QVERIFY(game.click(QStringLiteral("Singleplayer")));
-        QVERIFY(game.waitForText(QStringLiteral("Press 'r' when you are ready.")));
-        QVERIFY(game.keyUntil(XK_r, QStringLiteral("Starting in")));
+        QVERIFY(game.waitForText(hint));
+        QVERIFY(game.keyUntil(XK_r, showing(hint), showing(QStringLiteral("Starting in"))));
 
-        // The block falls once the countdown is over; Left moves it a column
-        // (falling never does).
+        // The block falls once the countdown is over; Left moves that block
+        // one column and the view turns with it (its fall alone changes
+        // little of the picture).
         QVERIFY(game.waitFor([](const Frame &f) { return !f.tracked[0].isNull(); }));
         const int spawnY = game.latest().tracked[0].y();
         QVERIFY(game.waitFor([&](const Frame &f) { return f.tracked[0].y() < spawnY; }));
         const QImage before = game.grab();
-        const int spawnX = game.latest().tracked[0].x();
-        QVERIFY(game.key(XK_Left));
-        QVERIFY(game.waitFor([&](const Frame &f) { return f.tracked[0].x() != spawnX; }));
-        // The picture changes where the field stands, in the middle.
-        const QRect field(before.width() / 4, 0, before.width() / 2, before.height());
-        QVERIFY(waitUntil([&] { return changedPixels(before, game.grab(), field) > 50; }));
+        const QString moved = game.stepSideways(XK_Left, 0, -1);
+        QVERIFY2(moved.isEmpty(), qPrintable(moved));
+        QVERIFY(waitUntil(
+            [&] { return changedShare(before, game.grab(), before.rect()) > turnedShare; }));
 
         // Dropped to the ground over and over, the stack grows to the top.
         QVERIFY(waitUntil(
@@ -75,12 +83,17 @@ private slots:
         QCOMPARE(line.value(5), QStringLiteral("Alice"));
 
         // Out of the game to the main menu, then its Highscore screen.
-        QVERIFY(game.keyUntil(XK_Escape, QStringLiteral("Exit game")));
+        QVERIFY(game.keyUntil(XK_Escape, showing(QStringLiteral("GAME OVER")),
+                              showing(QStringLiteral("Exit game"))));
         QVERIFY(game.click(QStringLiteral("Exit game")));
         QVERIFY(game.waitForText(QStringLiteral("Singleplayer")));
         QVERIFY(game.click(QStringLiteral("Highscore")));
-        QVERIFY(game.waitFor(
-            [&](const Frame &f) { return f.find(QStringLiteral("Alice")) && f.find(score); }));
+        // The score in the name's row, in its points column (the first after
+        // the rank), not a number that a date or another row happens to hold.
+        QVERIFY(game.waitFor([&](const Frame &f) {
+            const QList<Frame::Text> row = f.row(QStringLiteral("Alice"));
+            return row.size() > 2 && row[1].text == score;
+        }));
     }
 };
 

@@ -3,6 +3,7 @@
 // runs to its end.
 
 #include "E2e.h"
+#include "model/GameConstants.h"
 #include "support/Waiting.h"
 
 #include <QTest>
@@ -10,6 +11,15 @@
 #include <X11/keysym.h>
 
 using namespace e2e;
+
+namespace {
+
+// A half whose view turned by one column changes far more of its pixels
+// than this share (about 0.28); blocks that fell or moved within it for a
+// second or two, far fewer (about 0.01).
+constexpr double turnedShare = 0.1;
+
+} // namespace
 
 class TestSplitscreen : public QObject
 {
@@ -30,7 +40,9 @@ private slots:
         QVERIFY(game.waitFor([](const Frame &f) {
             return f.find(QStringLiteral("Dora")) && f.find(QStringLiteral("Dora2"));
         }));
-        QVERIFY(game.keyUntil(XK_r, QStringLiteral("Starting in")));
+        QVERIFY(game.keyUntil(XK_r,
+                              showing(QStringLiteral("Press 'r' when both players are ready.")),
+                              showing(QStringLiteral("Starting in"))));
 
         // Both blocks fall once the countdown is over.
         QVERIFY(game.waitFor(
@@ -41,25 +53,64 @@ private slots:
                    f.tracked[1].y() < spawned.tracked[1].y();
         }));
 
-        // D moves the left player's block, Left the right player's; each
-        // half of the picture shows its own player's field.
-        const QImage before = game.grab();
-        const Frame start = game.latest();
-        QVERIFY(game.key(XK_d));
-        QVERIFY(
-            game.waitFor([&](const Frame &f) { return f.tracked[0].x() != start.tracked[0].x(); }));
-        QCOMPARE(game.latest().tracked[1].x(), start.tracked[1].x());
-        QVERIFY(game.key(XK_Left));
-        QVERIFY(
-            game.waitFor([&](const Frame &f) { return f.tracked[1].x() != start.tracked[1].x(); }));
-        const QRect left(0, 0, before.width() / 2, before.height());
-        const QRect right(before.width() / 2, 0, before.width() - before.width() / 2,
-                          before.height());
+        // D moves the left player's block a column right, Left the right
+        // player's a column left, each leaving the other's block in its
+        // column. Each half of the picture follows its own player's block:
+        // the moved block's half turns with it, the other half changes only
+        // where blocks fell or moved within it.
+        auto stepAndTurn = [&](unsigned long keysym, int player, int columns) {
+            const QImage before = game.grab();
+            const int w = before.width();
+            const QRect halves[2] = {QRect(0, 0, w / 2, before.height()),
+                                     QRect(w / 2, 0, w - w / 2, before.height())};
+            const QString moved = game.stepSideways(keysym, player, columns);
+            QVERIFY2(moved.isEmpty(), qPrintable(moved));
+            QImage after;
+            const bool turned = waitUntil([&] {
+                after = game.grab();
+                return changedShare(before, after, halves[player]) > turnedShare;
+            });
+            const double own = changedShare(before, after, halves[player]);
+            const double other = changedShare(before, after, halves[1 - player]);
+            QVERIFY2(turned && other < turnedShare,
+                     qPrintable(QStringLiteral("player %1 moved: the halves changed by %2 and %3")
+                                    .arg(player)
+                                    .arg(player == 0 ? own : other)
+                                    .arg(player == 0 ? other : own)));
+        };
+        stepAndTurn(XK_d, 0, 1);
+        if (QTest::currentTestFailed())
+            return;
+        stepAndTurn(XK_Left, 1, -1);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Right Shift drops the right player's block: its four boxes land
+        // while the left player's block, the same one throughout, has fallen
+        // less than four rows (the fall alone takes about a second a row).
+        const Frame beforeDrop = game.latest();
+        const QPoint leftBlock = beforeDrop.tracked[0];
+        QVERIFY(game.key(XK_Shift_R));
+        QString fault;
+        qint64 seen = beforeDrop.number;
+        int leftY = leftBlock.y();
         QVERIFY(waitUntil([&] {
-            const QImage after = game.grab();
-            return changedPixels(before, after, left) > 50 &&
-                   changedPixels(before, after, right) > 50;
+            for (const Frame &f : game.framesAfter(seen)) {
+                seen = f.number;
+                if (f.tracked[0].x() != leftBlock.x() || f.tracked[0].y() > leftY)
+                    fault = QStringLiteral("the left player's block moved or landed");
+                else if (f.tracked[0].y() < leftBlock.y() - 4 * unitsPerCell)
+                    fault = QStringLiteral("the right player's block did not drop");
+                else if (f.landedCells() != beforeDrop.landedCells() &&
+                         f.landedCells() != beforeDrop.landedCells() + boxesPerBlock)
+                    fault = QStringLiteral("%1 boxes landed").arg(f.landedCells());
+                leftY = f.tracked[0].y();
+                if (!fault.isEmpty() || f.landedCells() != beforeDrop.landedCells())
+                    return true;
+            }
+            return false;
         }));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
         // Space and Shift drop both blocks over and over, up to the top.
         QVERIFY(waitUntil(
