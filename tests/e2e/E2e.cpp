@@ -310,12 +310,14 @@ QString Game::stepSideways(unsigned long keysym, int player, int columns)
             seen = frame.number;
             const QPoint at = frame.tracked[player];
             if (at.isNull() || at.y() > last.y() || frame.field != start.field) {
-                fault = QStringLiteral("the block of player %1 left the field or landed at (%2, "
-                                       "%3) (frame %4) before its move settled")
+                fault = QStringLiteral("the block of player %1 landed at (%2, %3) (frame %4) "
+                                       "before %5")
                             .arg(player)
                             .arg(last.x())
                             .arg(last.y())
-                            .arg(frame.number);
+                            .arg(frame.number)
+                            .arg(moved ? QStringLiteral("its move settled")
+                                       : QStringLiteral("it moved"));
             } else if (!other.isNull() && frame.tracked[1 - player].x() != other.x()) {
                 fault = QStringLiteral("the other player's block went from x %1 to %2 (frame %3)")
                             .arg(other.x())
