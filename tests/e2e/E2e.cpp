@@ -241,7 +241,8 @@ bool Game::pressUntil(const std::function<bool()> &press, const Condition &ready
                         done = true;
                         return true;
                     }
-                    if (!ready(frame))
+                    isReady = ready(frame);
+                    if (!isReady)
                         left = true;
                     else if (left)
                         backAgain = true;
@@ -254,7 +255,6 @@ bool Game::pressUntil(const std::function<bool()> &press, const Condition &ready
         if (!backAgain)
             return false;
         // Back at the screen: it takes the next press after settleMs.
-        isReady = true;
         readySince.restart();
     }
 }

@@ -61,7 +61,8 @@ private slots:
                 break;
             QVERIFY2(attempt < 3, qPrintable(host.latest().allText()));
             QVERIFY(host.waitFor([&](const Frame &f) {
-                return f.shows(QStringLiteral("Port:")) && !f.shows(portTaken);
+                return f.find(QStringLiteral("Port:")) && f.find(QStringLiteral("Host")) &&
+                       !f.shows(portTaken);
             }));
             port = support::freePort();
             QVERIFY(port > 0);
