@@ -230,9 +230,12 @@ bool Game::pressUntil(const std::function<bool()> &press, const Condition &ready
             remaining());
         if (!settled || !press())
             return false;
+        QElapsedTimer sincePress;
+        sincePress.start();
         bool done = false;
         bool left = false;
-        bool backAgain = false;
+        bool again = false;
+        int redrawn = 0;
         waitUntil(
             [&] {
                 for (const Frame &frame : framesAfter(seen)) {
@@ -245,14 +248,17 @@ bool Game::pressUntil(const std::function<bool()> &press, const Condition &ready
                     if (!isReady)
                         left = true;
                     else if (left)
-                        backAgain = true;
+                        again = true;
+                    else
+                        ++redrawn;
                 }
-                return backAgain;
+                again = again || (!left && redrawn >= 2 && sincePress.elapsed() >= unansweredMs);
+                return again;
             },
             remaining());
         if (done)
             return true;
-        if (!backAgain)
+        if (!again)
             return false;
         // Back at the screen: it takes the next press after settleMs.
         readySince.restart();

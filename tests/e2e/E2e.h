@@ -28,6 +28,9 @@ constexpr int stateTimeoutMs = 30000;
 // How long a screen is shown before a key goes to it: the lobby ignores keys
 // for half a second after it opens.
 constexpr int keySettleMs = 600;
+// A press that shows no sign this long after it, while the program drew the
+// screen it was for at least twice since, was not taken.
+constexpr int unansweredMs = 5000;
 
 // Runs the event loop until the condition holds, looking every 20 ms.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = stateTimeoutMs);
@@ -103,9 +106,12 @@ public:
     // has shown `ready` for settleMs, then the whole timeout waits for
     // `outcome`. It is pressed again only when the screen shows that it was
     // not taken: it left `ready` and came back to it without the outcome
-    // (another screen came between). A press again on a mere delay could
-    // undo one that was taken but shows late: `r` toggles ready, Escape
-    // closes the menu it opened, a second Host meets the game it started.
+    // (another screen came between), or the program drew the unchanged
+    // screen again and again for unansweredMs after the press (a starved
+    // program can see the key before the timer that ends the lobby's key
+    // lock). A press again on a mere delay could undo one that was taken but
+    // shows late: `r` toggles ready, Escape closes the menu it opened, a
+    // second Host meets the game it started.
     bool pressUntil(const std::function<bool()> &press, const Condition &ready,
                     const Condition &outcome, int settleMs, int timeoutMs = stateTimeoutMs);
     // The key, once `ready` has shown for keySettleMs.
