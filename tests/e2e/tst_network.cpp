@@ -139,11 +139,12 @@ private slots:
             QVERIFY(game->waitFor([&](const Frame &f) { return f.tracked[0].y() < spawnY; }));
         }
 
-        // The guest's game menu pauses the game for both: for a second and
-        // more of recorded frames, from the first that shows the pause to one
-        // that a chat line from the host brings to both screens, neither
-        // program's block moves and nothing lands. Leaving the menu resumes:
-        // the blocks fall again.
+        // The guest's game menu pauses the game for both: for a second and a
+        // half and more of recorded frames (a falling block enters the next
+        // row, and is sent, every second), from the first that shows the
+        // pause to one that a chat line from the host brings to both screens,
+        // neither program's block moves and nothing lands. Leaving the menu
+        // resumes: the blocks fall again.
         const qint64 hostBefore = host.latest().number;
         const qint64 guestBefore = guest.latest().number;
         QVERIFY(guest.keyUntil(
@@ -156,7 +157,7 @@ private slots:
         const QString guestPaused = QStringLiteral("Pausing");
         QVERIFY(host.waitForText(hostPaused));
         QVERIFY(guest.waitForText(guestPaused));
-        QTest::qWait(1000);
+        QTest::qWait(1500);
         const QString line = QStringLiteral("Still there?");
         QVERIFY(host.key(XK_t));
         QVERIFY(host.waitFor([](const Frame &f) {
