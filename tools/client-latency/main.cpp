@@ -162,17 +162,20 @@ void printSummary(const Options &options, const std::vector<Outcome> &outcomes)
         for (const auto &[quality, pass] : outcome.cadence) {
             for (const HeldKey *key : {&pass.down, &pass.up}) {
                 const Summary s = summarise(key->intervalsMs);
-                std::printf("  quality %d held %-13s repeats median %6.1f ms p95 %6.1f ms  "
-                            "target %3d ms +-10 %%: %s\n",
-                            quality, key->name, s.median, s.p95, key->expectedMs,
-                            key->onTarget() ? "ok" : "MISSED");
+                std::printf("  quality %d held %-13s first repeat %6.1f ms, then median %6.1f ms "
+                            "p95 %6.1f ms  target %3d ms +-10 %%: %s\n",
+                            quality, key->name, summarise(key->firstMs).median, s.median, s.p95,
+                            key->expectedMs, key->onTarget() ? "ok" : "MISSED");
             }
         }
         for (const CpuWindow &cpu : outcome.screens) {
             bool met = true;
             const QString target = check(cpu, &met);
-            std::printf("  %-40s CPU %6.1f %%  %6.1f frames/s  %s%s\n", qPrintable(cpu.name),
-                        cpu.cpuPercent, cpu.fps(), qPrintable(target),
+            // Each ping list is news on the screen: a frame of its own.
+            const double lists = cpu.to > cpu.from ? cpu.pingLists * 1e9 / double(cpu.to - cpu.from)
+                                                   : 0.0;
+            std::printf("  %-40s CPU %6.1f %%  %6.1f frames/s  %4.1f ping lists/s  %s%s\n",
+                        qPrintable(cpu.name), cpu.cpuPercent, cpu.fps(), lists, qPrintable(target),
                         target.isEmpty() ? "" : (met ? ": ok" : ": MISSED"));
         }
     }
