@@ -35,6 +35,7 @@ void Observer::fromClient(const RelayEvent &event)
         if (input && *input != lastInput) {
             lastInput = *input;
             inputChanges.push_back(event.ns);
+            inputs.push_back(lastInput);
         }
     } else if (tag == QLatin1String("CPSE")) {
         pauseRequests.push_back(event.ns);
@@ -54,6 +55,8 @@ void Observer::fromClient(const RelayEvent &event)
 void Observer::toClient(const RelayEvent &event)
 {
     const QString &tag = event.tag;
+    if (tag == QLatin1String("SPNG"))
+        pingLists.push_back(event.ns);
     if (tag == QLatin1String("SMVE")) {
         const auto moveBlocks = MC::readMoveBlocks(event.content);
         if (!moveBlocks || moveBlocks->firstActive < 0)
@@ -102,6 +105,8 @@ void Observer::toClient(const RelayEvent &event)
             else if (pause->countDown == 0)
                 paused = false;
         }
+    } else if (tag == QLatin1String("SCST")) {
+        ++snapshots;
     } else if (tag == QLatin1String("SSTP") || tag == QLatin1String("SRST")) {
         if (running) {
             running = false;

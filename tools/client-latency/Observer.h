@@ -29,11 +29,14 @@ public:
     int gamesStarted = 0;
     int gamesEnded = 0;
     int ownBlocks = 0;      // blocks of the client's own player seen falling
+    int snapshots = 0;      // the game as it stands, sent to a client that joins it
 
     // Moves and pings are kept only while this is set (the window on screen).
     bool measuring = false;
 
     std::vector<qint64> inputChanges;  // input messages with new counters
+    std::vector<QList<int>> inputs;    // their counters, in the same order
+    std::vector<qint64> pingLists;     // every ping list that reached the client (both links)
     std::vector<qint64> pauseRequests; // pause requests (stream link)
     std::vector<ArrivedMove> moves;    // the own block's moves
     std::vector<double> shownPings;    // the server's ping of the client, in its lists

@@ -1,0 +1,29 @@
+#pragma once
+
+// CPU and frames per second on each screen a player rests on, one client
+// going through them by keys as a player would (see the header of main.cpp
+// for the order). The lobby's frames are set against the ping lists that
+// reached the client meanwhile: each list is news the lobby shows.
+
+#include "Rig.h"
+
+class ScreenTour
+{
+public:
+    ScreenTour(const Options &options, int quality, bool paced);
+
+    bool execute();
+    void report() const;
+
+    Rig rig;
+
+private:
+    bool menus();
+    bool lobby();
+    bool game();
+    bool gameOver();
+    bool spectator();
+
+    // The game kept running through the window of a spectator (it may end).
+    bool ranThrough = true;
+};
