@@ -71,9 +71,15 @@ void FrameLoop::wake()
 {
     if (!running || hidden || timer->isActive())
         return;
-    const qint64 period = intervalFor(false, refreshRate());
-    const qint64 since = sinceFrame.isValid() ? sinceFrame.elapsed() : period;
-    timer->start(int(std::clamp<qint64>(period - since, 0, period)));
+    const qint64 spacing = stillSpacing();
+    const qint64 since = sinceFrame.isValid() ? sinceFrame.elapsed() : spacing;
+    timer->start(int(std::clamp<qint64>(spacing - since, 0, spacing)));
+}
+
+int FrameLoop::stillSpacing() const
+{
+    const int period = intervalFor(false, refreshRate());
+    return animationPace ? std::max(period, animationPace()) : period;
 }
 
 void FrameLoop::tick()
@@ -92,7 +98,7 @@ void FrameLoop::tick()
         timer->stop();
         return;
     }
-    const int interval = intervalFor(always, refreshRate());
+    const int interval = always ? 0 : stillSpacing();
     if (timer->interval() != interval)
         timer->setInterval(interval);
     dirty = false;

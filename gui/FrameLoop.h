@@ -18,8 +18,8 @@ class QWidget;
 // picture - an event of the program other than the loop's own and those of
 // the timers it is told to ignore (input, a timer, a network message, a window
 // event), or markDirty() - and never more often than the display refreshes,
-// whether the swap waits for the display or not. Between changes the timer
-// rests. Nothing is drawn while the window is not on screen (unmapped or
+// whether the swap waits for the display or not, nor than the animation on the
+// screen steps. Between changes the timer rests. Nothing is drawn while the window is not on screen (unmapped or
 // minimised); drawing resumes when it is shown.
 //
 // The frame is drawn by the loop's own timer slot, synchronously: the event
@@ -52,6 +52,11 @@ public:
     // clock, or an animation's timer whose slot calls markDirty() only while
     // its animation is on the screen.
     void ignoreEventsOf(const QObject *object) { ignored.append(object); }
+    // The period in ms of the animation on the screen, 0 for none: other
+    // changes wait for its next step, so that a screen gets no more frames
+    // than its animation makes.
+    using Pace = std::function<int()>;
+    void setAnimationPace(Pace pace) { animationPace = std::move(pace); }
 
     // The timer interval in ms: 0 for a continuous picture, else a whole
     // display period (never more frames than refreshes). An unknown rate is
@@ -68,6 +73,9 @@ protected:
 private:
     bool windowShown() const;
     double refreshRate() const;
+    // The least time between two frames of a still screen: a display period,
+    // or the animation's if longer.
+    int stillSpacing() const;
     // Starts the resting timer so that the next frame comes a display period
     // after the last one at the earliest.
     void wake();
@@ -77,6 +85,7 @@ private:
     QTimer *timer;
     Draw draw;
     Continuous continuous;
+    Pace animationPace;
     QList<const QObject *> ignored;
     QElapsedTimer sinceFrame;
     bool running = false;

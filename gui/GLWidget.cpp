@@ -9,6 +9,7 @@
 #include "gui/SoundChannels.h"
 #include "gui/TextInput.h"
 #include "gui/TextTap.h"
+#include "gui/WidgetFrames.h"
 #include "gui/WidgetMenus.h"
 #include "gui/WidgetRules.h"
 #include "menus/Overlay.h"
@@ -54,6 +55,8 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     for (int i = 0; i < 10; ++i) {
         repeatTimers[i] = new QTimer(this);
         repeatTimers[i]->setSingleShot(true);
+        // A held key's cadence: a coarse timer may run early or late by 5 %.
+        repeatTimers[i]->setTimerType(Qt::PreciseTimer);
         repeatTimers[i]->setInterval(GameKeys::repeatMs(i));
         connect(repeatTimers[i], &QTimer::timeout, keyMapper, qOverload<>(&QSignalMapper::map));
         keyMapper->setMapping(repeatTimers[i], i);
@@ -81,16 +84,8 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     connect(&videoTimer, &QTimer::timeout, this, &GLWidget::playVideo);
     fpsTimer.start();
     // Falling blocks are drawn continuously, everything else when it changes.
-    const auto falling = [this] {
-        return blocksFalling(stack.guiStates, stack.errorShown, playTime.playTimeRunning);
-    };
-    frameLoop = new FrameLoop(this, frameTimer, [this] { drawFrameNow(); }, falling);
+    frameLoop = makeWidgetFrameLoop(*this);
     frameTrace = FrameTrace::fromEnvironment();
-    // The frame rate is counted each second; that draws nothing by itself. The
-    // blink and the camera make frames only while they are on the screen.
-    frameLoop->ignoreEventsOf(&fpsTimer);
-    frameLoop->ignoreEventsOf(&blinkTimer);
-    frameLoop->ignoreEventsOf(&cameraTimer);
     if (services.animate)
         frameLoop->start();
 

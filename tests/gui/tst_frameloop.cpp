@@ -235,6 +235,25 @@ private slots:
         QCOMPARE(rig.draws, before + 1);
     }
 
+    // With an animation on the screen, other changes wait for its next step:
+    // no more frames than it makes.
+    void changesWaitForTheAnimationsStep()
+    {
+        Rig rig;
+        QVERIFY(rig.shown());
+        rig.loop->setAnimationPace([] { return 40; });
+        rig.loop->start();
+        QTRY_VERIFY(!rig.loop->isTicking());
+        QTimer busy;
+        busy.start(1);
+        const int before = rig.draws;
+        QTest::qWait(500);
+        busy.stop();
+        QVERIFY2(rig.draws - before <= 500 / 40 + 1,
+                 qPrintable(QString::number(rig.draws - before)));
+        QVERIFY(rig.draws - before >= 2);
+    }
+
     // Off the screen the loop rests, and comes back when the window does.
     void restsWhileTheWindowIsUnmapped()
     {
@@ -315,7 +334,8 @@ private slots:
 
     // What moves is drawn at its own rate: a paused game not at all, its
     // menu's pause sign at the blink's 50 frames a second, the orbit of a
-    // game that is over at the camera's 28.
+    // game that is over at the camera's 28; other changes meanwhile (a
+    // stream of events here, the ping lists in a game) wait for their step.
     void animationsAtTheirOwnRate()
     {
         WidgetRig rig;
@@ -330,11 +350,12 @@ private slots:
         WidgetRig::Counts counts = rig.over(500);
         QVERIFY2(counts.frames <= 2, qPrintable(describe(counts)));
 
+        QTimer changes;
+        changes.start(5);
         rig.press(Qt::Key_Escape);
         QCOMPARE(w.stack.top(), GuiGameMenu);
         counts = rig.over(500);
-        QVERIFY2(counts.frames <= 500 / 20 + 2 && counts.frames <= atDisplayRate(500),
-                 qPrintable(describe(counts)));
+        QVERIFY2(counts.frames <= 500 / 20 + 1, qPrintable(describe(counts)));
         const int pulsing = rig.frames;
         QTRY_VERIFY(rig.frames > pulsing + 3);
 
@@ -342,9 +363,15 @@ private slots:
         w.stopPlayTime();
         w.setRotation(true);
         counts = rig.over(500);
-        QVERIFY2(counts.frames <= 500 / 35 + 2, qPrintable(describe(counts)));
+        QVERIFY2(counts.frames <= 500 / 35 + 1, qPrintable(describe(counts)));
         const int orbiting = rig.frames;
         QTRY_VERIFY(rig.frames > orbiting + 3);
+
+        // The menu over it: the quicker pulse sets the pace.
+        rig.press(Qt::Key_Escape);
+        QCOMPARE(w.stack.top(), GuiGameMenu);
+        counts = rig.over(500);
+        QVERIFY2(counts.frames <= 500 / 20 + 1, qPrintable(describe(counts)));
     }
 };
 

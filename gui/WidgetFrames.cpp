@@ -1,0 +1,31 @@
+#include "gui/WidgetFrames.h"
+
+#include "gui/FrameLoop.h"
+#include "gui/GLWidget.h"
+#include "scene/FrameLayout.h"
+
+#include <algorithm>
+
+FrameLoop *makeWidgetFrameLoop(GLWidget &w)
+{
+    auto *loop = new FrameLoop(
+        &w, w.frameTimer, [&w] { w.drawFrameNow(); },
+        [&w] {
+            return blocksFalling(w.stack.guiStates, w.stack.errorShown,
+                                 w.playTime.playTimeRunning);
+        });
+    loop->ignoreEventsOf(&w.fpsTimer);
+    loop->ignoreEventsOf(&w.blinkTimer);
+    loop->ignoreEventsOf(&w.cameraTimer);
+    loop->setAnimationPace([&w] {
+        const bool blinking = w.blinkTimer.isActive() &&
+                              blinkShown(w.stack.guiStates, w.stack.errorShown, w.waitingForMaster);
+        const bool orbiting = w.cameraTimer.isActive() &&
+                              sceneShown(w.stack.guiStates, w.stack.errorShown);
+        // With both on the screen the quicker one sets the pace.
+        if (blinking && orbiting)
+            return std::min(w.blinkTimer.interval(), w.cameraTimer.interval());
+        return blinking ? w.blinkTimer.interval() : orbiting ? w.cameraTimer.interval() : 0;
+    });
+    return loop;
+}
