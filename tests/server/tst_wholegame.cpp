@@ -376,7 +376,10 @@ void WholeGame::wholeGames()
     QVERIFY(a.client.waitForList([](const PlayerList &list) { return list.ids[0] >= 0; }));
     QVERIFY(b.client.join(port));
     b.announce(GamePlayer::Connected);
-    QVERIFY(a.client.waitForList([](const PlayerList &list) { return list.ids[1] >= 0; }));
+    // Both hold the list of both before the first game's log begins: a list
+    // that reached one of them late would count as the game's.
+    for (Bot *bot : {&a, &b})
+        QVERIFY(bot->client.waitForList([](const PlayerList &list) { return list.ids[1] >= 0; }));
 
     // Each game starts over: the checks of the second are those of the first.
     // The slower games last some seconds, which count in the score.
@@ -519,7 +522,20 @@ void WholeGame::verifyGame(const Bot &bot, const Bot &a, const Bot &b)
             statuses.append(event.values.mid(8, 2));
         }
     }
-    QCOMPARE(tcpTags, (QStringList{splr, splr, splr, ssrt, ssrt, ssrt, ssrt, sstp, splr}));
+    // A failure names each message with its values and time of arrival.
+    QStringList seen;
+    for (const GameEvent &event : events) {
+        if (event.link != tcp)
+            continue;
+        QStringList values;
+        for (int v : event.values)
+            values.append(QString::number(v));
+        seen.append(QStringLiteral("%1(%2)@%3")
+                        .arg(event.tag, values.join(QLatin1Char(',')))
+                        .arg(event.at));
+    }
+    QVERIFY2(tcpTags == (QStringList{splr, splr, splr, ssrt, ssrt, ssrt, ssrt, sstp, splr}),
+             qPrintable(seen.join(QLatin1Char(' '))));
     const int ready = GamePlayer::Ready;
     const int connected = GamePlayer::Connected;
     const int playing = GamePlayer::Playing;
