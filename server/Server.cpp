@@ -8,6 +8,7 @@
 #include "server/StatsUploader.h"
 
 #include <QHostInfo>
+#include <QSignalBlocker>
 #include <QUdpSocket>
 
 namespace {
@@ -150,8 +151,11 @@ bool Server::start(const QHostAddress &address)
     links.listenTcp = [&](int wanted) {
         return listen(address, quint16(wanted)) ? int(serverPort()) : 0;
     };
-    // Exclusive: a second server must fail here, not share the port.
+    // Exclusive: a second server must fail here, not share the port. A
+    // refused bind fails the start (or the search tries another pair); its
+    // error signal would reach the link as a socket lost with every player.
     links.bindUdp = [&](int wanted) {
+        const QSignalBlocker quiet(udpSocket);
         return udpSocket->bind(address, quint16(wanted), QAbstractSocket::DontShareAddress);
     };
     links.closeTcp = [&] { close(); };

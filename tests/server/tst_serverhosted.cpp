@@ -68,6 +68,7 @@ class TestServerHosted : public QObject
 private Q_SLOTS:
     void initTestCase();
     void kick();
+    void portHeldIsNoLostConnection();
     void hostLeaving();
     void statusWhileRunning();
     void lostStreamFreesTheIdOnBothLinks();
@@ -116,6 +117,36 @@ void TestServerHosted::kick()
     const QStringList lines = console.lines();
     QCOMPARE(lines.filter(QStringLiteral("disconnected")),
              QStringList({QStringLiteral("Players at #%1 disconnected.").arg(guest.clientId)}));
+}
+
+// A port whose datagram side is held fails the start and nothing else: the
+// refused bind is no lost connection, and a later start on a free port (as
+// the search for a free pair makes) serves players as usual.
+void TestServerHosted::portHeldIsNoLostConnection()
+{
+    StdoutCapture console;
+    const int port = freePort();
+    QVERIFY(port > 0);
+    auto holder = std::make_unique<QUdpSocket>();
+    QVERIFY(holder->bind(QHostAddress::Any, quint16(port), QAbstractSocket::DontShareAddress));
+    ServerConfig config;
+    config.hosted = true;
+    config.consoleLog = true;
+    config.timing = support::fastTiming();
+    Server server(QStringLiteral("Hosted"), port, 4, false, false, hostId, false, QString(),
+                  config);
+    QVERIFY(!server.start());
+    support::pause(50);
+    holder.reset();
+    QVERIFY(server.start());
+    TestClient host;
+    QVERIFY(host.join(server.getPort(), 1, QString(), hostId));
+    host.announce("Host", 2);
+    QVERIFY(host.waitForList([](const PlayerList &l) { return l.names.at(0) == "Host"; }));
+    const QStringList lines = console.lines();
+    QCOMPARE(lines.filter(QStringLiteral("ConnectionError")) +
+                 lines.filter(QStringLiteral("disconnected")),
+             QStringList());
 }
 
 void TestServerHosted::hostLeaving()
