@@ -99,14 +99,18 @@ void TestRateLimits::playerGateKeepsTheLastWord()
     QCOMPARE(delivered.size(), 4);
     QCOMPARE(delivered.last(), qMakePair(0, QStringLiteral("n9")));
 
-    // What waits of a connection that left is dropped.
+    // What waits of a connection that left is dropped. How many of these
+    // go at once depends on how far its bucket has refilled; the newest
+    // always waits.
     for (int i = 0; i < 3; ++i)
         gate.offer(1, 6, message(QStringLiteral("late%1").arg(i)));
     QVERIFY(gate.isWaiting(1));
+    const QList<QPair<int, QString>> atOnce = delivered;
+    QVERIFY(atOnce.size() > 4);
     gate.forget(1);
     QTest::qWait(250);
-    QCOMPARE(delivered.size(), 6);
-    QCOMPARE(delivered.last(), qMakePair(1, QStringLiteral("late1")));
+    QCOMPARE(delivered, atOnce);
+    QVERIFY(!delivered.contains(qMakePair(1, QStringLiteral("late2"))));
 }
 
 QTEST_GUILESS_MAIN(TestRateLimits)
