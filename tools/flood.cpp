@@ -3,14 +3,15 @@
 //
 //   flood PORT [SECONDS=5] [--rate N] [--max-tcp N] [--token-kb N] [--seed N]
 //
-// Every 10 ms, N/100 of each (N per second, default 500): junk datagrams
+// N of each per second (default 500), sent every 10 ms: junk datagrams
 // (random bytes, and frames that are nearly right) from one port; hellos,
 // each from a new source port; server-information probes, from the junk port
 // and from new ports. Besides, up to --max-tcp TCP connections at a time
 // (default 16), in turn: an oversized frame (LEN above 64 KiB), random junk,
 // one long token without a space (--token-kb, default 256), and a hello
 // answered by vanishing without a goodbye. Each connection lives at most a
-// second. Only 127.0.0.1 is ever addressed.
+// second. Only 127.0.0.1 is ever addressed. A tick that comes late sends
+// what fell due meanwhile, so a loaded machine still gets the whole rate.
 //
 // At the end one line on stdout gives the counts, as name=value pairs.
 
@@ -62,8 +63,8 @@ class Flood : public QObject
 {
 public:
     Flood(quint16 port, int seconds, int rate, int maxTcp, int tokenKb, quint32 seed)
-        : port(port), seconds(seconds), perTick(std::max(1, rate * tickMs / 1000)), maxTcp(maxTcp),
-          tokenBytes(tokenKb * 1024), random(seed)
+        : port(port), seconds(seconds), rate(rate), maxTcp(maxTcp), tokenBytes(tokenKb * 1024),
+          random(seed)
     {
         junkSocket.bind(loopback, 0);
         connect(&junkSocket, &QUdpSocket::readyRead, this, [this] { drain(&junkSocket); });
@@ -88,7 +89,8 @@ private:
             helloSockets.clear();
             return;
         }
-        for (int i = 0; i < perTick; ++i) {
+        const qint64 due = clock.elapsed() * rate / 1000;
+        for (; rounds < due; ++rounds) {
             sendJunk();
             sendHello();
             sendProbe();
@@ -255,7 +257,8 @@ private:
 
     quint16 port;
     int seconds;
-    int perTick;
+    qint64 rate;
+    qint64 rounds = 0; // of one junk datagram, one hello and one probe
     int maxTcp;
     int tokenBytes;
     QRandomGenerator random;
