@@ -83,17 +83,18 @@ public:
 private:
     void tick()
     {
-        if (clock.elapsed() >= qint64(seconds) * 1000) {
+        const qint64 duration = qint64(seconds) * 1000;
+        const qint64 elapsed = std::min(clock.elapsed(), duration);
+        for (const qint64 due = elapsed * rate / 1000; rounds < due; ++rounds) {
+            sendJunk();
+            sendHello();
+            sendProbe();
+        }
+        if (elapsed == duration) {
             ticker.stop();
             done = true;
             helloSockets.clear();
             return;
-        }
-        const qint64 due = clock.elapsed() * rate / 1000;
-        for (; rounds < due; ++rounds) {
-            sendJunk();
-            sendHello();
-            sendProbe();
         }
         for (int i = 0; i < 2 && openTcp < maxTcp; ++i)
             openConnection();
