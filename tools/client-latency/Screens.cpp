@@ -42,14 +42,20 @@ bool ScreenTour::lobby()
         return false;
     rig.idle(2000);
     rig.measureCpu(QStringLiteral("lobby"));
+    return menuThenLeave(QStringLiteral("the lobby"), QStringLiteral("a lobby"));
+}
+
+// The in-game menu over what shows, then the main menu after its "Exit game".
+bool ScreenTour::menuThenLeave(const QString &beneath, const QString &left)
+{
     rig.keys({XK_Escape}, 1000);
-    rig.measureCpu(QStringLiteral("in-game menu over the lobby"));
+    rig.measureCpu(QStringLiteral("in-game menu over %1").arg(beneath));
     // "Restart game" is for the host only: one step down is "Exit game".
     rig.keys({XK_Down, XK_Return}, 250);
     if (!rig.waitForLeaving())
         return false;
     rig.idle(1500);
-    rig.measureCpu(QStringLiteral("main menu after leaving a lobby"));
+    rig.measureCpu(QStringLiteral("main menu after leaving %1").arg(left));
     return true;
 }
 
@@ -120,14 +126,7 @@ bool ScreenTour::gameOver()
     }
     rig.idle(2000);
     rig.measureCpu(QStringLiteral("game over"));
-    rig.keys({XK_Escape}, 1000);
-    rig.measureCpu(QStringLiteral("in-game menu over game over"));
-    rig.keys({XK_Down, XK_Return}, 250);
-    if (!rig.waitForLeaving())
-        return false;
-    rig.idle(1500);
-    rig.measureCpu(QStringLiteral("main menu after leaving a game"));
-    return true;
+    return menuThenLeave(QStringLiteral("game over"), QStringLiteral("a game"));
 }
 
 // The three others play on (they were ready again after the game over); the

@@ -22,6 +22,7 @@ private:
     bool lobby();
     bool game();
     bool gameOver();
+    bool menuThenLeave(const QString &beneath, const QString &left);
     bool spectator();
 
     // The game kept running through the window of a spectator (it may end).
