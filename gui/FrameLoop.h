@@ -19,8 +19,9 @@ class QWidget;
 // the timers it is told to ignore (input, a timer, a network message, a window
 // event), or markDirty() - and never more often than the display refreshes,
 // whether the swap waits for the display or not, nor than the animation on the
-// screen steps. Between changes the timer rests. Nothing is drawn while the window is not on screen (unmapped or
-// minimised); drawing resumes when it is shown.
+// screen steps. Between changes the timer rests. Nothing is drawn while the
+// window is not on screen (unmapped or minimised); drawing resumes when it is
+// shown.
 //
 // The frame is drawn by the loop's own timer slot, synchronously: the event
 // loop serves the network sockets before its timers, so whatever arrived

@@ -452,7 +452,7 @@ void GLWidget::drawFrameNow()
 void GLWidget::blink()
 {
     blinkCounter = nextBlinkCounter(blinkCounter);
-    if (blinkShown(stack.guiStates, stack.errorShown, waitingForMaster))
+    if (blinkOnScreen(*this))
         frameLoop->markDirty();
 }
 
@@ -474,7 +474,7 @@ void GLWidget::moveCamera()
         return;
     for (int &offset : cameraOffset)
         offset = nextCameraOffset(offset, fieldsizeX);
-    if (sceneShown(stack.guiStates, stack.errorShown))
+    if (orbitOnScreen(*this))
         frameLoop->markDirty();
 }
 

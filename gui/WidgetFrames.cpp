@@ -18,14 +18,22 @@ FrameLoop *makeWidgetFrameLoop(GLWidget &w)
     loop->ignoreEventsOf(&w.blinkTimer);
     loop->ignoreEventsOf(&w.cameraTimer);
     loop->setAnimationPace([&w] {
-        const bool blinking = w.blinkTimer.isActive() &&
-                              blinkShown(w.stack.guiStates, w.stack.errorShown, w.waitingForMaster);
-        const bool orbiting = w.cameraTimer.isActive() &&
-                              sceneShown(w.stack.guiStates, w.stack.errorShown);
+        const bool blinking = w.blinkTimer.isActive() && blinkOnScreen(w);
+        const bool orbiting = w.cameraTimer.isActive() && orbitOnScreen(w);
         // With both on the screen the quicker one sets the pace.
         if (blinking && orbiting)
             return std::min(w.blinkTimer.interval(), w.cameraTimer.interval());
         return blinking ? w.blinkTimer.interval() : orbiting ? w.cameraTimer.interval() : 0;
     });
     return loop;
+}
+
+bool blinkOnScreen(const GLWidget &w)
+{
+    return blinkShown(w.stack.guiStates, w.stack.errorShown, w.waitingForMaster);
+}
+
+bool orbitOnScreen(const GLWidget &w)
+{
+    return sceneShown(w.stack.guiStates, w.stack.errorShown);
 }

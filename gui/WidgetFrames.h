@@ -12,4 +12,9 @@ class GLWidget;
 // frames than it steps.
 FrameLoop *makeWidgetFrameLoop(GLWidget &widget);
 
+// Whether the blink (a cursor, the pause sign) or the camera's orbit is on
+// the current screen: only then do their timers' steps ask for a frame.
+bool blinkOnScreen(const GLWidget &widget);
+bool orbitOnScreen(const GLWidget &widget);
+
 #endif
