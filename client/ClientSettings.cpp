@@ -82,17 +82,24 @@ void ClientSettings::load()
     quality = bounded(s, QStringLiteral("Client/Video/Quality"), defaultQuality, 0, 2);
     enableVSync = flag(s, QStringLiteral("Client/Video/EnableVSync"), true);
 
-    hostName = s.value(QStringLiteral("Server/General/Name"), QStringLiteral("Brikwerk-Server"))
-                   .toString();
+    // The texts of the forms as they could have been typed: a hand-edited
+    // file may hold any length.
+    hostName = MessageContent::boundText(
+        s.value(QStringLiteral("Server/General/Name"), QStringLiteral("Brikwerk-Server"))
+            .toString(),
+        maxServerNameLength);
     hostRanked = flag(s, QStringLiteral("Server/General/Ranked"), true);
     hostUsePassword = flag(s, QStringLiteral("Server/General/UsePassword"), false);
-    hostPassword = s.value(QStringLiteral("Server/General/Password")).toString();
+    hostPassword = MessageContent::boundText(
+        s.value(QStringLiteral("Server/General/Password")).toString(), maxPasswordLength);
     hostMaxPlayers =
         bounded(s, QStringLiteral("Server/General/MaxPlayers"), defaultMaxPlayers, 1, maxPlayers);
     hostPort = bounded(s, QStringLiteral("Server/General/Port"), defaultPort, 1, 65535);
     statsHost = s.value(QStringLiteral("Server/General/StatsHost")).toString().trimmed();
 
-    lastIp = s.value(QStringLiteral("Cache/General/IP"), QStringLiteral("...")).toString();
+    lastIp = MessageContent::boundText(
+        s.value(QStringLiteral("Cache/General/IP"), QStringLiteral("...")).toString(),
+        maxAddressLength);
     lastFilter = s.value(QStringLiteral("Cache/General/Filter"), 0).toInt();
 }
 

@@ -34,6 +34,11 @@ public:
     static constexpr int defaultMaxPlayers = 4;
     static constexpr int defaultQuality = 2;
     static constexpr int defaultShowPreview = 1;
+    // The longest texts the forms take when typed (in UTF-16 units); the
+    // file's values are cut to them, so that they fit where they are shown.
+    static constexpr int maxServerNameLength = 18;
+    static constexpr int maxPasswordLength = 12;
+    static constexpr int maxAddressLength = 21;
     // Screen sizes other than 0 (the desktop size) must lie within these.
     static constexpr int minResolution = 200;
     static constexpr int maxResolution = 16384;

@@ -58,6 +58,13 @@ QString serverNotFound(const QString &server)
     return ClientText::tr("The server '") + server + ClientText::tr("' could not be found.");
 }
 
+QString badPort(const QString &address)
+{
+    return ClientText::tr("The address '%1' has no valid port: the port must be a number from 1 "
+                          "to 65535.")
+        .arg(address);
+}
+
 QString connectionError(ConnectionInterface::ConnectionError error, const QString &server)
 {
     switch (error) {

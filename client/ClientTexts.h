@@ -33,6 +33,8 @@ QString gameOver(int score);
 // "address:port" as the error texts show a server.
 QString serverText(const QHostAddress &address, int port);
 QString serverNotFound(const QString &server);
+// A join address, as typed, whose port is not a number from 1 to 65535.
+QString badPort(const QString &address);
 // The text of a link error; empty for a number that has none.
 QString connectionError(ConnectionInterface::ConnectionError error, const QString &server);
 // Errors 5-7 leave the game; 0-4 return to the previous screen.

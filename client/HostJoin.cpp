@@ -192,7 +192,13 @@ void HostJoin::join(bool splitscreen, const QString &address, bool saveAddress,
     const JoinAddress target = JoinAddress::parse(address);
     serverPort = target.port;
     serverAddress = QHostAddress(target.host);
-    if (target.host.isEmpty() || !target.portValid) {
+    // The port that was read from a text that is no port would be a
+    // made-up one: the message names what was typed.
+    if (!target.host.isEmpty() && !target.portValid) {
+        reportAndReturn(Texts::badPort(address));
+        return;
+    }
+    if (target.host.isEmpty()) {
         reportAndReturn(
             Texts::serverNotFound(target.host + QLatin1Char(':') + QString::number(target.port)));
         return;

@@ -1,5 +1,6 @@
 #include "gui/TextEdit.h"
 
+#include "client/ClientSettings.h"
 #include "menus/FormValues.h"
 
 #include <QClipboard>
@@ -11,12 +12,12 @@ TextEdit::Rules TextEdit::rulesFor(GuiState editState)
     Rules r;
     switch (editState) {
     case GuiHostName:
-        r.maxLength = 18;
+        r.maxLength = ClientSettings::maxServerNameLength;
         r.allowSpaces = true;
         break;
     case GuiHostPassword:
     case GuiPassword:
-        r.maxLength = 12;
+        r.maxLength = ClientSettings::maxPasswordLength;
         r.allowSpaces = true;
         r.secret = true;
         break;
@@ -26,7 +27,7 @@ TextEdit::Rules TextEdit::rulesFor(GuiState editState)
         r.port = true;
         break;
     case GuiJoinAddress:
-        r.maxLength = 21;
+        r.maxLength = ClientSettings::maxAddressLength;
         break;
     case GuiPlayerName1:
     case GuiPlayerName2:

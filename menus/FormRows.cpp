@@ -1,5 +1,6 @@
 #include "menus/FormRows.h"
 
+#include "menus/Overlay.h"
 #include "menus/Palette.h"
 
 #include <QFontMetrics>
@@ -58,6 +59,57 @@ void drawCursor(QPainter &painter, const QFontMetrics &metrics, const QString &s
 QString masked(const QString &password)
 {
     return QString(password.size(), QLatin1Char('*'));
+}
+
+QString oneLine(const QString &value)
+{
+    QString shown = value;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar c = shown.at(i);
+        const bool pair =
+            c.isHighSurrogate() && i + 1 < shown.size() && shown.at(i + 1).isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(c, shown.at(i + 1)) : c.unicode();
+        const QChar::Category category = QChar::category(code);
+        if (!QChar::isPrint(code) || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph) {
+            shown[i] = QChar::ReplacementCharacter;
+            if (pair)
+                shown[i + 1] = QChar::ReplacementCharacter;
+        }
+        if (pair)
+            ++i;
+    }
+    return shown;
+}
+
+void drawValue(OverlayPainter &overlay, const QFontMetrics &metrics, const QString &value,
+               int labelRight, int right, int top, int h, const Editing *editing)
+{
+    const int left = labelRight + metrics.horizontalAdvance(QLatin1Char(' '));
+    const QString shown = oneLine(value);
+    if (!editing) {
+        overlay.drawAlignedText(
+            metrics, metrics.elidedText(shown, Qt::ElideRight, std::max(0, right - left)), right,
+            top, Qt::AlignRight, Qt::TextSingleLine, true, 0);
+        return;
+    }
+    // The cursor stays in the room, its pen (3 px wide) whole: at its left
+    // edge when it would be further left.
+    const int cursorX = indexX(metrics, shown, editing->cursor, right);
+    const int shownRight = right + std::max(0, left + 1 - cursorX);
+    QPainter &painter = overlay.painter;
+    painter.save();
+    painter.setClipRect(QRect(left, top - 2, right + 2 - left, h + 4));
+    overlay.drawAlignedText(metrics, shown, shownRight, top, Qt::AlignRight, Qt::TextSingleLine,
+                            true, 0);
+    drawCursor(painter, metrics, shown, editing->cursor, editing->anchor, shownRight, top, h,
+               editing->blinkCounter);
+    painter.restore();
+}
+
+int rightOf(const QRect &rect)
+{
+    return rect.left() + rect.width();
 }
 
 } // namespace FormRows

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+class OverlayPainter;
 class QColor;
 class QFontMetrics;
 class QPainter;
@@ -36,6 +37,30 @@ void drawCursor(QPainter &painter, const QFontMetrics &metrics, const QString &s
 
 // One asterisk per character of a password.
 QString masked(const QString &password);
+
+// The value on one line: each character that is not printable (a control,
+// a direction override) or breaks a line shown as U+FFFD, so that the
+// indices of the text stay those of the value.
+QString oneLine(const QString &value);
+
+// The cursor and the selection of a value being edited.
+struct Editing
+{
+    int cursor = 0;
+    int anchor = 0;
+    int blinkCounter = 0;
+};
+
+// Draws a value right-aligned at right on the row from top (h high), right
+// of its label, which ends at labelRight: a value wider than the room left
+// is elided there; one being edited (editing given) is drawn whole, moved
+// right as far as its cursor needs to stay in the room, and cut at the
+// room's edge, with its cursor and selection. Uses the painter's pen.
+void drawValue(OverlayPainter &overlay, const QFontMetrics &metrics, const QString &value,
+               int labelRight, int right, int top, int h, const Editing *editing);
+
+// Where a label drawn into rect ends.
+int rightOf(const QRect &rect);
 
 } // namespace FormRows
 

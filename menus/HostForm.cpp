@@ -67,6 +67,7 @@ void HostForm::paint(QPainter &painter, QSize size)
     auto pen = [&](int entry) -> const QColor & {
         return FormRows::entryPen(disabled(entry), entry == current);
     };
+    const FormRows::Editing editing{frame.editCursor(), frame.editAnchor(), frame.blinkCounter()};
     const QString values[6] = {form.serverName,
                                Overlay::yesNoText(form.ranked),
                                Overlay::yesNoText(form.usePassword),
@@ -75,13 +76,10 @@ void HostForm::paint(QPainter &painter, QSize size)
                                form.port};
     for (int k = 0; k < 6; ++k) {
         const int y = tops.at(k);
-        overlay.drawText(metrics, pen(k), label.at(k), left, y, Qt::AlignLeft, Qt::TextWordWrap,
-                         true, 0);
-        overlay.drawAlignedText(metrics, values[k], right, y, Qt::AlignRight, Qt::TextWordWrap,
-                                true, 0);
-        if (k == edited)
-            FormRows::drawCursor(painter, metrics, values[k], frame.editCursor(),
-                                 frame.editAnchor(), right, y, h, frame.blinkCounter());
+        const QRect labelRect = overlay.drawText(metrics, pen(k), label.at(k), left, y,
+                                                 Qt::AlignLeft, Qt::TextWordWrap, true, 0);
+        FormRows::drawValue(overlay, metrics, values[k], FormRows::rightOf(labelRect), right, y, h,
+                            k == edited ? &editing : nullptr);
         // The password row can be hovered while the switch is off; it does nothing then.
         if (registering && (edited < 0 || k == edited))
             rects.add(QRect(left, y, right - left, h), k);

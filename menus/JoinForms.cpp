@@ -79,10 +79,9 @@ void JoinForm::paint(QPainter &painter, QSize size)
 
     painter.setPen(FormRows::entryPen(false, frame.currentEntry() == 0 || editing));
     painter.drawText(QRect(xl, y, w, h), Qt::AlignLeft, label);
-    painter.drawText(QRect((W - w) / 2 + 50, y, w, h), Qt::AlignRight, address);
-    if (editing)
-        FormRows::drawCursor(painter, metrics, address, frame.editCursor(), frame.editAnchor(), xr,
-                             y, h, frame.blinkCounter());
+    const FormRows::Editing edit{frame.editCursor(), frame.editAnchor(), frame.blinkCounter()};
+    FormRows::drawValue(overlay, metrics, address, xl + metrics.horizontalAdvance(label), xr, y, h,
+                        editing ? &edit : nullptr);
     if (registering)
         frame.entryRects().add(QRect(xl, y, w + 100, h), 0);
 
@@ -143,12 +142,12 @@ void PasswordPrompt::paint(QPainter &painter, QSize size)
 
     const QString shown = FormRows::masked(frame.promptPassword());
     const int y1 = tops.at(1);
-    overlay.drawText(metrics, FormRows::entryPen(false, frame.currentEntry() == 0), label, left, y1,
-                     Qt::AlignLeft, Qt::TextWordWrap, true, 0);
-    overlay.drawAlignedText(metrics, shown, right, y1, Qt::AlignRight, Qt::TextWordWrap, true, 0);
-    if (editing)
-        FormRows::drawCursor(painter, metrics, shown, frame.editCursor(), frame.editAnchor(), right,
-                             y1, h, frame.blinkCounter());
+    const QRect labelRect =
+        overlay.drawText(metrics, FormRows::entryPen(false, frame.currentEntry() == 0), label, left,
+                         y1, Qt::AlignLeft, Qt::TextWordWrap, true, 0);
+    const FormRows::Editing edit{frame.editCursor(), frame.editAnchor(), frame.blinkCounter()};
+    FormRows::drawValue(overlay, metrics, shown, FormRows::rightOf(labelRect), right, y1, h,
+                        editing ? &edit : nullptr);
     if (registering)
         frame.entryRects().add(QRect(left, y1, right - left, h), 0);
 

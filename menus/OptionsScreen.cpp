@@ -78,23 +78,14 @@ void OptionsScreen::paint(QPainter &painter, QSize size)
         return (entry == 10 && !isEntryEnabled(10)) || (edited >= 0 && entry != edited) || chat;
     };
     const QStringList value = values(frame.optionValues(), frame.resolutions());
+    const FormRows::Editing editing{frame.editCursor(), frame.editAnchor(), frame.blinkCounter()};
     for (int k = 0; k <= 10; ++k) {
         const int y = tops.at(k);
         const QRect labelRect =
             overlay.drawText(metrics, FormRows::entryPen(disabled(k), k == current), label.at(k),
                              left, y, Qt::AlignLeft, Qt::TextWordWrap, true, 0);
-        // A name is cut before its label, except while it is edited (the
-        // cursor moves in the whole text).
-        const QString shown =
-            k <= 1 && k != edited
-                ? metrics.elidedText(value.at(k), Qt::ElideRight,
-                                     right - labelRect.right() - metrics.horizontalAdvance(' '))
-                : value.at(k);
-        overlay.drawAlignedText(metrics, shown, right, y, Qt::AlignRight, Qt::TextWordWrap, true,
-                                0);
-        if (k == edited)
-            FormRows::drawCursor(painter, metrics, value.at(k), frame.editCursor(),
-                                 frame.editAnchor(), right, y, lineHeight, frame.blinkCounter());
+        FormRows::drawValue(overlay, metrics, value.at(k), FormRows::rightOf(labelRect), right, y,
+                            lineHeight, k == edited ? &editing : nullptr);
         const bool offered = edited >= 0 ? k == edited : !chat && isEntryEnabled(k);
         if (registering && offered)
             rects.add(QRect(left, y, right - left, lineHeight), k);

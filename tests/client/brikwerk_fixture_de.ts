@@ -10,6 +10,10 @@
             <numerusform>SPIELENDE (%n Punkte)</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The address &apos;%1&apos; has no valid port: the port must be a number from 1 to 65535.</source>
+        <translation>Die Adresse &apos;%1&apos; hat keinen gültigen Port: Ein Port ist eine Zahl von 1 bis 65535.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

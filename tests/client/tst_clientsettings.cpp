@@ -82,6 +82,8 @@ private Q_SLOTS:
     void storedValuesAreRead();
     void namesAreKeptAsTheServerKeepsThem_data();
     void namesAreKeptAsTheServerKeepsThem();
+    void textsAreHeldToTheirFields_data();
+    void textsAreHeldToTheirFields();
     void clientWriterWritesEveryKey();
     void colorsAndCache();
     void fileIsOwnerOnly();
@@ -239,6 +241,45 @@ void TestClientSettings::namesAreKeptAsTheServerKeepsThem()
     const ClientSettings settings(dir.path());
     QCOMPARE(settings.name1, name);
     QCOMPARE(settings.name2, name);
+}
+
+void TestClientSettings::textsAreHeldToTheirFields_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("read");
+    const QString x28(28, QLatin1Char('x'));
+    const QString smile = QString::fromUtf8("\xf0\x9f\x98\x80");
+    QTest::newRow("server name, 28") << "Server/General/Name" << x28 << x28.left(18);
+    QTest::newRow("server name, 18 kept") << "Server/General/Name" << x28.left(18) << x28.left(18);
+    QTest::newRow("server name, a pair not split")
+        << "Server/General/Name" << x28.left(17) + smile << x28.left(17);
+    QTest::newRow("password, 28") << "Server/General/Password" << x28 << x28.left(12);
+    QTest::newRow("password, 12 kept") << "Server/General/Password" << x28.left(12) << x28.left(12);
+    QTest::newRow("address, 40") << "Cache/General/IP" << QString(40, QLatin1Char('m'))
+                                 << QString(21, QLatin1Char('m'));
+    QTest::newRow("address, 21 kept") << "Cache/General/IP"
+                                      << "mmmm.mmmmmmmmmmm.mmmm"
+                                      << "mmmm.mmmmmmmmmmm.mmmm";
+}
+
+// The texts the forms edit come from the file no longer than the forms
+// let them be typed.
+void TestClientSettings::textsAreHeldToTheirFields()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, read);
+    QTemporaryDir dir;
+    {
+        QSettings file(dir.filePath("settings.ini"), QSettings::IniFormat);
+        file.setValue(key, stored);
+    }
+    const ClientSettings settings(dir.path());
+    const QMap<QString, QString> values{{"Server/General/Name", settings.hostName},
+                                        {"Server/General/Password", settings.hostPassword},
+                                        {"Cache/General/IP", settings.lastIp}};
+    QCOMPARE(values.value(key), read);
 }
 
 void TestClientSettings::clientWriterWritesEveryKey()

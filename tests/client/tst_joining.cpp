@@ -30,6 +30,8 @@ private Q_SLOTS:
     void versionMismatch();
     void notFound_data();
     void notFound();
+    void badPort_data();
+    void badPort();
     void probeUnanswered();
     void lateAnswerOfAnAbortedJoin();
     void joinFromTheList_data();
@@ -115,12 +117,6 @@ void TestJoining::notFound_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("port x") << "10.0.0.1:x"
-                            << "10.0.0.1:0";
-    QTest::newRow("port 0") << "10.0.0.1:0"
-                            << "10.0.0.1:0";
-    QTest::newRow("port 70000") << "[::1]:70000"
-                                << "::1:70000";
     QTest::newRow("empty") << ""
                            << ":27403";
     QTest::newRow("no such name") << "no-such-host.invalid:4000"
@@ -138,6 +134,37 @@ void TestJoining::notFound()
     QVERIFY(waitFor([&] { return errors.count() == 1; }, 20000));
     QCOMPARE(errors.at(0),
              (QList<QVariant>{"The server '" + shown + "' could not be found.", false}));
+    QCOMPARE(last.count(), 1);
+    QVERIFY(fake.fakes.master->calls.isEmpty());
+    QVERIFY(!ClientInspector::joinPending(fake.client));
+}
+
+void TestJoining::badPort_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("typed after the old address") << "127.0.0.1:28521127.0.";
+    QTest::newRow("letters") << "10.0.0.1:x";
+    QTest::newRow("nothing after the colon") << "10.0.0.1:";
+    QTest::newRow("port 0") << "10.0.0.1:0";
+    QTest::newRow("port 65536") << "10.0.0.1:65536";
+    QTest::newRow("port 70000 of an IPv6 address") << "[::1]:70000";
+    QTest::newRow("a host name's") << "localhost:-4";
+}
+
+// An address whose port is no port is named as typed with what is wrong
+// with it; nothing is probed and no name is looked up.
+void TestJoining::badPort()
+{
+    QFETCH(QString, address);
+    FakeClient fake;
+    QSignalSpy errors(&fake.client, &Client::displayError);
+    QSignalSpy last(&fake.client, &Client::setGuiLastState);
+    fake.client.joinGame(false, address, false, QString());
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0), (QList<QVariant>{"The address '" + address +
+                                                "' has no valid port: the port must be a number "
+                                                "from 1 to 65535.",
+                                            false}));
     QCOMPARE(last.count(), 1);
     QVERIFY(fake.fakes.master->calls.isEmpty());
     QVERIFY(!ClientInspector::joinPending(fake.client));

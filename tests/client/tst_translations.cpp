@@ -92,6 +92,10 @@ private slots:
         Installed installed(translator);
         QCOMPARE(gameOverLine(1), QStringLiteral("SPIELENDE (1 Punkt)"));
         QCOMPARE(gameOverLine(2), QStringLiteral("SPIELENDE (2 Punkte)"));
+        // A text with the typed address in its place.
+        QCOMPARE(ClientTexts::badPort(QStringLiteral("10.0.0.1:%1")),
+                 QStringLiteral("Die Adresse '10.0.0.1:%1' hat keinen gültigen Port: Ein Port ist "
+                                "eine Zahl von 1 bis 65535."));
     }
 
     // A language with neither file has no translation of its own; the

@@ -121,6 +121,12 @@ private slots:
             << int(GuiHostName) << "Hello"
             << "" << key(Qt::Key_Home) + shift(Qt::Key_Right) + shift(Qt::Key_Right) + typed("J")
             << "Jllo" << 1 << 1 << "";
+        QTest::newRow("Shift with the keypad's Home and arrows selects as with the others")
+            << int(GuiHostName) << "Hello"
+            << ""
+            << key(Qt::Key_Home, Qt::ShiftModifier | Qt::KeypadModifier) +
+                   key(Qt::Key_Right, Qt::ShiftModifier | Qt::KeypadModifier) + typed("J")
+            << "HJ" << 2 << 2 << "";
         QTest::newRow("Shift+End selects to the end")
             << int(GuiHostName) << "Hello"
             << "" << key(Qt::Key_Home) + shift(Qt::Key_End) << "Hello" << 5 << 0 << "";

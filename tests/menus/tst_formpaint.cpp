@@ -350,7 +350,7 @@ private slots:
     }
 
     // A name wider than its room is cut with an ellipsis before the label;
-    // one being edited is shown whole (the cursor moves in it).
+    // one being edited that fits is shown whole (the cursor moves in it).
     void optionsLongName()
     {
         Screens s({GuiMainMenu, GuiOptions});
@@ -371,6 +371,91 @@ private slots:
         Screens editing({GuiMainMenu, GuiOptions, GuiPlayerName1});
         editing.frame.options.name1 = QString(12, QLatin1Char('W'));
         QCOMPARE(paint(editing.screens.options).texts.count(QString(12, QLatin1Char('W'))), 1);
+    }
+
+    // Whatever a value holds and however wide its glyphs, nothing of it
+    // (its text, cursor or selection) is drawn left of its label's end or
+    // outside its row: a value that does not fit is elided, one being
+    // edited is cut at its column with its cursor kept inside. Told by the
+    // pixels that a picture with the value adds to one with an empty value.
+    void valueStaysRightOfItsLabel_data()
+    {
+        QTest::addColumn<States>("states");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("cursor");
+        const States host{GuiMainMenu, GuiMultiplayerMenu, GuiHostMenu};
+        const States join{GuiMainMenu, GuiMultiplayerMenu, GuiJoinMenu};
+        // As many characters as each field takes, of the per ten thousand
+        // sign, a printable character nearly twice as wide as W.
+        const QString name(18, QChar(0x2031));
+        const QString player(16, QChar(0x2031));
+        const QString typed = "mmmm.mmmmmmmmmmm.mmmm";
+        QTest::newRow("server name") << host << "name"
+                                     << "Name:" << name << 0;
+        QTest::newRow("server name edited, cursor at the end")
+            << States(host) + States{GuiHostName} << "name"
+            << "Name:" << name << 18;
+        QTest::newRow("server name edited, cursor at the start")
+            << States(host) + States{GuiHostName} << "name"
+            << "Name:" << name << 0;
+        QTest::newRow("server name on lines of its own") << host << "name"
+                                                         << "Name:"
+                                                         << "Den\nDen\nDen\u2028Den" << 0;
+        QTest::newRow("address") << join << "address"
+                                 << "IP-Address:" << typed << 0;
+        QTest::newRow("address typed, cursor at the end")
+            << States(join) + States{GuiJoinAddress} << "address"
+            << "IP-Address:" << typed << 21;
+        QTest::newRow("address edited, cursor at the start")
+            << States(join) + States{GuiJoinAddress} << "address"
+            << "IP-Address:" << typed << 0;
+        QTest::newRow("player name") << States{GuiMainMenu, GuiOptions} << "player"
+                                     << "Playername 1:" << player << 0;
+        QTest::newRow("player name edited")
+            << States{GuiMainMenu, GuiOptions, GuiPlayerName1} << "player"
+            << "Playername 1:" << player << 16;
+    }
+    void valueStaysRightOfItsLabel()
+    {
+        QFETCH(States, states);
+        QFETCH(QString, field);
+        QFETCH(QString, label);
+        QFETCH(QString, value);
+        QFETCH(int, cursor);
+        Screens s(states);
+        s.frame.hostValues = {"", false, true, "", 4, "65535"};
+        s.frame.cursor = s.frame.anchor = cursor;
+        s.frame.blink = 0; // the cursor shown
+        auto paintWith = [&](const QString &text) {
+            if (field == "name")
+                s.frame.hostValues.serverName = text;
+            else if (field == "address")
+                s.frame.address = text;
+            else
+                s.frame.options.name1 = text;
+            Screen &screen = field == "address"  ? static_cast<Screen &>(s.screens.joinForm)
+                             : field == "player" ? static_cast<Screen &>(s.screens.options)
+                                                 : static_cast<Screen &>(s.screens.hostForm);
+            return paint(screen);
+        };
+        const Painted empty = paintWith(QString());
+        const Painted full = paintWith(value);
+        const QRect labelRect = full.texts.find(label).rect;
+        QVERIFY2(labelRect.isValid(), qPrintable(full.texts.texts().join('|')));
+        const QRect added = differingPixels(empty.image, full.image);
+        QVERIFY(added.isValid());
+        QVERIFY2(added.left() > labelRect.right(),
+                 qPrintable(QString("value from x %1, label to x %2")
+                                .arg(added.left())
+                                .arg(labelRect.right())));
+        QVERIFY2(added.top() >= labelRect.top() - 2 && added.bottom() <= labelRect.bottom() + 2,
+                 qPrintable(QString("value from y %1 to %2, row from %3 to %4")
+                                .arg(added.top())
+                                .arg(added.bottom())
+                                .arg(labelRect.top())
+                                .arg(labelRect.bottom())));
     }
 
     // The browser's status line for each answer of the master server.

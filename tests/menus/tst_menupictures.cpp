@@ -2,10 +2,12 @@
 // under Xvfb and compared with reference pictures made on this stack: the
 // main menu, the highscore table (also over a lobby), the intro with the
 // name, the in-game menu over the running game's room and field, the host
-// form, the server browser and the options.
+// form (also with the longest values), the join form and the password
+// prompt with theirs, the server browser and the options.
 
 #include "scene/PictureCompare.h"
 
+#include "client/ClientSettings.h"
 #include "client/Highscore.h"
 #include "gui/GLWidget.h"
 #include "gui/GuiFakes.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QOpenGLContext>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,9 +30,8 @@
 
 namespace {
 
-std::unique_ptr<GLWidget> makeWidget()
+std::unique_ptr<GLWidget> makeWidget(GuiSettings settings = GuiSettings())
 {
-    GuiSettings settings;
     settings.showIntro = false;
     settings.quality = 1;
     settings.showPreview = 0;
@@ -47,6 +49,26 @@ QImage shownFrame(GLWidget &widget)
     if (!QTest::qWaitForWindowExposed(&widget))
         return QImage();
     return widget.grabFramebuffer();
+}
+
+// What the GUI takes from a settings.ini in the working directory that
+// holds these values.
+GuiSettings fromSettingsFile(const QList<QPair<QString, QVariant>> &values)
+{
+    {
+        QSettings file(QStringLiteral("settings.ini"), QSettings::IniFormat);
+        file.clear();
+        for (const auto &[key, value] : values)
+            file.setValue(key, value);
+    }
+    const ClientSettings read;
+    GuiSettings settings;
+    settings.serverName = read.hostName;
+    settings.usePassword = read.hostUsePassword;
+    settings.password = read.hostPassword;
+    settings.port = read.hostPort;
+    settings.lastIp = read.lastIp;
+    return settings;
 }
 
 void expectPicture(const QImage &picture, const QString &name)
@@ -165,6 +187,71 @@ private slots:
         w.blinkTimer.stop();
         w.blinkCounter = 0;
         expectPicture(shownFrame(w), QStringLiteral("host-form"));
+    }
+
+    // The forms with the longest values that settings.ini gives them (each
+    // as long as its field takes when typed, in wide letters) and with the
+    // join address typed: every value right of its label, elided, or cut at
+    // its column while it is edited.
+    void hostFormLongestValues()
+    {
+        const GuiSettings settings = fromSettingsFile({
+            {"Server/General/Name", QString(40, QLatin1Char('M'))},
+            {"Server/General/UsePassword", true},
+            {"Server/General/Password", QString(28, QLatin1Char('x'))},
+            {"Server/General/Port", 65535},
+        });
+        QCOMPARE(settings.serverName.size(), 18);
+        QCOMPARE(settings.password.size(), 12);
+        auto widget = makeWidget(settings);
+        GLWidget &w = *widget;
+        w.pushGuiState(GuiMultiplayerMenu, true);
+        w.menus->screens.multiplayerMenu.activate(0, false);
+        expectPicture(shownFrame(w), QStringLiteral("host-form-longest-values"));
+    }
+
+    void joinFormLongestAddress()
+    {
+        const GuiSettings settings =
+            fromSettingsFile({{"Cache/General/IP", QString(40, QLatin1Char('m'))}});
+        QCOMPARE(settings.lastIp.size(), 21);
+        auto widget = makeWidget(settings);
+        GLWidget &w = *widget;
+        w.pushGuiState(GuiMultiplayerMenu, true);
+        w.menus->screens.multiplayerMenu.activate(2, false);
+        expectPicture(shownFrame(w), QStringLiteral("join-form-longest-address"));
+    }
+
+    void joinFormAddressTyped()
+    {
+        auto widget = makeWidget();
+        GLWidget &w = *widget;
+        w.pushGuiState(GuiMultiplayerMenu, true);
+        w.menus->screens.multiplayerMenu.activate(2, false);
+        w.menus->screens.joinForm.activate(0, false);
+        QTest::keyClicks(&w, QStringLiteral("mmmm.mmmmmmmmmmm.mmmm"));
+        QCOMPARE(w.joinAddress, QStringLiteral("mmmm.mmmmmmmmmmm.mmmm"));
+        w.blinkTimer.stop();
+        w.blinkCounter = 0;
+        expectPicture(shownFrame(w), QStringLiteral("join-form-address-typed"));
+    }
+
+    // The password prompt, put by the Client in place of the join's message
+    // screen, with a password as long as the field takes.
+    void passwordPromptLongestPassword()
+    {
+        auto widget = makeWidget();
+        GLWidget &w = *widget;
+        w.pushGuiState(GuiMultiplayerMenu, true);
+        w.menus->screens.multiplayerMenu.activate(2, false);
+        w.joinAddress = QStringLiteral("10.0.0.7");
+        w.menus->screens.joinForm.activate(1, false);
+        w.setTopState(GuiPasswordMenu, QString());
+        w.menus->screens.passwordPrompt.activate(0, false);
+        QTest::keyClicks(&w, QString(20, QLatin1Char('x')));
+        QCOMPARE(w.promptPassword.size(), 12);
+        QTest::keyClick(&w, Qt::Key_Return);
+        expectPicture(shownFrame(w), QStringLiteral("password-prompt-longest-password"));
     }
 
     // The server browser with a page of rows: a ranked one, one with a
