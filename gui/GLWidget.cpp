@@ -179,7 +179,9 @@ void GLWidget::paintGL()
     if (textTap) {
         QMutexLocker lock(&blockMutex);
         textTap->afterFrame(
-            *this, [this](QPainter &painter) { paintOverlay(painter); }, blockView);
+            *this, [this](QPainter &painter) { paintOverlay(painter); }, blockView,
+            {pressesDropped, stack.top() == GuiLobby && keysLocked,
+             stack.errorShown && stack.top() == GuiMessage});
     }
 }
 
@@ -639,6 +641,8 @@ void GLWidget::drawOptions(QPainter &painter)
 void GLWidget::keyPressEvent(QKeyEvent *event)
 {
     keyboard->keyPress(event);
+    if (textTap)
+        textTap->keyPressed(*event);
 }
 
 void GLWidget::keyReleaseEvent(QKeyEvent *event)
@@ -682,6 +686,8 @@ void GLWidget::openChatInput(int key)
 void GLWidget::mousePressEvent(QMouseEvent *event)
 {
     mouse->mousePress(event);
+    if (textTap)
+        textTap->buttonPressed();
 }
 
 void GLWidget::mouseMoveEvent(QMouseEvent *event)
