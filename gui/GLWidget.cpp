@@ -178,10 +178,9 @@ void GLWidget::paintGL()
         frameTrace->frameEnded(blockView.trackedPosition(0), blockView.trackedPosition(1));
     if (textTap) {
         QMutexLocker lock(&blockMutex);
-        textTap->afterFrame(
-            *this, [this](QPainter &painter) { paintOverlay(painter); }, blockView,
-            {pressesDropped, stack.top() == GuiLobby && keysLocked,
-             stack.errorShown && stack.top() == GuiMessage});
+        textTap->afterFrame(*this, [this](QPainter &painter) { paintOverlay(painter); }, blockView,
+                            {pressesDropped, stack.top() == GuiLobby && keysLocked,
+                             stack.errorShown && stack.top() == GuiMessage});
     }
 }
 

@@ -90,8 +90,8 @@ void TextTap::afterFrame(const QWidget &widget, const std::function<void(QPainte
             record += "tracked " + QByteArray::number(player) + ' ' + QByteArray::number(at.x()) +
                       ' ' + QByteArray::number(at.y()) + '\n';
     }
-    record += "presses " + QByteArray::number(presses) + ' ' + QByteArray::number(status.dropped) +
-              '\n';
+    record +=
+        "presses " + QByteArray::number(presses) + ' ' + QByteArray::number(status.dropped) + '\n';
     if (status.keysLocked)
         record += "locked\n";
     if (status.error)

@@ -72,8 +72,9 @@ class Flood : public QObject
 public:
     Flood(quint16 port, int seconds, int rate, int maxTcp, int tokenKb, int minVanished,
           quint32 seed)
-        : port(port), seconds(seconds), pace(qint64(seconds) * rate, qint64(seconds) * 1000, tickMs),
-          maxTcp(maxTcp), tokenBytes(tokenKb * 1024), minVanished(minVanished), random(seed)
+        : port(port), seconds(seconds),
+          pace(qint64(seconds) * rate, qint64(seconds) * 1000, tickMs), maxTcp(maxTcp),
+          tokenBytes(tokenKb * 1024), minVanished(minVanished), random(seed)
     {
         junkSocket.bind(loopback, 0);
         connect(&junkSocket, &QUdpSocket::readyRead, this, [this] { drain(&junkSocket); });
@@ -138,8 +139,8 @@ private:
             *closed = true;
             socket->abort();
             socket->deleteLater();
-            QTimer::singleShot(std::max<qint64>(0, vanishSpacingMs - vanishStarted.elapsed()),
-                               this, [this] { vanish(); });
+            QTimer::singleShot(std::max<qint64>(0, vanishSpacingMs - vanishStarted.elapsed()), this,
+                               [this] { vanish(); });
         };
         connect(socket, &QTcpSocket::connected, this, [this, socket] {
             write(socket, frame(QStringLiteral("CHI"), QStringLiteral("-1 1 -1 P")));

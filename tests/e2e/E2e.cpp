@@ -35,6 +35,14 @@ QString readmeShotFolder()
     return qEnvironmentVariable("BRIKWERK_README_SHOTS");
 }
 
+// What became of a press, as the text tap tells it.
+enum class PressFate
+{
+    Unseen,
+    Taken,
+    Dropped,
+};
+
 } // namespace
 
 // --- Frame -------------------------------------------------------------------
@@ -218,16 +226,17 @@ QString Game::pressUntil(const std::function<bool()> &press, const Condition &re
         if (!waitUntil(
                 [&] {
                     before = latest();
-                    return before.isValid() && ready(before) && !before.keysLocked &&
-                           !before.error;
+                    return before.isValid() && ready(before) && !before.keysLocked && !before.error;
                 },
                 remaining()))
-            return QStringLiteral("no screen to press on (press %1); %2").arg(attempt).arg(lastFrame());
+            return QStringLiteral("no screen to press on (press %1); %2")
+                .arg(attempt)
+                .arg(lastFrame());
         if (!press())
             return QStringLiteral("press %1 could not be made; %2").arg(attempt).arg(lastFrame());
         // What became of the press is read off the first frame that counts
         // it; the outcome may come later.
-        enum { Unseen, Taken, Dropped } fate = Unseen;
+        PressFate fate = PressFate::Unseen;
         QString fault;
         bool done = false;
         qint64 seen = before.number;
@@ -246,9 +255,10 @@ QString Game::pressUntil(const std::function<bool()> &press, const Condition &re
                                     .arg(frame.allText());
                         return true;
                     }
-                    if (fate == Unseen && frame.presses > before.presses)
-                        fate = frame.dropped > before.dropped ? Dropped : Taken;
-                    if (fate == Dropped)
+                    if (fate == PressFate::Unseen && frame.presses > before.presses)
+                        fate =
+                            frame.dropped > before.dropped ? PressFate::Dropped : PressFate::Taken;
+                    if (fate == PressFate::Dropped)
                         return true;
                 }
                 return false;
@@ -258,11 +268,11 @@ QString Game::pressUntil(const std::function<bool()> &press, const Condition &re
             return QString();
         if (!fault.isEmpty())
             return fault;
-        if (fate == Unseen)
+        if (fate == PressFate::Unseen)
             return QStringLiteral("press %1 never reached the program; %2")
                 .arg(attempt)
                 .arg(lastFrame());
-        if (fate == Taken)
+        if (fate == PressFate::Taken)
             return QStringLiteral("press %1 was taken, but its outcome did not show; %2")
                 .arg(attempt)
                 .arg(lastFrame());

@@ -74,7 +74,7 @@ struct Frame
 
 // Fails the test with what went wrong when a press (pressUntil and the
 // like) did not bring its outcome.
-#define E2E_PRESS(press)                                                                          \
+#define E2E_PRESS(press)                                                                           \
     do {                                                                                           \
         const QString pressFault = (press);                                                        \
         QVERIFY2(pressFault.isEmpty(), qPrintable(pressFault));                                    \

@@ -73,7 +73,7 @@ private slots:
         // The browser: the server with its version, players and ping.
         auto joinFromList = [&] {
             E2E_PRESS(game.clickUntil(QStringLiteral("Multiplayer"),
-                                    showing(QStringLiteral("Join (serverlist)"))));
+                                      showing(QStringLiteral("Join (serverlist)"))));
             E2E_PRESS(game.clickUntil(QStringLiteral("Join (serverlist)"), showing(serverName)));
             QVERIFY(game.waitFor([](const Frame &f) {
                 const QStringList row = rowOf(f);
@@ -99,7 +99,8 @@ private slots:
         }));
 
         // Leaving: the game menu's "Exit game", back to the main menu.
-        E2E_PRESS(game.keyUntil(XK_Escape, showing(lobbyHint), showing(QStringLiteral("Exit game"))));
+        E2E_PRESS(
+            game.keyUntil(XK_Escape, showing(lobbyHint), showing(QStringLiteral("Exit game"))));
         E2E_PRESS(
             game.clickUntil(QStringLiteral("Exit game"), showing(QStringLiteral("Singleplayer"))));
         QVERIFY(waitUntil([&] {

@@ -77,10 +77,10 @@ private slots:
             }));
             if (!taken)
                 break;
-            QVERIFY2(portHeld(port),
-                     qPrintable(QStringLiteral("port %1 was free: %2")
-                                    .arg(port)
-                                    .arg(host.latest().allText())));
+            QVERIFY2(
+                portHeld(port),
+                qPrintable(
+                    QStringLiteral("port %1 was free: %2").arg(port).arg(host.latest().allText())));
             QVERIFY2(attempt < 3, qPrintable(host.latest().allText()));
             QVERIFY(host.waitFor([&](const Frame &f) {
                 return f.find(QStringLiteral("Port:")) && f.find(QStringLiteral("Host")) &&
@@ -153,7 +153,7 @@ private slots:
 
         // The game starts once both are ready.
         E2E_PRESS(host.keyUntil(XK_r, showing(lobbyHint),
-                              showing(QStringLiteral("Waiting for other players..."))));
+                                showing(QStringLiteral("Waiting for other players..."))));
         E2E_PRESS(guest.keyUntil(XK_r, showing(lobbyHint), showing(QStringLiteral("Starting in"))));
         for (Game *game : {&host, &guest}) {
             QVERIFY(game->waitFor([](const Frame &f) { return !f.tracked[0].isNull(); }));

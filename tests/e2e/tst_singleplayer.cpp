@@ -84,7 +84,7 @@ private slots:
 
         // Out of the game to the main menu, then its Highscore screen.
         E2E_PRESS(game.keyUntil(XK_Escape, showing(QStringLiteral("GAME OVER")),
-                              showing(QStringLiteral("Exit game"))));
+                                showing(QStringLiteral("Exit game"))));
         QVERIFY(game.click(QStringLiteral("Exit game")));
         QVERIFY(game.waitForText(QStringLiteral("Singleplayer")));
         QVERIFY(game.click(QStringLiteral("Highscore")));

@@ -41,8 +41,8 @@ private slots:
             return f.find(QStringLiteral("Dora")) && f.find(QStringLiteral("Dora2"));
         }));
         E2E_PRESS(game.keyUntil(XK_r,
-                              showing(QStringLiteral("Press 'r' when both players are ready.")),
-                              showing(QStringLiteral("Starting in"))));
+                                showing(QStringLiteral("Press 'r' when both players are ready.")),
+                                showing(QStringLiteral("Starting in"))));
 
         // Both blocks fall once the countdown is over.
         QVERIFY(game.waitFor(

@@ -42,8 +42,7 @@ void runFor(int ms)
 
 // The start times (ns) of the frames drawn while the event loop runs for
 // ms.
-template<typename Rig>
-QList<qint64> frameStarts(Rig &rig, int ms)
+template <typename Rig> QList<qint64> frameStarts(Rig &rig, int ms)
 {
     const qsizetype before = rig.starts.size();
     runFor(ms);

@@ -53,8 +53,7 @@ private slots:
             if (line.startsWith("frame "))
                 frames.append(QList<QByteArray>());
             else if (!frames.isEmpty() && !line.isEmpty() && line != "end" &&
-                     !line.startsWith("text ") &&
-                     !line.startsWith("field "))
+                     !line.startsWith("text ") && !line.startsWith("field "))
                 frames.last().append(line);
         }
         const QList<QList<QByteArray>> expected = {

@@ -134,8 +134,8 @@ void FloodTest::gameGoesOnThroughFlood()
                  QStringLiteral("--min-vanished"), QString::number(2 * consoleBurst)});
     QVERIFY(flood.waitForStarted(5000));
     const qint64 floodStart = recorder.events.isEmpty() ? 0 : recorder.events.last().at;
-    QVERIFY(waitFor([&] { return flood.state() == QProcess::NotRunning; },
-                    (floodSeconds + 20) * 1000));
+    QVERIFY(
+        waitFor([&] { return flood.state() == QProcess::NotRunning; }, (floodSeconds + 20) * 1000));
     QCOMPARE(flood.exitCode(), 0);
     const QMap<QString, int> sent = counts(flood.readAllStandardOutput());
     const qint64 floodEnd = recorder.events.last().at;
@@ -234,7 +234,8 @@ void FloodTest::gameGoesOnThroughFlood()
                              .arg(written)
                              .arg(heldBack);
     qInfo().noquote() << told;
-    QVERIFY2(heldBack > 0, qPrintable(QStringLiteral("no summary of the lines held back: ") + told));
+    QVERIFY2(heldBack > 0,
+             qPrintable(QStringLiteral("no summary of the lines held back: ") + told));
     QVERIFY2(written + heldBack >= vanished, qPrintable(told));
 }
 
