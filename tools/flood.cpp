@@ -11,12 +11,14 @@
 // but at most four ticks' worth: a loaded machine gets the backlog over the
 // next ticks, not as one burst, and the ticks go on until the whole count is
 // sent. Besides, up to --max-tcp TCP connections at a time (default 16), in
-// turn: an oversized frame (LEN above 64 KiB), random junk, and one long
-// token without a space (--token-kb, default 256); and one connection after
-// the other (at most one each 50 ms) whose hello, once answered, vanishes
-// without a goodbye, until the time is up and at least --min-vanished
-// (default 0) of those hellos were accepted, or 10 s more have passed. Each
-// connection lives at most a second. Only 127.0.0.1 is ever addressed.
+// turn: an oversized frame (LEN above 64 KiB), random junk, one long token
+// without a space (--token-kb, default 256), and a hello answered by
+// vanishing without a goodbye. And such vanishing hellos one after the other
+// (at most one each 100 ms), so that their number depends little on how
+// quickly the other connections end: until the time is up and at least
+// --min-vanished (default 0) of all vanishing hellos were accepted, or 10 s
+// more have passed. Each connection lives at most a second. Only 127.0.0.1 is
+// ever addressed.
 //
 // At the end one line on stdout gives the counts, as name=value pairs.
 
@@ -40,7 +42,7 @@ namespace {
 const QHostAddress loopback(QHostAddress::LocalHost);
 constexpr int tickMs = 10;
 constexpr int tcpLifetimeMs = 1000;
-constexpr int vanishSpacingMs = 50;
+constexpr int vanishSpacingMs = 100;
 constexpr int vanishOvertimeMs = 10000;
 constexpr int maxOpenHelloSockets = 256;
 constexpr int oversizedLength = 70000; // above the 64 KiB a frame may have
@@ -249,7 +251,7 @@ private:
     void openConnection()
     {
         auto *socket = new QTcpSocket(this);
-        const int kind = count.tcp % 3;
+        const int kind = count.tcp % 4;
         ++count.tcp;
         ++openTcp;
         auto closed = std::make_shared<bool>(false);
@@ -272,7 +274,7 @@ private:
                 write(socket, randomBytes(16 * 1024));
                 ++count.tcpJunk;
                 break;
-            default: {
+            case 2: {
                 QByteArray token(tokenBytes, Qt::Uninitialized);
                 for (char &c : token)
                     c = char('A' + random.bounded(26));
@@ -280,10 +282,21 @@ private:
                 ++count.longTokens;
                 break;
             }
+            default:
+                write(socket, frame(QStringLiteral("CHI"), QStringLiteral("-1 1 -1 P")));
+                ++count.vanished;
+                break;
             }
         });
-        // Whatever comes back is read and dropped.
-        connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, kind, finish] {
+            const QByteArray answer = socket->readAll();
+            // A hello answered: gone without a goodbye.
+            if (kind == 3 && answer.startsWith("SHI ")) {
+                if (!answer.contains(" N -"))
+                    ++count.vanishAccepted;
+                finish();
+            }
+        });
         connect(socket, &QTcpSocket::errorOccurred, this,
                 [this, socket, finish](QAbstractSocket::SocketError error) {
                     if (error == QAbstractSocket::ConnectionRefusedError)
