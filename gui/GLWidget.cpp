@@ -178,8 +178,9 @@ void GLWidget::paintGL()
         frameTrace->frameEnded(blockView.trackedPosition(0), blockView.trackedPosition(1));
     if (textTap) {
         QMutexLocker lock(&blockMutex);
-        textTap->afterFrame(
-            *this, [this](QPainter &painter) { paintOverlay(painter); }, blockView);
+        textTap->afterFrame(*this, [this](QPainter &painter) { paintOverlay(painter); }, blockView,
+                            {pressesDropped, stack.top() == GuiLobby && keysLocked,
+                             stack.errorShown && stack.top() == GuiMessage});
     }
 }
 
@@ -639,6 +640,8 @@ void GLWidget::drawOptions(QPainter &painter)
 void GLWidget::keyPressEvent(QKeyEvent *event)
 {
     keyboard->keyPress(event);
+    if (textTap)
+        textTap->keyPressed(*event);
 }
 
 void GLWidget::keyReleaseEvent(QKeyEvent *event)
@@ -682,6 +685,8 @@ void GLWidget::openChatInput(int key)
 void GLWidget::mousePressEvent(QMouseEvent *event)
 {
     mouse->mousePress(event);
+    if (textTap)
+        textTap->buttonPressed();
 }
 
 void GLWidget::mouseMoveEvent(QMouseEvent *event)

@@ -453,6 +453,8 @@ public:
     QTimer *repeatTimers[10] = {};
     bool keysLocked = false;
     QTimer *unlockTimer = nullptr;
+    // Presses that did nothing: keys while locked, clicks on no entry.
+    qint64 pressesDropped = 0;
 
     // The player list view: records by slot (owned) and by connection id x 10
     // + local player, the own slots and the kick list's size

@@ -139,8 +139,10 @@ void KeyboardInput::openGameMenu()
 void KeyboardInput::lobbyKey(int key)
 {
     // A key still held from the menu must not act in the lobby.
-    if (w.keysLocked)
+    if (w.keysLocked) {
+        ++w.pressesDropped;
         return;
+    }
     if (key == Qt::Key_Escape)
         openGameMenu();
     else if (isUpKey(key) || isDownKey(key))

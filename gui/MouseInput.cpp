@@ -48,8 +48,10 @@ void MouseInput::mousePress(QMouseEvent *event)
     if (!menu && !isKickListActive())
         return;
     const int entry = w.entryRects.entryAt(pos);
-    if (entry < 0)
+    if (entry < 0) {
+        ++w.pressesDropped;
         return;
+    }
     w.currentEntry = entry;
     activateMenuEntry(entry, event->button() == Qt::RightButton);
 }

@@ -7,6 +7,7 @@
 #include "model/GameGrid.h"
 #include "scene/BlockView.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -24,6 +25,13 @@ TextTap::TextTap(const QString &path) : file(path)
 {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         qWarning("Cannot write the text tap %s", qPrintable(path));
+}
+
+void TextTap::keyPressed(const QKeyEvent &event)
+{
+    // A held key's repeats are no presses of the player's.
+    if (!event.isAutoRepeat())
+        ++presses;
 }
 
 QByteArray TextTap::fieldLine(const BlockView &blocks)
@@ -49,7 +57,7 @@ QByteArray TextTap::fieldLine(const BlockView &blocks)
 }
 
 void TextTap::afterFrame(const QWidget &widget, const std::function<void(QPainter &)> &paintOverlay,
-                         const BlockView &blocks)
+                         const BlockView &blocks, const Status &status)
 {
     ++frame;
     if (!file.isOpen())
@@ -82,6 +90,12 @@ void TextTap::afterFrame(const QWidget &widget, const std::function<void(QPainte
             record += "tracked " + QByteArray::number(player) + ' ' + QByteArray::number(at.x()) +
                       ' ' + QByteArray::number(at.y()) + '\n';
     }
+    record +=
+        "presses " + QByteArray::number(presses) + ' ' + QByteArray::number(status.dropped) + '\n';
+    if (status.keysLocked)
+        record += "locked\n";
+    if (status.error)
+        record += "error\n";
     if (record == last)
         return;
     last = record;

@@ -9,30 +9,52 @@
 #include <memory>
 
 class BlockView;
+class QKeyEvent;
 class QPainter;
 class QWidget;
 
 // What the player sees, written down for tests that drive the program from
 // outside. Off unless BRIKWERK_TEXT_TAP names a file: then, after each frame
-// whose overlay texts or landed cells differ from the last record, one
-// record is appended:
+// whose record differs from the last one, that record is appended:
 //   frame N
 //   text X Y W H #rrggbb the text      one per line drawn, widget pixels
 //   field W row0/row1/...              landed cells from the floor up: the
 //                                      colour digit, or '.' for empty
 //   tracked P X Y                      local player P's falling block (units)
+//   presses N D                        key presses (no repeats) and mouse
+//                                      presses received so far, and how many
+//                                      of them were dropped: keys while the
+//                                      lobby's keys were locked, clicks on
+//                                      no entry
+//   locked                             while the lobby's keys are locked
+//   error                              while an error message is shown
 //   end
+// So a driver sees whether its press was taken, and whether the screen takes
+// keys, before it presses (every press and every unlock brings a frame).
 class TextTap
 {
 public:
+    // What the widget knows beside what it draws.
+    struct Status
+    {
+        // Presses dropped so far.
+        qint64 dropped = 0;
+        bool keysLocked = false;
+        bool error = false;
+    };
+
     // The tap the environment asks for; null when it asks for none.
     static std::unique_ptr<TextTap> fromEnvironment();
     explicit TextTap(const QString &path);
 
+    // After the widget took a key or a mouse button press.
+    void keyPressed(const QKeyEvent &event);
+    void buttonPressed() { ++presses; }
+
     // After a frame: paints the overlay once more onto a device that only
     // keeps its texts, and reads the landed cells.
     void afterFrame(const QWidget &widget, const std::function<void(QPainter &)> &paintOverlay,
-                    const BlockView &blocks);
+                    const BlockView &blocks, const Status &status);
 
     // The field line of a record: the ground block's cells.
     static QByteArray fieldLine(const BlockView &blocks);
@@ -41,6 +63,7 @@ private:
     QFile file;
     QByteArray last;
     qint64 frame = 0;
+    qint64 presses = 0;
 };
 
 #endif

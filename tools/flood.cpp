@@ -1,22 +1,30 @@
 // Hostile traffic against a game server on loopback, bounded in time and in
 // count, for the flood test and for trying a server by hand:
 //
-//   flood PORT [SECONDS=5] [--rate N] [--max-tcp N] [--token-kb N] [--seed N]
+//   flood PORT [SECONDS=5] [--rate N] [--max-tcp N] [--token-kb N]
+//         [--min-vanished N] [--seed N]
 //
 // N of each per second (default 500), sent every 10 ms: junk datagrams
 // (random bytes, and frames that are nearly right) from one port; hellos,
 // each from a new source port; server-information probes, from the junk port
-// and from new ports. Besides, up to --max-tcp TCP connections at a time
-// (default 16), in turn: an oversized frame (LEN above 64 KiB), random junk,
-// one long token without a space (--token-kb, default 256), and a hello
-// answered by vanishing without a goodbye. Each connection lives at most a
-// second. Only 127.0.0.1 is ever addressed. A tick that comes late sends
-// what fell due meanwhile, so a loaded machine still gets the whole rate.
+// and from new ports. A tick that comes late sends what fell due meanwhile,
+// but at most four ticks' worth: a loaded machine gets the backlog over the
+// next ticks, not as one burst, and the ticks go on until the whole count is
+// sent. Besides, up to --max-tcp TCP connections at a time (default 16), in
+// turn: an oversized frame (LEN above 64 KiB), random junk, one long token
+// without a space (--token-kb, default 256), and a hello answered by
+// vanishing without a goodbye. And such vanishing hellos one after the other
+// (at most one each 100 ms), so that their number depends little on how
+// quickly the other connections end: until the time is up and at least
+// --min-vanished (default 0) of all vanishing hellos were accepted, or 10 s
+// more have passed. Each connection lives at most a second. Only 127.0.0.1 is
+// ever addressed.
 //
 // At the end one line on stdout gives the counts, as name=value pairs.
 
 #include "network/ConnectionMessage.h"
 #include "network/FrameCodec.h"
+#include "tools/FloodPace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,6 +42,8 @@ namespace {
 const QHostAddress loopback(QHostAddress::LocalHost);
 constexpr int tickMs = 10;
 constexpr int tcpLifetimeMs = 1000;
+constexpr int vanishSpacingMs = 100;
+constexpr int vanishOvertimeMs = 10000;
 constexpr int maxOpenHelloSockets = 256;
 constexpr int oversizedLength = 70000; // above the 64 KiB a frame may have
 
@@ -62,9 +72,11 @@ struct Counts
 class Flood : public QObject
 {
 public:
-    Flood(quint16 port, int seconds, int rate, int maxTcp, int tokenKb, quint32 seed)
-        : port(port), seconds(seconds), rate(rate), maxTcp(maxTcp), tokenBytes(tokenKb * 1024),
-          random(seed)
+    Flood(quint16 port, int seconds, int rate, int maxTcp, int tokenKb, int minVanished,
+          quint32 seed)
+        : port(port), seconds(seconds),
+          pace(qint64(seconds) * rate, qint64(seconds) * 1000, tickMs), maxTcp(maxTcp),
+          tokenBytes(tokenKb * 1024), minVanished(minVanished), random(seed)
     {
         junkSocket.bind(loopback, 0);
         connect(&junkSocket, &QUdpSocket::readyRead, this, [this] { drain(&junkSocket); });
@@ -75,29 +87,82 @@ public:
     {
         clock.start();
         ticker.start(tickMs);
+        vanish();
     }
 
-    bool finished() const { return done && openTcp == 0; }
+    bool finished() const { return done && openTcp == 0 && !vanishing; }
     const Counts &counts() const { return count; }
 
 private:
     void tick()
     {
         const qint64 duration = qint64(seconds) * 1000;
-        const qint64 elapsed = std::min(clock.elapsed(), duration);
-        for (const qint64 due = elapsed * rate / 1000; rounds < due; ++rounds) {
+        const qint64 elapsed = clock.elapsed();
+        for (qint64 round = pace.take(elapsed); round > 0; --round) {
             sendJunk();
             sendHello();
             sendProbe();
         }
-        if (elapsed == duration) {
+        if (elapsed < duration) {
+            for (int i = 0; i < 2 && openTcp < maxTcp; ++i)
+                openConnection();
+        }
+        if (elapsed >= duration && pace.finished()) {
             ticker.stop();
             done = true;
             helloSockets.clear();
+        }
+    }
+
+    bool vanishersWanted() const
+    {
+        const qint64 elapsed = clock.elapsed();
+        const qint64 duration = qint64(seconds) * 1000;
+        return elapsed < duration ||
+               (count.vanishAccepted < minVanished && elapsed < duration + vanishOvertimeMs);
+    }
+
+    // One hello over TCP after the other, each gone without a goodbye once
+    // answered (or after its lifetime).
+    void vanish()
+    {
+        if (!vanishersWanted()) {
+            vanishing = false;
             return;
         }
-        for (int i = 0; i < 2 && openTcp < maxTcp; ++i)
-            openConnection();
+        vanishing = true;
+        vanishStarted.start();
+        auto *socket = new QTcpSocket(this);
+        ++count.vanished;
+        auto closed = std::make_shared<bool>(false);
+        auto next = [this, socket, closed] {
+            if (*closed)
+                return;
+            *closed = true;
+            socket->abort();
+            socket->deleteLater();
+            QTimer::singleShot(std::max<qint64>(0, vanishSpacingMs - vanishStarted.elapsed()), this,
+                               [this] { vanish(); });
+        };
+        connect(socket, &QTcpSocket::connected, this, [this, socket] {
+            write(socket, frame(QStringLiteral("CHI"), QStringLiteral("-1 1 -1 P")));
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, next] {
+            const QByteArray answer = socket->readAll();
+            if (!answer.startsWith("SHI "))
+                return;
+            if (!answer.contains(" N -"))
+                ++count.vanishAccepted;
+            next();
+        });
+        connect(socket, &QTcpSocket::errorOccurred, this,
+                [this, next](QAbstractSocket::SocketError error) {
+                    if (error == QAbstractSocket::ConnectionRefusedError)
+                        ++count.tcpRefused;
+                    next();
+                });
+        QTimer::singleShot(tcpLifetimeMs, socket, next);
+        socket->connectToHost(loopback, port);
     }
 
     void send(QUdpSocket &socket, const QByteArray &datagram)
@@ -258,10 +323,11 @@ private:
 
     quint16 port;
     int seconds;
-    qint64 rate;
-    qint64 rounds = 0; // of one junk datagram, one hello and one probe
+    // Rounds of one junk datagram, one hello and one probe.
+    FloodPace pace;
     int maxTcp;
     int tokenBytes;
+    int minVanished;
     QRandomGenerator random;
     QUdpSocket junkSocket;
     std::deque<std::unique_ptr<QUdpSocket>> helloSockets;
@@ -270,12 +336,15 @@ private:
     Counts count;
     int openTcp = 0;
     bool done = false;
+    bool vanishing = false;
+    QElapsedTimer vanishStarted;
 };
 
 int usage(const char *program)
 {
     std::fprintf(stderr,
-                 "usage: %s PORT [SECONDS=5] [--rate N] [--max-tcp N] [--token-kb N] [--seed N]\n",
+                 "usage: %s PORT [SECONDS=5] [--rate N] [--max-tcp N] [--token-kb N] "
+                 "[--min-vanished N] [--seed N]\n",
                  program);
     return 2;
 }
@@ -290,6 +359,7 @@ int main(int argc, char **argv)
     int rate = 500;
     int maxTcp = 16;
     int tokenKb = 256;
+    int minVanished = 0;
     quint32 seed = 1;
     for (int i = 1; i < args.size(); ++i) {
         const QString &arg = args.at(i);
@@ -302,6 +372,8 @@ int main(int argc, char **argv)
                 maxTcp = value;
             else if (arg == QLatin1String("--token-kb"))
                 tokenKb = value;
+            else if (arg == QLatin1String("--min-vanished"))
+                minVanished = value;
             else if (arg == QLatin1String("--seed"))
                 seed = quint32(value);
             else
@@ -320,10 +392,11 @@ int main(int argc, char **argv)
     // Bounded whatever is asked: at most a minute, 5000 per second and kind,
     // 64 connections at a time, tokens of at most 2 MiB.
     if (!ok || port < 1 || port > 65535 || seconds < 1 || seconds > 60 || rate < 100 ||
-        rate > 5000 || maxTcp < 0 || maxTcp > 64 || tokenKb < 1 || tokenKb > 2048)
+        rate > 5000 || maxTcp < 0 || maxTcp > 64 || tokenKb < 1 || tokenKb > 2048 ||
+        minVanished < 0 || minVanished > 1000)
         return usage(argv[0]);
 
-    Flood flood(quint16(port), seconds, rate, maxTcp, tokenKb, seed);
+    Flood flood(quint16(port), seconds, rate, maxTcp, tokenKb, minVanished, seed);
     flood.start();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {

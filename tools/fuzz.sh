@@ -59,10 +59,13 @@ mkdir -p "$work"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=64}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# Fails closed: its job's folder holds the marker "failed" from before the
+# job starts (see below), and only a run that got through to its end clears
+# it, so that any other way out of it (a `set -e` exit, a kill) counts as a
+# failure.
 run_one() {
     local target=$1
     local dir=$work/$target
-    rm -rf "$dir"
     mkdir -p "$dir/corpus" "$dir/artifacts"
     cp "$root/fuzz/corpus/$target/"* "$dir/corpus/"
     if [ -d "$root/fuzz/regressions/$target" ]; then
@@ -85,9 +88,9 @@ run_one() {
     if [ $status -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|fuzz check failed' "$dir/log"; then
         echo "FAIL $target after ${executions:-?} executions (log: $dir/log)"
         grep -E 'ERROR:|runtime error:|fuzz check failed|forbidden signal|Qt fatal|SUMMARY|Test unit written' "$dir/log" | head -20 | sed 's/^/    /'
-        touch "$dir/failed"
         return 1
     fi
+    rm -f "$dir/failed"
     echo "ok   $target: ${executions:-?} executions in ${time:-$seconds} s, coverage ${coverage:-?}, features ${features:-?}"
 }
 
@@ -96,6 +99,9 @@ for target in "${targets[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
         wait -n || true
     done
+    rm -rf "${work:?}/$target"
+    mkdir -p "$work/$target"
+    touch "$work/$target/failed"
     run_one "$target" &
 done
 wait || true

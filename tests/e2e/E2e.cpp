@@ -5,7 +5,6 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImageWriter>
 #include <QSettings>
 #include <QTest>
@@ -35,6 +34,14 @@ QString readmeShotFolder()
 {
     return qEnvironmentVariable("BRIKWERK_README_SHOTS");
 }
+
+// What became of a press, as the text tap tells it.
+enum class PressFate
+{
+    Unseen,
+    Taken,
+    Dropped,
+};
 
 } // namespace
 
@@ -205,37 +212,34 @@ bool Game::click(const QString &text, int button)
     return true;
 }
 
-bool Game::pressUntil(const std::function<bool()> &press, const Condition &ready,
-                      const Condition &outcome, int settleMs, int timeoutMs)
+QString Game::pressUntil(const std::function<bool()> &press, const Condition &ready,
+                         const Condition &outcome, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     auto remaining = [&] { return int(qMax<qint64>(0, deadline.remainingTime())); };
-    qint64 seen = latest().number;
-    bool isReady = current.isValid() && ready(current);
-    QElapsedTimer readySince;
-    readySince.start();
-    for (;;) {
-        // Every frame since it first showed `ready` shows it, for settleMs.
-        const bool settled = waitUntil(
-            [&] {
-                for (const Frame &frame : framesAfter(seen)) {
-                    seen = frame.number;
-                    const bool now = ready(frame);
-                    if (now && !isReady)
-                        readySince.restart();
-                    isReady = now;
-                }
-                return isReady && readySince.elapsed() >= settleMs;
-            },
-            remaining());
-        if (!settled || !press())
-            return false;
-        QElapsedTimer sincePress;
-        sincePress.start();
+    auto lastFrame = [&] {
+        const Frame last = latest();
+        return QStringLiteral("last frame %1: %2").arg(last.number).arg(last.allText());
+    };
+    for (int attempt = 1;; ++attempt) {
+        Frame before;
+        if (!waitUntil(
+                [&] {
+                    before = latest();
+                    return before.isValid() && ready(before) && !before.keysLocked && !before.error;
+                },
+                remaining()))
+            return QStringLiteral("no screen to press on (press %1); %2")
+                .arg(attempt)
+                .arg(lastFrame());
+        if (!press())
+            return QStringLiteral("press %1 could not be made; %2").arg(attempt).arg(lastFrame());
+        // What became of the press is read off the first frame that counts
+        // it; the outcome may come later.
+        PressFate fate = PressFate::Unseen;
+        QString fault;
         bool done = false;
-        bool left = false;
-        bool again = false;
-        int redrawn = 0;
+        qint64 seen = before.number;
         waitUntil(
             [&] {
                 for (const Frame &frame : framesAfter(seen)) {
@@ -244,31 +248,42 @@ bool Game::pressUntil(const std::function<bool()> &press, const Condition &ready
                         done = true;
                         return true;
                     }
-                    isReady = ready(frame);
-                    if (!isReady)
-                        left = true;
-                    else if (left)
-                        again = true;
-                    else
-                        ++redrawn;
+                    if (frame.error) {
+                        fault = QStringLiteral("after press %1 an error (frame %2): %3")
+                                    .arg(attempt)
+                                    .arg(frame.number)
+                                    .arg(frame.allText());
+                        return true;
+                    }
+                    if (fate == PressFate::Unseen && frame.presses > before.presses)
+                        fate =
+                            frame.dropped > before.dropped ? PressFate::Dropped : PressFate::Taken;
+                    if (fate == PressFate::Dropped)
+                        return true;
                 }
-                again = again || (!left && redrawn >= 2 && sincePress.elapsed() >= unansweredMs);
-                return again;
+                return false;
             },
             remaining());
         if (done)
-            return true;
-        if (!again)
-            return false;
-        // Back at the screen: it takes the next press after settleMs.
-        readySince.restart();
+            return QString();
+        if (!fault.isEmpty())
+            return fault;
+        if (fate == PressFate::Unseen)
+            return QStringLiteral("press %1 never reached the program; %2")
+                .arg(attempt)
+                .arg(lastFrame());
+        if (fate == PressFate::Taken)
+            return QStringLiteral("press %1 was taken, but its outcome did not show; %2")
+                .arg(attempt)
+                .arg(lastFrame());
+        // Dropped: the next frame that takes presses gets it again.
     }
 }
 
-bool Game::keyUntil(unsigned long keysym, const Condition &ready, const Condition &outcome,
-                    int timeoutMs)
+QString Game::keyUntil(unsigned long keysym, const Condition &ready, const Condition &outcome,
+                       int timeoutMs)
 {
-    return pressUntil([&] { return key(keysym); }, ready, outcome, keySettleMs, timeoutMs);
+    return pressUntil([&] { return key(keysym); }, ready, outcome, timeoutMs);
 }
 
 bool Game::keyUntilRecoloured(unsigned long keysym, const QString &text, int timeoutMs)
@@ -286,10 +301,10 @@ bool Game::keyUntilRecoloured(unsigned long keysym, const QString &text, int tim
         timeoutMs);
 }
 
-bool Game::clickUntil(const QString &text, const Condition &outcome, int timeoutMs)
+QString Game::clickUntil(const QString &text, const Condition &outcome, int timeoutMs)
 {
     return pressUntil([&] { return click(text); },
-                      [&](const Frame &frame) { return frame.find(text) != nullptr; }, outcome, 0,
+                      [&](const Frame &frame) { return frame.find(text) != nullptr; }, outcome,
                       timeoutMs);
 }
 
@@ -386,6 +401,14 @@ void Game::readTap()
                      parts[5], parts.mid(6).join(QLatin1Char(' '))});
             } else if (line.startsWith(QLatin1String("field "))) {
                 frame.field = raw.mid(6);
+            } else if (line.startsWith(QLatin1String("presses "))) {
+                const QStringList parts = line.split(QLatin1Char(' '));
+                frame.presses = parts.value(1).toLongLong();
+                frame.dropped = parts.value(2).toLongLong();
+            } else if (line == QLatin1String("locked")) {
+                frame.keysLocked = true;
+            } else if (line == QLatin1String("error")) {
+                frame.error = true;
             } else if (line.startsWith(QLatin1String("tracked "))) {
                 const QStringList parts = line.split(QLatin1Char(' '));
                 const int player = parts.value(1).toInt();

@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVariantMap>
 
 #include <functional>
@@ -25,12 +26,6 @@ namespace e2e {
 
 // Generous: the programs render in software, perhaps beside a busy suite.
 constexpr int stateTimeoutMs = 30000;
-// How long a screen is shown before a key goes to it: the lobby ignores keys
-// for half a second after it opens.
-constexpr int keySettleMs = 600;
-// A press that shows no sign this long after it, while the program drew the
-// screen it was for at least twice since, was not taken.
-constexpr int unansweredMs = 5000;
 
 // Runs the event loop until the condition holds, looking every 20 ms.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = stateTimeoutMs);
@@ -51,6 +46,14 @@ struct Frame
     QByteArray field;
     // The local players' falling blocks (units); null when none is known.
     QPoint tracked[2];
+    // Key and mouse presses the program received so far, and how many of
+    // them it dropped (keys while locked, clicks on no entry).
+    qint64 presses = 0;
+    qint64 dropped = 0;
+    // The lobby's keys are locked (for a moment after it opens).
+    bool keysLocked = false;
+    // An error message is shown.
+    bool error = false;
 
     bool isValid() const { return number >= 0; }
     // A line that contains text, or the lines read as one text do (a
@@ -68,6 +71,14 @@ struct Frame
     // The field's width in columns.
     int fieldWidth() const;
 };
+
+// Fails the test with what went wrong when a press (pressUntil and the
+// like) did not bring its outcome.
+#define E2E_PRESS(press)                                                                           \
+    do {                                                                                           \
+        const QString pressFault = (press);                                                        \
+        QVERIFY2(pressFault.isEmpty(), qPrintable(pressFault));                                    \
+    } while (false)
 
 using Condition = std::function<bool(const Frame &)>;
 // The frame shows the text.
@@ -102,21 +113,20 @@ public:
     // Clicks the middle of the first line of the latest frame that contains
     // text; false when no line does.
     bool click(const QString &text, int button = 1);
-    // A press (key or click) as a careful player makes it: once the screen
-    // has shown `ready` for settleMs, then the whole timeout waits for
-    // `outcome`. It is pressed again only when the screen shows that it was
-    // not taken: it left `ready` and came back to it without the outcome
-    // (another screen came between), or the program drew the unchanged
-    // screen again and again for unansweredMs after the press (a starved
-    // program can see the key before the timer that ends the lobby's key
-    // lock). A press again on a mere delay could undo one that was taken but
-    // shows late: `r` toggles ready, Escape closes the menu it opened, a
-    // second Host meets the game it started.
-    bool pressUntil(const std::function<bool()> &press, const Condition &ready,
-                    const Condition &outcome, int settleMs, int timeoutMs = stateTimeoutMs);
-    // The key, once `ready` has shown for keySettleMs.
-    bool keyUntil(unsigned long keysym, const Condition &ready, const Condition &outcome,
-                  int timeoutMs = stateTimeoutMs);
+    // A press (key or click) once the latest frame shows `ready` on a
+    // screen that takes presses (its keys not locked, no error shown); then
+    // the whole timeout waits for `outcome`. It is pressed again only when
+    // the program says it dropped that press (a key that came while the keys
+    // were locked, a click on no entry): a press again on a mere delay could
+    // undo one that was taken but shows late (`r` toggles ready, Escape
+    // closes the menu it opened, a second Host meets the game it started),
+    // and would hide a first press wrongly lost. An error shown on the way
+    // ends the wait at once. Empty when the outcome showed; otherwise what
+    // went wrong, with the error's or the last frame's text.
+    QString pressUntil(const std::function<bool()> &press, const Condition &ready,
+                       const Condition &outcome, int timeoutMs = stateTimeoutMs);
+    QString keyUntil(unsigned long keysym, const Condition &ready, const Condition &outcome,
+                     int timeoutMs = stateTimeoutMs);
     // Presses key once and waits until the line `text` is drawn in another
     // colour: e.g. Return ends a field's edit, and the next frame draws the
     // form's buttons enabled again and takes clicks on them.
@@ -124,7 +134,8 @@ public:
                             int timeoutMs = stateTimeoutMs);
     // A click on text (ready: a frame shows it, and the frame that drew an
     // entry registered it for clicks) until the outcome shows.
-    bool clickUntil(const QString &text, const Condition &outcome, int timeoutMs = stateTimeoutMs);
+    QString clickUntil(const QString &text, const Condition &outcome,
+                       int timeoutMs = stateTimeoutMs);
 
     // Presses a sideways key of local player `player` once. Empty when that
     // player's falling block went exactly `columns` on (around the field's

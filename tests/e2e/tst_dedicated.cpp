@@ -72,15 +72,15 @@ private slots:
 
         // The browser: the server with its version, players and ping.
         auto joinFromList = [&] {
-            QVERIFY(game.clickUntil(QStringLiteral("Multiplayer"),
-                                    showing(QStringLiteral("Join (serverlist)"))));
-            QVERIFY(game.clickUntil(QStringLiteral("Join (serverlist)"), showing(serverName)));
+            E2E_PRESS(game.clickUntil(QStringLiteral("Multiplayer"),
+                                      showing(QStringLiteral("Join (serverlist)"))));
+            E2E_PRESS(game.clickUntil(QStringLiteral("Join (serverlist)"), showing(serverName)));
             QVERIFY(game.waitFor([](const Frame &f) {
                 const QStringList row = rowOf(f);
                 return row.size() == 4 && row[1] == QStringLiteral("Beta 0.92") &&
                        row[2] == QStringLiteral("0/4") && isNumber(row[3]);
             }));
-            QVERIFY(game.clickUntil(serverName, showing(lobbyHint)));
+            E2E_PRESS(game.clickUntil(serverName, showing(lobbyHint)));
             QVERIFY(game.waitForText(QStringLiteral("Carol")));
         };
         joinFromList();
@@ -99,8 +99,9 @@ private slots:
         }));
 
         // Leaving: the game menu's "Exit game", back to the main menu.
-        QVERIFY(game.keyUntil(XK_Escape, showing(lobbyHint), showing(QStringLiteral("Exit game"))));
-        QVERIFY(
+        E2E_PRESS(
+            game.keyUntil(XK_Escape, showing(lobbyHint), showing(QStringLiteral("Exit game"))));
+        E2E_PRESS(
             game.clickUntil(QStringLiteral("Exit game"), showing(QStringLiteral("Singleplayer"))));
         QVERIFY(waitUntil([&] {
             return server.lines().contains(

@@ -4,9 +4,12 @@
 // end, and at the end both show the same field cell for cell.
 
 #include "E2e.h"
+#include "model/GameConstants.h"
 #include "support/Waiting.h"
 
+#include <QTcpServer>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <algorithm>
 #include <tuple>
@@ -14,6 +17,20 @@
 #include <X11/keysym.h>
 
 using namespace e2e;
+
+namespace {
+
+// Whether another program holds the port: TCP or UDP cannot be bound on it,
+// as the game's server binds them (the any address, not shared).
+bool portHeld(int port)
+{
+    QTcpServer tcp;
+    QUdpSocket udp;
+    return !tcp.listen(QHostAddress::Any, quint16(port)) ||
+           !udp.bind(QHostAddress::Any, quint16(port), QAbstractSocket::DontShareAddress);
+}
+
+} // namespace
 
 class TestNetwork : public QObject
 {
@@ -49,16 +66,21 @@ private slots:
         QVERIFY(host.keyUntilRecoloured(XK_Return, QStringLiteral("Host")));
         // The port was free when the test chose it; another program may have
         // taken it since, and a network game keeps its port and says so.
-        // Then another free port goes into the form, and "Host" again.
+        // Then, if the port is really held, another free port goes into the
+        // form, and "Host" again.
         const QString portTaken = QStringLiteral("The server could not be started on port");
         for (int attempt = 1;; ++attempt) {
             bool taken = false;
-            QVERIFY(host.clickUntil(QStringLiteral("Host"), [&](const Frame &f) {
+            E2E_PRESS(host.clickUntil(QStringLiteral("Host"), [&](const Frame &f) {
                 taken = f.shows(portTaken);
                 return taken || f.shows(lobbyHint);
             }));
             if (!taken)
                 break;
+            QVERIFY2(
+                portHeld(port),
+                qPrintable(
+                    QStringLiteral("port %1 was free: %2").arg(port).arg(host.latest().allText())));
             QVERIFY2(attempt < 3, qPrintable(host.latest().allText()));
             QVERIFY(host.waitFor([&](const Frame &f) {
                 return f.find(QStringLiteral("Port:")) && f.find(QStringLiteral("Host")) &&
@@ -92,13 +114,13 @@ private slots:
         QVERIFY(guest.waitForText(address));
         QVERIFY(guest.keyUntilRecoloured(XK_Return, QStringLiteral("Connect")));
         const QString prompt = QStringLiteral("You need a password to enter this server.");
-        QVERIFY(guest.clickUntil(QStringLiteral("Connect"), showing(prompt)));
+        E2E_PRESS(guest.clickUntil(QStringLiteral("Connect"), showing(prompt)));
         auto enterPassword = [&](const QString &password, const QString &outcome) {
             QVERIFY(guest.click(QStringLiteral("Password:")));
             QVERIFY(guest.type(password));
             QVERIFY(guest.waitForText(QString(password.size(), QLatin1Char('*'))));
             QVERIFY(guest.keyUntilRecoloured(XK_Return, QStringLiteral("Connect")));
-            QVERIFY(guest.clickUntil(QStringLiteral("Connect"), showing(outcome)));
+            E2E_PRESS(guest.clickUntil(QStringLiteral("Connect"), showing(outcome)));
         };
         enterPassword(QStringLiteral("secret7"), QStringLiteral("did not accept your password."));
         if (QTest::currentTestFailed())
@@ -130,9 +152,9 @@ private slots:
                                     [](const Frame &f) { return !f.find(QStringLiteral("999")); }));
 
         // The game starts once both are ready.
-        QVERIFY(host.keyUntil(XK_r, showing(lobbyHint),
-                              showing(QStringLiteral("Waiting for other players..."))));
-        QVERIFY(guest.keyUntil(XK_r, showing(lobbyHint), showing(QStringLiteral("Starting in"))));
+        E2E_PRESS(host.keyUntil(XK_r, showing(lobbyHint),
+                                showing(QStringLiteral("Waiting for other players..."))));
+        E2E_PRESS(guest.keyUntil(XK_r, showing(lobbyHint), showing(QStringLiteral("Starting in"))));
         for (Game *game : {&host, &guest}) {
             QVERIFY(game->waitFor([](const Frame &f) { return !f.tracked[0].isNull(); }));
             const int spawnY = game->latest().tracked[0].y();
@@ -147,7 +169,7 @@ private slots:
         // resumes: the blocks fall again.
         const qint64 hostBefore = host.latest().number;
         const qint64 guestBefore = guest.latest().number;
-        QVERIFY(guest.keyUntil(
+        E2E_PRESS(guest.keyUntil(
             XK_Escape,
             [](const Frame &f) {
                 return !f.tracked[0].isNull() && !f.shows(QStringLiteral("Starting in"));
@@ -167,7 +189,7 @@ private slots:
         }));
         QVERIFY(host.type(line));
         QVERIFY(host.key(XK_Return));
-        QList<int> pausedY;
+        QList<Frame> pausedFrames;
         for (auto [game, before, sign] : {std::tuple(&host, hostBefore, hostPaused),
                                           std::tuple(&guest, guestBefore, guestPaused)}) {
             QVERIFY(game->waitFor([&](const Frame &f) {
@@ -190,15 +212,43 @@ private slots:
                 if (f.find(QStringLiteral("[Alice] ") + line))
                     break;
             }
-            pausedY.append(paused.tracked[0].y());
+            pausedFrames.append(paused);
         }
-        QVERIFY(guest.clickUntil(QStringLiteral("Continue game"),
-                                 showing(QStringLiteral("Resuming in"))));
-        QVERIFY(host.waitForText(QStringLiteral("Resuming in")));
+        // The resume: the first frame after "Resuming in" that shows the
+        // block or the field otherwise shows the block one row lower in its
+        // column, over the field as it was.
+        const qint64 beforeResume[2] = {host.latest().number, guest.latest().number};
+        E2E_PRESS(guest.clickUntil(QStringLiteral("Continue game"),
+                                   showing(QStringLiteral("Resuming in"))));
         for (int i = 0; i < 2; ++i) {
-            QVERIFY((i == 0 ? host : guest).waitFor([&](const Frame &f) {
-                return !f.shows(QStringLiteral("Resuming in")) && f.tracked[0].y() < pausedY[i];
+            Game &game = i == 0 ? host : guest;
+            const Frame &paused = pausedFrames[i];
+            Frame moved;
+            qint64 seen = beforeResume[i];
+            bool resuming = false;
+            QVERIFY(waitUntil([&] {
+                for (const Frame &f : game.framesAfter(seen)) {
+                    seen = f.number;
+                    resuming = resuming || f.shows(QStringLiteral("Resuming in"));
+                    if (resuming &&
+                        (f.tracked[0] != paused.tracked[0] || f.field != paused.field)) {
+                        moved = f;
+                        return true;
+                    }
+                }
+                return false;
             }));
+            QVERIFY2(moved.tracked[0] == paused.tracked[0] - QPoint(0, unitsPerCell) &&
+                         moved.field == paused.field,
+                     qPrintable(QStringLiteral("paused at (%1, %2) over %3; frame %4 after the "
+                                               "resume: (%5, %6) over %7")
+                                    .arg(paused.tracked[0].x())
+                                    .arg(paused.tracked[0].y())
+                                    .arg(QString::fromLatin1(paused.field))
+                                    .arg(moved.number)
+                                    .arg(moved.tracked[0].x())
+                                    .arg(moved.tracked[0].y())
+                                    .arg(QString::fromLatin1(moved.field))));
         }
 
         // Both drop their blocks until the stack reaches the top.

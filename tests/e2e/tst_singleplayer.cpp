@@ -41,7 +41,7 @@ private slots:
         const QString hint = QStringLiteral("Press 'r' when you are ready.");
         QVERIFY(game.click(QStringLiteral("Singleplayer")));
         QVERIFY(game.waitForText(hint));
-        QVERIFY(game.keyUntil(XK_r, showing(hint), showing(QStringLiteral("Starting in"))));
+        E2E_PRESS(game.keyUntil(XK_r, showing(hint), showing(QStringLiteral("Starting in"))));
 
         // The block falls once the countdown is over; Left moves that block
         // one column and the view turns with it (its fall alone changes
@@ -83,8 +83,8 @@ private slots:
         QCOMPARE(line.value(5), QStringLiteral("Alice"));
 
         // Out of the game to the main menu, then its Highscore screen.
-        QVERIFY(game.keyUntil(XK_Escape, showing(QStringLiteral("GAME OVER")),
-                              showing(QStringLiteral("Exit game"))));
+        E2E_PRESS(game.keyUntil(XK_Escape, showing(QStringLiteral("GAME OVER")),
+                                showing(QStringLiteral("Exit game"))));
         QVERIFY(game.click(QStringLiteral("Exit game")));
         QVERIFY(game.waitForText(QStringLiteral("Singleplayer")));
         QVERIFY(game.click(QStringLiteral("Highscore")));

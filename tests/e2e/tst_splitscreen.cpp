@@ -40,9 +40,9 @@ private slots:
         QVERIFY(game.waitFor([](const Frame &f) {
             return f.find(QStringLiteral("Dora")) && f.find(QStringLiteral("Dora2"));
         }));
-        QVERIFY(game.keyUntil(XK_r,
-                              showing(QStringLiteral("Press 'r' when both players are ready.")),
-                              showing(QStringLiteral("Starting in"))));
+        E2E_PRESS(game.keyUntil(XK_r,
+                                showing(QStringLiteral("Press 'r' when both players are ready.")),
+                                showing(QStringLiteral("Starting in"))));
 
         // Both blocks fall once the countdown is over.
         QVERIFY(game.waitFor(

@@ -15,25 +15,86 @@
 #include "gui/GLWidget.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 
 namespace {
 
+// Runs the event loop for ms, serving each timer when it falls due
+// (QTest::qWait serves them in 10 ms slices, which would space the frames by
+// the slices and hide a loop that draws too often).
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The start times (ns) of the frames drawn while the event loop runs for
+// ms.
+template <typename Rig> QList<qint64> frameStarts(Rig &rig, int ms)
+{
+    const qsizetype before = rig.starts.size();
+    runFor(ms);
+    return rig.starts.mid(before);
+}
+
+// Whether frames came faster than one per paceMs. Frames drawn on the
+// pace's schedule, however late each (load only delays them), leave any k
+// gaps in a row at least k - 1 paces long. A single gap can be shorter than
+// the pace without a fault: a repeating timer that fired late fires next on
+// its schedule (gaps of 13 ms at a 20 ms pace on a busy machine), but no
+// frame comes before its time. Empty when that holds; otherwise the stretch
+// that breaks it most.
+QString fasterThan(const QList<qint64> &starts, int paceMs)
+{
+    // The clock is read to the nanosecond, the timers run to the
+    // millisecond.
+    constexpr qint64 slackNs = 1000000;
+    const qint64 pace = qint64(paceMs) * 1000000;
+    QString worst;
+    qint64 worstShortBy = 0;
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        for (qsizetype j = i + 1; j < starts.size(); ++j) {
+            const qint64 gaps = j - i;
+            const qint64 shortBy = (gaps - 1) * pace - slackNs - (starts[j] - starts[i]);
+            if (shortBy <= worstShortBy)
+                continue;
+            worstShortBy = shortBy;
+            worst = QStringLiteral("%1 gaps between frames in %2 ms, %3 paces of %4 ms at the "
+                                   "least")
+                        .arg(gaps)
+                        .arg(double(starts[j] - starts[i]) / 1e6, 0, 'f', 1)
+                        .arg(gaps - 1)
+                        .arg(paceMs);
+        }
+    }
+    return worst;
+}
+
 struct Rig
 {
     Rig()
     {
+        clock.start();
         window.resize(320, 240);
         loop = new FrameLoop(
-            &window, timer, [this] { ++draws; }, [this] { return game; });
+            &window, timer,
+            [this] {
+                ++draws;
+                starts.append(clock.nsecsElapsed());
+            },
+            [this] { return game; });
         QObject::connect(&timer, &QTimer::timeout, [this] { ++wakeups; });
         QObject::connect(&timer, &QTimer::timeout, loop, &FrameLoop::tick);
         window.show();
@@ -52,12 +113,14 @@ struct Rig
         x.sync();
     }
 
+    QElapsedTimer clock;
     QWidget window;
     QTimer timer;
     FrameLoop *loop = nullptr;
     bool game = false;
     int draws = 0;
     int wakeups = 0;
+    QList<qint64> starts;
 };
 
 int displayPeriodMs()
@@ -65,19 +128,14 @@ int displayPeriodMs()
     return FrameLoop::intervalFor(false, QGuiApplication::primaryScreen()->refreshRate());
 }
 
-// The most frames (or wakeups) a display of that period allows in ms, with
-// one for the frame already under way.
-int atDisplayRate(int ms)
-{
-    return ms / displayPeriodMs() + 1;
-}
-
 // The game's widget in a window of its own, on the main menu, its loop
-// running as in the game; its frames and the loop's wakeups counted.
-struct WidgetRig
+// running as in the game; its frames and the loop's wakeups counted, and the
+// start of each frame: the moment its timer's tick began.
+struct WidgetRig : QObject
 {
     WidgetRig()
     {
+        clock.start();
         GuiSettings settings;
         settings.showIntro = false;
         settings.playSounds = false;
@@ -87,7 +145,22 @@ struct WidgetRig
         widget = std::make_unique<GLWidget>(nullptr, settings, 640, 480, services);
         widget->resize(640, 480);
         QObject::connect(widget.get(), &QOpenGLWidget::frameSwapped, [this] { ++frames; });
-        QObject::connect(&widget->frameTimer, &QTimer::timeout, [this] { ++wakeups; });
+        // After the widget's own slot: the tick drew a frame or did not.
+        QObject::connect(&widget->frameTimer, &QTimer::timeout, [this] {
+            ++wakeups;
+            if (frames != framesAtTick)
+                starts.append(tickStart);
+        });
+        widget->frameTimer.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            tickStart = clock.nsecsElapsed();
+            framesAtTick = frames;
+        }
+        return false;
     }
 
     // Shown, as on a desktop whose driver waits for the display at each swap
@@ -119,8 +192,14 @@ struct WidgetRig
         QCoreApplication::sendEvent(widget.get(), &up);
     }
 
-    // Frames and wakeups within ms from now, after what came before has been
-    // drawn.
+    // The loop rests: what came before has been drawn.
+    bool rests()
+    {
+        return QTest::qWaitFor([this] { return !widget->frameLoop->isTicking(); });
+    }
+
+    // Frames and wakeups within ms from now (a wait that is no event of the
+    // program's: it serves them without a timer of its own).
     struct Counts
     {
         int frames = 0;
@@ -128,15 +207,18 @@ struct WidgetRig
     };
     Counts over(int ms)
     {
-        QTest::qWait(100);
         const Counts before{frames, wakeups};
         QTest::qWait(ms);
         return {frames - before.frames, wakeups - before.wakeups};
     }
 
+    QElapsedTimer clock;
     std::unique_ptr<GLWidget> widget;
     int frames = 0;
     int wakeups = 0;
+    qint64 tickStart = 0;
+    int framesAtTick = 0;
+    QList<qint64> starts;
 };
 
 QString describe(const WidgetRig::Counts &counts)
@@ -197,13 +279,13 @@ private slots:
 
         // Changes every millisecond: frames at the display's rate at most.
         QTimer busy;
+        busy.setTimerType(Qt::PreciseTimer);
         busy.start(1);
-        const int flooded = rig.draws;
-        QTest::qWait(500);
+        const QList<qint64> flooded = frameStarts(rig, 500);
         busy.stop();
-        QVERIFY2(rig.draws - flooded <= atDisplayRate(500),
-                 qPrintable(QString::number(rig.draws - flooded)));
-        QVERIFY(rig.draws - flooded >= 2);
+        const QString fast = fasterThan(flooded, displayPeriodMs());
+        QVERIFY2(fast.isEmpty(), qPrintable(fast));
+        QVERIFY(flooded.size() >= 2);
 
         // Falling blocks are drawn continuously.
         rig.game = true;
@@ -245,13 +327,13 @@ private slots:
         rig.loop->start();
         QTRY_VERIFY(!rig.loop->isTicking());
         QTimer busy;
+        busy.setTimerType(Qt::PreciseTimer);
         busy.start(1);
-        const int before = rig.draws;
-        QTest::qWait(500);
+        const QList<qint64> starts = frameStarts(rig, 500);
         busy.stop();
-        QVERIFY2(rig.draws - before <= 500 / 40 + 1,
-                 qPrintable(QString::number(rig.draws - before)));
-        QVERIFY(rig.draws - before >= 2);
+        const QString fast = fasterThan(starts, 40);
+        QVERIFY2(fast.isEmpty(), qPrintable(fast));
+        QVERIFY(starts.size() >= 2);
     }
 
     // Off the screen the loop rests, and comes back when the window does.
@@ -308,6 +390,7 @@ private slots:
         WidgetRig rig;
         QVERIFY(rig.showPaced());
         GLWidget &w = *rig.widget;
+        QVERIFY(rig.rests());
         WidgetRig::Counts still = rig.over(500);
         QVERIFY2(still.frames <= 2 && still.wakeups <= 3, qPrintable(describe(still)));
 
@@ -319,6 +402,7 @@ private slots:
         w.setNextGuiState(true);
         w.setBaseState(GuiMessage, "Disconnecting...");
         w.setBaseState(GuiMainMenu, QString());
+        QVERIFY(rig.rests());
         still = rig.over(500);
         QVERIFY2(still.frames <= 2 && still.wakeups <= 3, qPrintable(describe(still)));
 
@@ -328,14 +412,16 @@ private slots:
         w.stopPlayTime();
         w.setRotation(true);
         w.setBaseState(GuiMainMenu, QString());
+        QVERIFY(rig.rests());
         still = rig.over(500);
         QVERIFY2(still.frames <= 2 && still.wakeups <= 3, qPrintable(describe(still)));
     }
 
     // What moves is drawn at its own rate: a paused game not at all, its
-    // menu's pause sign at the blink's 50 frames a second, the orbit of a
-    // game that is over at the camera's 28; other changes meanwhile (a
-    // stream of events here, the ping lists in a game) wait for their step.
+    // menu's pause sign at the blink's pace, the orbit of a game that is over
+    // at the camera's; other changes meanwhile (a stream of events here, the
+    // ping lists in a game) wait for their step. Each pace is measured from
+    // the first frame of its screen on.
     void animationsAtTheirOwnRate()
     {
         WidgetRig rig;
@@ -347,31 +433,38 @@ private slots:
         QTRY_VERIFY(rig.frames > running + 10);
 
         w.pausePlayTime(true);
+        QVERIFY(rig.rests());
         WidgetRig::Counts counts = rig.over(500);
         QVERIFY2(counts.frames <= 2, qPrintable(describe(counts)));
 
+        const int blinkPace = w.blinkTimer.interval();
+        const int orbitPace = w.cameraTimer.interval();
         QTimer changes;
+        changes.setTimerType(Qt::PreciseTimer);
         changes.start(5);
         rig.press(Qt::Key_Escape);
         QCOMPARE(w.stack.top(), GuiGameMenu);
-        counts = rig.over(500);
-        QVERIFY2(counts.frames <= 500 / 20 + 1, qPrintable(describe(counts)));
+        QList<qint64> starts = frameStarts(rig, 500).mid(1);
+        QString fast = fasterThan(starts, blinkPace);
+        QVERIFY2(fast.isEmpty(), qPrintable(fast));
         const int pulsing = rig.frames;
         QTRY_VERIFY(rig.frames > pulsing + 3);
 
         rig.press(Qt::Key_Escape);
         w.stopPlayTime();
         w.setRotation(true);
-        counts = rig.over(500);
-        QVERIFY2(counts.frames <= 500 / 35 + 1, qPrintable(describe(counts)));
+        starts = frameStarts(rig, 500).mid(1);
+        fast = fasterThan(starts, orbitPace);
+        QVERIFY2(fast.isEmpty(), qPrintable(fast));
         const int orbiting = rig.frames;
         QTRY_VERIFY(rig.frames > orbiting + 3);
 
         // The menu over it: the quicker pulse sets the pace.
         rig.press(Qt::Key_Escape);
         QCOMPARE(w.stack.top(), GuiGameMenu);
-        counts = rig.over(500);
-        QVERIFY2(counts.frames <= 500 / 20 + 1, qPrintable(describe(counts)));
+        starts = frameStarts(rig, 500).mid(1);
+        fast = fasterThan(starts, std::min(blinkPace, orbitPace));
+        QVERIFY2(fast.isEmpty(), qPrintable(fast));
     }
 };
 

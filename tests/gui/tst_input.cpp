@@ -402,6 +402,32 @@ private slots:
         QCOMPARE(kicks.first().first().toInt(), 4);
     }
 
+    // The presses that did nothing, as the text tap reports them: keys while
+    // the lobby's keys are locked, and clicks beside every entry.
+    void droppedPresses()
+    {
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        QSignalSpy ready(&w, &GLWidget::changedReady);
+        w.setBaseState(GuiLobby, QString());
+        QVERIFY(w.keysLocked);
+        rig.send(key(Qt::Key_R));
+        QCOMPARE(ready.size(), 0);
+        QCOMPARE(w.pressesDropped, 1);
+        w.unlockKeys();
+        rig.send(key(Qt::Key_R));
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(w.pressesDropped, 1);
+
+        w.setBaseState(GuiMainMenu, QString());
+        w.entryRects.add(QRect(0, 0, 50, 50), 1);
+        rig.click(QPoint(200, 200));
+        QCOMPARE(w.pressesDropped, 2);
+        rig.click(QPoint(5, 5));
+        QCOMPARE(w.stack.top(), GuiMultiplayerMenu);
+        QCOMPARE(w.pressesDropped, 2);
+    }
+
 private:
     QTemporaryDir dir;
 };

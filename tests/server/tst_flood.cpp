@@ -22,8 +22,15 @@ constexpr qint64 maxGapMs = 200;
 // move a block in two ticks of three. A coarse check of the rhythm only.
 constexpr qint64 maxMedianGapMs = 70;
 constexpr qint64 maxGrowthKb = 20 * 1024;
-// A few kinds of lines, each at most its burst of ten per ten seconds.
-constexpr int maxFloodLines = 30;
+// The console writes at most ten lines of a kind in ten seconds.
+constexpr int consoleBurst = 10;
+// A few kinds of lines, each at most its burst.
+constexpr int maxFloodLines = 3 * consoleBurst;
+// Each hello over TCP that the server accepted and whose connection then
+// vanished without a goodbye is one such line.
+const QRegularExpression vanishLine(QStringLiteral(R"(^ConnectionError \(Client\) )"));
+const QRegularExpression vanishSummary(QStringLiteral(
+    R"(^(\d+) lines like this held back within 10 s, the last: ConnectionError \(Client\) )"));
 
 qint64 residentKb(qint64 pid)
 {
@@ -119,13 +126,16 @@ void FloodTest::gameGoesOnThroughFlood()
     const int linesBefore = int(server.lines().size());
     const int movesBefore = recorder.count(QStringLiteral("udp"), QStringLiteral("SMVE"));
 
+    // More of those vanishing hellos than the console writes, however slow
+    // the machine (the tool goes on past its time for them if need be).
     QProcess flood;
     flood.start(QStringLiteral(BRIKWERK_FLOOD_PATH),
-                {QString::number(port), QString::number(floodSeconds)});
+                {QString::number(port), QString::number(floodSeconds),
+                 QStringLiteral("--min-vanished"), QString::number(2 * consoleBurst)});
     QVERIFY(flood.waitForStarted(5000));
     const qint64 floodStart = recorder.events.isEmpty() ? 0 : recorder.events.last().at;
     QVERIFY(
-        waitFor([&] { return flood.state() == QProcess::NotRunning; }, (floodSeconds + 5) * 1000));
+        waitFor([&] { return flood.state() == QProcess::NotRunning; }, (floodSeconds + 20) * 1000));
     QCOMPARE(flood.exitCode(), 0);
     const QMap<QString, int> sent = counts(flood.readAllStandardOutput());
     const qint64 floodEnd = recorder.events.last().at;
@@ -149,7 +159,8 @@ void FloodTest::gameGoesOnThroughFlood()
     }
     qInfo().noquote() << QStringLiteral(
                              "flood: junk %1, hellos %2 (answered %3), probes %4 (answered %5), "
-                             "TCP %6: oversized %7, junk %8, long tokens %9, hello and vanish %10")
+                             "TCP %6: oversized %7, junk %8, long tokens %9; hello and vanish "
+                             "%10 (accepted %11)")
                              .arg(sent.value(QStringLiteral("junk")))
                              .arg(sent.value(QStringLiteral("hellos")))
                              .arg(sent.value(QStringLiteral("helloAnswers")))
@@ -159,7 +170,8 @@ void FloodTest::gameGoesOnThroughFlood()
                              .arg(sent.value(QStringLiteral("oversized")))
                              .arg(sent.value(QStringLiteral("tcpJunk")))
                              .arg(sent.value(QStringLiteral("longTokens")))
-                             .arg(sent.value(QStringLiteral("vanished")));
+                             .arg(sent.value(QStringLiteral("vanished")))
+                             .arg(sent.value(QStringLiteral("vanishAccepted")));
     qInfo().noquote() << QStringLiteral("movements during the flood: %1, gaps p50 %2 ms, p99 %3 "
                                         "ms, max %4 ms; RSS %5 kB before, %6 kB after; console "
                                         "lines during the flood %7")
@@ -176,7 +188,10 @@ void FloodTest::gameGoesOnThroughFlood()
     QVERIFY(sent.value(QStringLiteral("hellos")) > 1000);
     QVERIFY(sent.value(QStringLiteral("probes")) > 1000);
     QVERIFY(sent.value(QStringLiteral("oversized")) > 0 &&
-            sent.value(QStringLiteral("vanished")) > 0);
+            sent.value(QStringLiteral("longTokens")) > 0);
+    const int vanished = sent.value(QStringLiteral("vanishAccepted"));
+    QVERIFY2(vanished > consoleBurst,
+             qPrintable(QStringLiteral("only %1 hellos accepted and vanished").arg(vanished)));
 
     // The game went on at its rhythm for both players, who are still there.
     QVERIFY(moves > floodSeconds * 10);
@@ -192,14 +207,36 @@ void FloodTest::gameGoesOnThroughFlood()
     QVERIFY2(rssAfter - rssBefore < maxGrowthKb, "the server grew by more than 20 MB");
 
     // The console: not a line per stranger. What was held back is told as a
-    // count, at the latest when the server goes.
+    // count, at the latest when the server goes: each vanished hello the
+    // flood saw accepted is a line written or counted. (The players' goodbyes
+    // come after the last of them; once both are told, the server has seen
+    // every vanished connection.)
     QVERIFY2(floodLines.size() <= maxFloodLines, qPrintable(floodLines.join(QLatin1Char('\n'))));
     a.leave();
     b.leave();
+    QVERIFY(waitFor([&] {
+        const QStringList lines = server.lines();
+        return lines.contains(QStringLiteral("Players at #0 disconnected.")) &&
+               lines.contains(QStringLiteral("Players at #1 disconnected."));
+    }));
     QCOMPARE(server.terminate(), 0);
-    const QStringList summaries = server.lines().filter(QRegularExpression(
-        QStringLiteral(R"(^\d+ lines like this held back within 10 s, the last: )")));
-    QVERIFY2(!summaries.isEmpty(), "no summary of the lines held back");
+    const QStringList lines = server.lines();
+    const qsizetype written = lines.filter(vanishLine).size();
+    qsizetype heldBack = 0;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch summary = vanishSummary.match(line);
+        if (summary.hasMatch())
+            heldBack += summary.captured(1).toInt();
+    }
+    const QString told = QStringLiteral("%1 hellos accepted and vanished; %2 lines written, %3 "
+                                        "held back")
+                             .arg(vanished)
+                             .arg(written)
+                             .arg(heldBack);
+    qInfo().noquote() << told;
+    QVERIFY2(heldBack > 0,
+             qPrintable(QStringLiteral("no summary of the lines held back: ") + told));
+    QVERIFY2(written + heldBack >= vanished, qPrintable(told));
 }
 
 QTEST_GUILESS_MAIN(FloodTest)
