@@ -37,3 +37,21 @@ bool orbitOnScreen(const GLWidget &w)
 {
     return sceneShown(w.stack.guiStates, w.stack.errorShown);
 }
+
+namespace {
+
+void runWhile(QTimer &timer, bool needed)
+{
+    if (needed && !timer.isActive())
+        timer.start();
+    else if (!needed && timer.isActive())
+        timer.stop();
+}
+
+} // namespace
+
+void keepAnimationTimers(GLWidget &w)
+{
+    runWhile(w.blinkTimer, blinkOnScreen(w));
+    runWhile(w.cameraTimer, w.rotating && orbitOnScreen(w));
+}

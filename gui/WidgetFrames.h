@@ -17,4 +17,11 @@ FrameLoop *makeWidgetFrameLoop(GLWidget &widget);
 bool blinkOnScreen(const GLWidget &widget);
 bool orbitOnScreen(const GLWidget &widget);
 
+// Runs the blink timer while the blink is on the screen and the camera timer
+// while the orbit is (the view rotating, its scene shown), and stops each when
+// its screen has gone: no wakeups for what nobody sees. A timer that runs on
+// keeps its phase and its interval. Called after every change of what they
+// depend on (the state stack, the rotation, the browser's wait).
+void keepAnimationTimers(GLWidget &widget);
+
 #endif
