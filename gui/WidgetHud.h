@@ -43,6 +43,9 @@ public:
     void expireChat();
     // The popup of a merge that cleared rows.
     void addPoints(int points, int row);
+    // A popup still rises and fades (the frames it needs are the frame
+    // loop's to ask for).
+    bool popupsLive() const;
 
     void drawTextMessage(QPainter &painter, bool inGame);
     void drawPoints(QPainter &painter);

@@ -13,8 +13,10 @@
 
 #include "gui/FrameLoop.h"
 #include "gui/GLWidget.h"
+#include "gui/WidgetHud.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -372,6 +374,36 @@ private slots:
         QCOMPARE(w.stack.top(), GuiGameMenu);
         counts = rig.over(500);
         QVERIFY2(counts.frames <= 500 / 20 + 1, qPrintable(describe(counts)));
+    }
+
+    // A points popup rises and fades for 1.5 s: on a game that another
+    // player paused (no menu, no orbit), the popup asks for its frames
+    // itself, at the display's rate at most, and the screen rests again once
+    // it has gone.
+    void popupsMoveUntilTheyHaveGone()
+    {
+        WidgetRig rig;
+        QVERIFY(rig.showPaced());
+        GLWidget &w = *rig.widget;
+        rig.enter(GuiGame);
+        w.startPlayTime();
+        w.pausePlayTime(true);
+        QTRY_VERIFY(!w.frameLoop->isTicking());
+
+        QElapsedTimer life;
+        life.start();
+        const int before = rig.frames;
+        // The merge that made it came with a message: a change.
+        w.hud->addPoints(30, 0);
+        w.frameLoop->markDirty();
+        QTRY_VERIFY_WITH_TIMEOUT(w.hud->popups.popups().isEmpty(), 10000);
+        const int during = rig.frames - before;
+        QVERIFY2(during >= 3, qPrintable(QString::number(during)));
+        QVERIFY2(during <= atDisplayRate(int(life.elapsed())), qPrintable(QString::number(during)));
+
+        QTRY_VERIFY(!w.frameLoop->isTicking());
+        const WidgetRig::Counts still = rig.over(300);
+        QVERIFY2(still.frames <= 1 && still.wakeups <= 2, qPrintable(describe(still)));
     }
 };
 
