@@ -38,10 +38,6 @@ bool isReturnKey(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-} // namespace
-
-namespace {
-
 // The widget no longer gets the keyboard's releases: they go to the window
 // that has the focus now, or nowhere.
 class KeyboardLoss : public QObject

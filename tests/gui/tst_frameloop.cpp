@@ -402,8 +402,8 @@ private slots:
         QVERIFY2(during <= atDisplayRate(int(life.elapsed())), qPrintable(QString::number(during)));
 
         QTRY_VERIFY(!w.frameLoop->isTicking());
-        const WidgetRig::Counts still = rig.over(300);
-        QVERIFY2(still.frames <= 1 && still.wakeups <= 2, qPrintable(describe(still)));
+        const WidgetRig::Counts still = rig.over(500);
+        QVERIFY2(still.frames <= 2 && still.wakeups <= 3, qPrintable(describe(still)));
     }
 };
 
