@@ -17,9 +17,9 @@ FrameLoop *makeWidgetFrameLoop(GLWidget &w)
     loop->ignoreEventsOf(&w.fpsTimer);
     loop->ignoreEventsOf(&w.blinkTimer);
     loop->ignoreEventsOf(&w.cameraTimer);
-    // A points popup moves on every frame until it has gone, where the scene
-    // (and with it the popup) is drawn.
-    loop->setMoving([&w] { return w.hud && w.hud->popupsLive() && orbitOnScreen(w); });
+    // A points popup moves on every frame until a frame has taken it away,
+    // where the scene (and with it the popup) is drawn.
+    loop->setMoving([&w] { return w.hud && w.hud->popupsShown() && orbitOnScreen(w); });
     loop->setAnimationPace([&w] {
         const bool blinking = w.blinkTimer.isActive() && blinkOnScreen(w);
         const bool orbiting = w.cameraTimer.isActive() && orbitOnScreen(w);

@@ -98,9 +98,9 @@ void WidgetHud::addPoints(int points, int row)
     popups.add(points, row, now());
 }
 
-bool WidgetHud::popupsLive() const
+bool WidgetHud::popupsShown() const
 {
-    return popups.isLive(now());
+    return !popups.popups().isEmpty();
 }
 
 void WidgetHud::drawTextMessage(QPainter &painter, bool inGame)

@@ -39,13 +39,6 @@ void PointsPopups::clear()
     pointsPopups.clear();
 }
 
-bool PointsPopups::isLive(qint64 nowMs) const
-{
-    return std::any_of(pointsPopups.cbegin(), pointsPopups.cend(), [nowMs](const GamePoints *p) {
-        return p->getAge(nowMs) <= lifetimeMs;
-    });
-}
-
 void PointsPopups::dropExpired(qint64 nowMs)
 {
     for (auto it = pointsPopups.begin(); it != pointsPopups.end();) {

@@ -50,9 +50,6 @@ public:
     void paint(QPainter &painter, QSize size, const OverlayStyle &style, int fieldsizeX,
                bool splitscreen, qint64 nowMs);
     void clear();
-    // A popup is still to be seen at nowMs: it moves until a frame after its
-    // 1.5 s has taken it away.
-    bool isLive(qint64 nowMs) const;
 
     const QList<GamePoints *> &popups() const { return pointsPopups; }
 

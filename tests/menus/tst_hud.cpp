@@ -465,8 +465,6 @@ private slots:
         popups.add(30, 0, born);
         QPointer<GamePoints> popup = popups.popups().first();
         QCOMPARE(popup->getPoints(), 30);
-        // Live (a frame still to be drawn for it) exactly while it is drawn.
-        QCOMPARE(popups.isLive(born + age), alive);
         TextRecorder recorder(size);
         QPainter painter(&recorder);
         popups.paint(painter, size, style, 12, false, born + age);
