@@ -106,6 +106,8 @@ void FrameLoop::tick()
     drawing = true;
     draw();
     drawing = false;
+    if (!always && moving && moving())
+        dirty = true;
 }
 
 bool FrameLoop::windowShown() const

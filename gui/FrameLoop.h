@@ -17,7 +17,8 @@ class QWidget;
 // screens) is drawn only after something happened that may change the
 // picture - an event of the program other than the loop's own and those of
 // the timers it is told to ignore (input, a timer, a network message, a window
-// event), or markDirty() - and never more often than the display refreshes,
+// event), markDirty(), or a frame that leaves the picture still moving - and
+// never more often than the display refreshes,
 // whether the swap waits for the display or not, nor than the animation on the
 // screen steps. Between changes the timer rests. Nothing is drawn while the
 // window is not on screen (unmapped or minimised); drawing resumes when it is
@@ -58,6 +59,12 @@ public:
     // than its animation makes.
     using Pace = std::function<int()>;
     void setAnimationPace(Pace pace) { animationPace = std::move(pace); }
+    // Whether the picture still moves by itself after the frame just drawn,
+    // for a while and without a timer of its own (a points popup rising):
+    // each such frame is a change, so the next follows at a still screen's
+    // spacing until it no longer moves.
+    using Moving = std::function<bool()>;
+    void setMoving(Moving moving) { this->moving = std::move(moving); }
 
     // The timer interval in ms: 0 for a continuous picture, else a whole
     // display period (never more frames than refreshes). An unknown rate is
@@ -87,6 +94,7 @@ private:
     Draw draw;
     Continuous continuous;
     Pace animationPace;
+    Moving moving;
     QList<const QObject *> ignored;
     QElapsedTimer sinceFrame;
     bool running = false;

@@ -39,7 +39,8 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
                    const Services &services)
     : QOpenGLWidget(parent), resWidth(resWidth), resHeight(resHeight),
       stack([this](GuiState state, bool resetEntry) { applyGuiState(state, resetEntry); },
-            [this](GuiState state) { textInput->dropped(state); }),
+            [this](GuiState state) { textInput->dropped(state); },
+            [this] { keepAnimationTimers(*this); }),
       playTime(*services.clock), services(services)
 {
     initClientResources();
@@ -463,10 +464,7 @@ void GLWidget::setRotation(bool rotate)
         return;
     rotating = rotate;
     cameraOffset[0] = cameraOffset[1] = 0;
-    if (rotate)
-        cameraTimer.start();
-    else
-        cameraTimer.stop();
+    keepAnimationTimers(*this);
 }
 
 void GLWidget::moveCamera()

@@ -97,7 +97,10 @@ int repeatMs(int counter)
 
 qint64 nextRepeatDue(qint64 due, qint64 now, int interval)
 {
-    return std::clamp(due + interval, now, now + interval);
+    qint64 next = due + interval;
+    if (interval > 0 && next <= now)
+        next += ((now - next) / interval + 1) * interval;
+    return std::min(next, now + interval);
 }
 
 int stepColor(int color, bool backwards)

@@ -38,9 +38,11 @@ bool repeats(int counter);
 int repeatMs(int counter);
 // When the repeat after one that was due at `due` and fired at `now` is due
 // (ms): one interval after the last was due, so that a late repeat (the event
-// loop busy with a frame) does not delay the ones after it; never before now
-// (a repeat lost to a long stall is not made up) nor more than one interval
-// after it (one fired early, or by hand).
+// loop busy with a frame) does not delay the ones after it. Repeats whose time
+// passed during a long stall are lost, not made up: the next is the first of
+// the cadence after now, never now itself (a burst of made-up repeats would
+// move the block by itself). Never more than one interval after now (one fired
+// early, or by hand).
 qint64 nextRepeatDue(qint64 due, qint64 now, int interval);
 
 // A lobby colour choice one step on: forwards 0-4 up by one, 5 to -1

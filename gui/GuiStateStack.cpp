@@ -1,7 +1,7 @@
 #include "gui/GuiStateStack.h"
 
-GuiStateStack::GuiStateStack(ApplyHook apply, DropHook dropped)
-    : apply(std::move(apply)), dropped(std::move(dropped))
+GuiStateStack::GuiStateStack(ApplyHook apply, DropHook dropped, ChangeHook changed)
+    : apply(std::move(apply)), dropped(std::move(dropped)), changed(std::move(changed))
 {}
 
 void GuiStateStack::push(GuiState state, bool resetEntry)
@@ -10,6 +10,7 @@ void GuiStateStack::push(GuiState state, bool resetEntry)
         return;
     guiStates.append(state);
     apply(state, resetEntry);
+    notifyChange();
 }
 
 void GuiStateStack::pop(bool resetEntry)
@@ -22,13 +23,15 @@ void GuiStateStack::pop(bool resetEntry)
                 guiStates.removeLast();
                 apply(top(), false);
             }
+            notifyChange();
             return;
         }
     }
-    if (guiStates.size() <= 1)
-        return;
-    guiStates.removeLast();
-    apply(top(), resetEntry);
+    if (guiStates.size() > 1) {
+        guiStates.removeLast();
+        apply(top(), resetEntry);
+    }
+    notifyChange();
 }
 
 void GuiStateStack::popClientScreen()
@@ -42,6 +45,7 @@ void GuiStateStack::popClientScreen()
     const int beneath = guiStates.size() - 2;
     if (beneath >= 1 && guiStates.at(beneath) == GuiMessage)
         guiStates.removeAt(beneath);
+    notifyChange();
 }
 
 void GuiStateStack::setBase(GuiState state, const QString &message)
@@ -65,6 +69,7 @@ void GuiStateStack::setBase(GuiState state, const QString &message)
         messages.append(message);
     else
         messages.first() = message;
+    notifyChange();
 }
 
 void GuiStateStack::setTop(GuiState state, const QString &message)
@@ -72,8 +77,18 @@ void GuiStateStack::setTop(GuiState state, const QString &message)
     // Replacing the error screen would let its timer pop the Client's screen.
     const bool beneathError = errorOnTop() && guiStates.size() >= 2;
     if (state != GuiUnchanged) {
+        // The base is never replaced: a screen put there could not be left,
+        // as a pop never removes the base. Over the base alone (or an error
+        // on it) the screen goes above the base.
         if (beneathError) {
-            guiStates[guiStates.size() - 2] = state;
+            const qsizetype beneath = guiStates.size() - 2;
+            if (beneath == 0)
+                guiStates.insert(1, state);
+            else
+                guiStates[beneath] = state;
+        } else if (guiStates.size() == 1 && guiStates.first() != state) {
+            guiStates.append(state);
+            apply(state, true);
         } else {
             GuiState previous = GuiUnchanged;
             if (guiStates.isEmpty()) {
@@ -92,6 +107,7 @@ void GuiStateStack::setTop(GuiState state, const QString &message)
         messages[messages.size() - 2] = message;
     else
         messages.last() = message;
+    notifyChange();
 }
 
 void GuiStateStack::resetToBase()
@@ -102,6 +118,7 @@ void GuiStateStack::resetToBase()
     }
     while (guiStates.size() >= 2)
         pop(true);
+    notifyChange();
 }
 
 bool GuiStateStack::showError(const QString &message, bool leaveGame)
@@ -126,6 +143,7 @@ bool GuiStateStack::showError(const QString &message, bool leaveGame)
             guiStates.first() = GuiMainMenu;
         dropGameScreens();
     }
+    notifyChange();
     return pushNow;
 }
 

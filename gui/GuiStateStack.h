@@ -22,13 +22,19 @@
 // The in-game menu and the chat input belong to a lobby or game: when the
 // base becomes anything else they leave the stack with it, and the drop hook
 // is told of each (the chat input's edit must end with it).
+//
+// After each operation that may have changed the states or the error hold,
+// also where no new top is applied (a base changed beneath a menu), the
+// change hook is called: the widget keeps its animations' timers with the
+// screens that show them.
 class GuiStateStack
 {
 public:
     using ApplyHook = std::function<void(GuiState state, bool resetEntry)>;
     using DropHook = std::function<void(GuiState state)>;
+    using ChangeHook = std::function<void()>;
 
-    explicit GuiStateStack(ApplyHook apply, DropHook dropped = {});
+    explicit GuiStateStack(ApplyHook apply, DropHook dropped = {}, ChangeHook changed = {});
 
     QList<GuiState> guiStates;
     QStringList messages{QString()};
@@ -54,7 +60,9 @@ public:
     void setBase(GuiState state, const QString &message);
     // The Client's screen on top; under an error screen it goes beneath it,
     // with its message beneath the error's, so that the error keeps its
-    // place, its text and its hold until its own pop.
+    // place, its text and its hold until its own pop. It never takes the
+    // base's place: over the base alone it is pushed, and over an error on
+    // the base alone it goes between the two.
     void setTop(GuiState state, const QString &message);
     // Back to the base for a new game, or deferred while an error shows.
     void resetToBase();
@@ -78,8 +86,15 @@ private:
     void dropGameScreens();
     bool errorOnTop() const { return errorShown && top() == GuiMessage; }
 
+    void notifyChange() const
+    {
+        if (changed)
+            changed();
+    }
+
     ApplyHook apply;
     DropHook dropped;
+    ChangeHook changed;
 };
 
 // The cursor is shown (with mouse tracking) over the menus and forms, in the

@@ -10,6 +10,11 @@
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -33,9 +38,51 @@ bool isReturnKey(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// The widget no longer gets the keyboard's releases: they go to the window
+// that has the focus now, or nowhere.
+class KeyboardLoss : public QObject
+{
+public:
+    KeyboardLoss(QWidget *widget, std::function<void()> lost)
+        : widget(widget), lost(std::move(lost))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != widget)
+            return false;
+        switch (event->type()) {
+        case QEvent::FocusOut:
+        case QEvent::WindowDeactivate:
+        case QEvent::Hide:
+            lost();
+            break;
+        case QEvent::ActivationChange:
+            if (!widget->isActiveWindow())
+                lost();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget *widget;
+    std::function<void()> lost;
+};
+
 } // namespace
 
-KeyboardInput::KeyboardInput(GLWidget &widget, const GameClock &clock) : w(widget), clock(clock) {}
+KeyboardInput::KeyboardInput(GLWidget &widget, const GameClock &clock)
+    : w(widget), clock(clock),
+      loss(std::make_unique<KeyboardLoss>(&widget, [this] { releaseHeldKeys(); }))
+{}
+
+KeyboardInput::~KeyboardInput() = default;
 
 void KeyboardInput::keyPress(QKeyEvent *event)
 {
@@ -113,12 +160,26 @@ void KeyboardInput::repeatKey(int counter)
 {
     if (counter < 0 || counter >= GameKeys::counterCount || !w.keyHeld[counter])
         return;
-    ++w.keyCounters[counter];
     const qint64 now = clock.nowMs();
     repeatDue[counter] =
         GameKeys::nextRepeatDue(repeatDue[counter], now, GameKeys::repeatMs(counter));
     w.repeatTimers[counter]->start(int(repeatDue[counter] - now));
+    // Like a press, a repeat counts only while the play clock runs: the server
+    // would play every repeat of a pause after it. A key still held when the
+    // game runs again goes on repeating.
+    if (!w.playTime.playTimeRunning)
+        return;
+    ++w.keyCounters[counter];
     w.emitInput();
+}
+
+void KeyboardInput::releaseHeldKeys()
+{
+    std::fill(std::begin(w.keyHeld), std::end(w.keyHeld), false);
+    for (QTimer *timer : w.repeatTimers)
+        timer->stop();
+    if (w.tabHeld)
+        showPlayerPanel(false);
 }
 
 void KeyboardInput::takeScreenshot()
@@ -132,7 +193,6 @@ void KeyboardInput::takeScreenshot()
 void KeyboardInput::openGameMenu()
 {
     emit w.setMenuOpen(true);
-    w.blinkTimer.start();
     w.pushGuiState(GuiGameMenu, true);
 }
 

@@ -5,9 +5,12 @@
 
 #include <QtGlobal>
 
+#include <memory>
+
 class GameClock;
 class GLWidget;
 class QKeyEvent;
+class QObject;
 
 // Every key of the client, as the widget receives it: the keys that work
 // everywhere (F11 screenshot, Alt+Return fullscreen, T and U for the chat
@@ -20,12 +23,17 @@ class KeyboardInput
 {
 public:
     KeyboardInput(GLWidget &widget, const GameClock &clock);
+    ~KeyboardInput();
 
     void keyPress(QKeyEvent *event);
     // Releases end held game keys in every state; Tab hides the player panel.
     void keyRelease(QKeyEvent *event);
     // A held game key's repeat timer ran out.
     void repeatKey(int counter);
+    // The keyboard went elsewhere (focus out, the window inactive or hidden):
+    // its releases will not come here, so every held key ends now, Tab's
+    // player panel too. The counters keep what was sent.
+    void releaseHeldKeys();
     // Writes the frame as the next free screenshots/sc_NNNNN.png.
     void takeScreenshot();
 
@@ -43,6 +51,9 @@ private:
     // When each held key's next repeat is due: the cadence holds even when
     // the event loop serves a timer late.
     qint64 repeatDue[GameKeys::counterCount] = {};
+    // Watches the widget for the loss of the keyboard; goes with this object,
+    // before the widget's own teardown sends it any event.
+    std::unique_ptr<QObject> loss;
 };
 
 #endif

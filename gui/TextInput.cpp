@@ -42,8 +42,6 @@ void TextInput::startEditing(GuiState editState)
     QString *field = fieldOf(editState);
     if (!field || editState == GuiChat)
         return;
-    if (!w.blinkTimer.isActive())
-        w.blinkTimer.start();
     // "..." stands for an address never saved: editing starts on an empty field.
     if (editState == GuiJoinAddress && *field == QLatin1String("..."))
         field->clear();
@@ -53,8 +51,6 @@ void TextInput::startEditing(GuiState editState)
 
 void TextInput::openChatInput(int key)
 {
-    if (!w.blinkTimer.isActive())
-        w.blinkTimer.start();
     w.chatPlayer = key == Qt::Key_U && w.splitscreen ? 1 : 0;
     w.chatText.clear();
     w.chatLineStarts.clear();
@@ -103,8 +99,7 @@ void TextInput::finish(bool confirm, bool resetEntry)
 
 void TextInput::endEditing(bool confirm)
 {
+    // The cursor's blink ends with the field's screen (the state stack's
+    // change keeps the blink timer with the screens that show a blink).
     w.edit.finish(confirm);
-    // Over a game the timer also blinks the in-game menu's pause sign.
-    if (w.stack.base() != GuiGame)
-        w.blinkTimer.stop();
 }

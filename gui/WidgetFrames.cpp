@@ -17,6 +17,9 @@ FrameLoop *makeWidgetFrameLoop(GLWidget &w)
     loop->ignoreEventsOf(&w.fpsTimer);
     loop->ignoreEventsOf(&w.blinkTimer);
     loop->ignoreEventsOf(&w.cameraTimer);
+    // A points popup moves on every frame until a frame has taken it away,
+    // where the scene (and with it the popup) is drawn.
+    loop->setMoving([&w] { return w.hud && w.hud->popupsShown() && orbitOnScreen(w); });
     loop->setAnimationPace([&w] {
         const bool blinking = w.blinkTimer.isActive() && blinkOnScreen(w);
         const bool orbiting = w.cameraTimer.isActive() && orbitOnScreen(w);
@@ -36,4 +39,22 @@ bool blinkOnScreen(const GLWidget &w)
 bool orbitOnScreen(const GLWidget &w)
 {
     return sceneShown(w.stack.guiStates, w.stack.errorShown);
+}
+
+namespace {
+
+void runWhile(QTimer &timer, bool needed)
+{
+    if (needed && !timer.isActive())
+        timer.start();
+    else if (!needed && timer.isActive())
+        timer.stop();
+}
+
+} // namespace
+
+void keepAnimationTimers(GLWidget &w)
+{
+    runWhile(w.blinkTimer, blinkOnScreen(w));
+    runWhile(w.cameraTimer, w.rotating && orbitOnScreen(w));
 }

@@ -98,6 +98,11 @@ void WidgetHud::addPoints(int points, int row)
     popups.add(points, row, now());
 }
 
+bool WidgetHud::popupsShown() const
+{
+    return !popups.popups().isEmpty();
+}
+
 void WidgetHud::drawTextMessage(QPainter &painter, bool inGame)
 {
     banner.paint(painter, w.size(), Banner::text(w.stack.messages, w.countdownText), inGame,

@@ -43,6 +43,10 @@ public:
     void expireChat();
     // The popup of a merge that cleared rows.
     void addPoints(int points, int row);
+    // A popup is on the screen: each frame draws the live ones and drops
+    // those whose 1.5 s are over, so one kept after a frame has moved on
+    // since, or awaits the frame that takes it away.
+    bool popupsShown() const;
 
     void drawTextMessage(QPainter &painter, bool inGame);
     void drawPoints(QPainter &painter);

@@ -3,6 +3,7 @@
 #include "gui/GLWidget.h"
 #include "gui/GuiSettings.h"
 #include "gui/TextInput.h"
+#include "gui/WidgetFrames.h"
 #include "gui/WidgetRules.h"
 #include "network/ServerData.h"
 
@@ -430,7 +431,7 @@ void WidgetMenus::clearServerlist()
     // that ends the wait also stops the blinking.
     widget.masterResult = 0;
     widget.waitingForMaster = true;
-    widget.blinkTimer.start();
+    keepAnimationTimers(widget);
 }
 
 void WidgetMenus::filterServerlist()
@@ -471,7 +472,7 @@ void WidgetMenus::processMasterserverResult(int result)
     switch (masterWaitChange(widget.waitingForMaster, result)) {
     case MasterWait::Start:
         widget.waitingForMaster = true;
-        widget.blinkTimer.start();
+        keepAnimationTimers(widget);
         break;
     case MasterWait::Stop:
         endServerlistWait();
@@ -487,9 +488,5 @@ void WidgetMenus::endServerlistWait()
     widget.waitingForMaster = false;
     // The same timer blinks the pause sign over a lobby or game and the
     // cursor of a text field: an answer that arrives there leaves it running.
-    const GuiState base = baseState();
-    const GuiState top = topState();
-    if (base == GuiLobby || base == GuiGame || (top >= GuiHostName && top <= GuiChat))
-        return;
-    widget.blinkTimer.stop();
+    keepAnimationTimers(widget);
 }

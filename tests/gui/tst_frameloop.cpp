@@ -13,6 +13,7 @@
 
 #include "gui/FrameLoop.h"
 #include "gui/GLWidget.h"
+#include "gui/WidgetHud.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -384,7 +385,7 @@ private slots:
     // The game's screens that nothing changes rest, also where the swap
     // waits for the display: the main menu, and the main menu after leaving
     // a lobby through its menu and a game that ended (whose blink and orbit
-    // timers may still run).
+    // timers stop with their screens).
     void stillScreensRestWhereTheSwapIsPaced()
     {
         WidgetRig rig;
@@ -465,6 +466,35 @@ private slots:
         starts = frameStarts(rig, 500).mid(1);
         fast = fasterThan(starts, std::min(blinkPace, orbitPace));
         QVERIFY2(fast.isEmpty(), qPrintable(fast));
+    }
+
+    // A points popup rises and fades for 1.5 s: on a game that another
+    // player paused (no menu, no orbit), the popup asks for its frames
+    // itself, at the display's rate at most, and the screen rests again once
+    // it has gone.
+    void popupsMoveUntilTheyHaveGone()
+    {
+        WidgetRig rig;
+        QVERIFY(rig.showPaced());
+        GLWidget &w = *rig.widget;
+        rig.enter(GuiGame);
+        w.startPlayTime();
+        w.pausePlayTime(true);
+        QVERIFY(rig.rests());
+
+        const qsizetype before = rig.starts.size();
+        // The merge that made it came with a message: a change.
+        w.hud->addPoints(30, 0);
+        w.frameLoop->markDirty();
+        QTRY_VERIFY_WITH_TIMEOUT(w.hud->popups.popups().isEmpty(), 10000);
+        const QList<qint64> starts = rig.starts.mid(before);
+        QVERIFY2(starts.size() >= 3, qPrintable(QString::number(starts.size())));
+        const QString fast = fasterThan(starts, displayPeriodMs());
+        QVERIFY2(fast.isEmpty(), qPrintable(fast));
+
+        QVERIFY(rig.rests());
+        const WidgetRig::Counts still = rig.over(500);
+        QVERIFY2(still.frames <= 2 && still.wakeups <= 3, qPrintable(describe(still)));
     }
 };
 

@@ -9,9 +9,12 @@
 #include "model/GamePlayer.h"
 
 #include <QDir>
+#include <QFocusEvent>
+#include <QHideEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace KeySupport;
 using namespace InputRig;
@@ -168,6 +171,97 @@ private slots:
         w.repeatKey(1);
         QCOMPARE(w.repeatTimers[1]->interval(), 70);
         QCOMPARE(rig.counters(), counters({{0, 2}, {1, 3}}));
+    }
+
+    // A key held into a pause counts nothing while the play clock stands,
+    // however often its repeat falls due (2 s of 80 ms repeats here); released
+    // meanwhile it stays released after the resume, still held it repeats
+    // again once the game runs.
+    void heldIntoAPause_data()
+    {
+        QTest::addColumn<bool>("releasedWhilePaused");
+        QTest::newRow("released while paused") << true;
+        QTest::newRow("held through the resume") << false;
+    }
+    void heldIntoAPause()
+    {
+        QFETCH(bool, releasedWhilePaused);
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        rig.enterGame(GuiGame, false);
+        rig.send(press(Qt::Key_Left));
+        rig.clock.now += 160;
+        w.repeatKey(3);
+        QCOMPARE(rig.counters(), counters({{3, 2}}));
+
+        QSignalSpy input(&w, &GLWidget::changedInput);
+        w.pausePlayTime(true);
+        for (int i = 0; i < 25; ++i) {
+            rig.clock.now += 80;
+            w.repeatKey(3);
+        }
+        QCOMPARE(rig.counters(), counters({{3, 2}}));
+        QCOMPARE(input.size(), 0);
+        if (releasedWhilePaused)
+            rig.send(release(Qt::Key_Left));
+
+        w.pausePlayTime(false);
+        rig.clock.now += 80;
+        w.repeatKey(3);
+        QCOMPARE(rig.counters(), counters({{3, releasedWhilePaused ? 2 : 3}}));
+        QCOMPARE(w.keyHeld[3], !releasedWhilePaused);
+        QCOMPARE(w.repeatTimers[3]->isActive(), !releasedWhilePaused);
+    }
+
+    // The keyboard gone elsewhere (the focus to another window, this one no
+    // longer active, or hidden), the releases go there: every held key is
+    // released at once (the player panel of a held Tab too). What was
+    // counted stays, and nothing more is sent.
+    void keyboardLossReleasesHeldKeys_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::newRow("focus out") << int(QEvent::FocusOut);
+        QTest::newRow("window no longer active") << int(QEvent::ActivationChange);
+        QTest::newRow("window deactivated") << int(QEvent::WindowDeactivate);
+        QTest::newRow("hidden") << int(QEvent::Hide);
+    }
+    void keyboardLossReleasesHeldKeys()
+    {
+        QFETCH(int, event);
+        Rig rig;
+        GLWidget &w = *rig.widget;
+        rig.enterGame(GuiGame, true, true, false, 4);
+        rig.send(press(Qt::Key_Left) + press(Qt::Key_W) + press(Qt::Key_D) + press(Qt::Key_Tab));
+        QVERIFY(w.tabHeld);
+        w.repeatKey(0);
+        const QList<int> sent = counters({{0, 2}, {2, 1}, {8, 1}});
+        QCOMPARE(rig.counters(), sent);
+        QSignalSpy input(&w, &GLWidget::changedInput);
+
+        if (event == QEvent::FocusOut) {
+            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QCoreApplication::sendEvent(&w, &out);
+        } else if (event == QEvent::Hide) {
+            QHideEvent hide;
+            QCoreApplication::sendEvent(&w, &hide);
+        } else {
+            QEvent change{QEvent::Type(event)};
+            QCoreApplication::sendEvent(&w, &change);
+        }
+        QCOMPARE(rig.heldKeys(), QList<bool>(10, false));
+        for (const QTimer *timer : w.repeatTimers)
+            QVERIFY(!timer->isActive());
+        QVERIFY(!w.tabHeld);
+        // Timeouts already queued change nothing.
+        for (int i = 0; i < 10; ++i)
+            w.repeatKey(i);
+        QCOMPARE(rig.counters(), sent);
+        QCOMPARE(input.size(), 0);
+
+        // Back in the window, a press counts and holds as before.
+        rig.send(press(Qt::Key_Left));
+        QCOMPARE(w.keyCounters[8], 2);
+        QVERIFY(w.keyHeld[8]);
     }
 
     // A key held while the state changes keeps counting until released; the
@@ -331,12 +425,12 @@ private slots:
             << QStringList{"sendMessage(0,x)"} << false;
         QTest::newRow("U in splitscreen speaks for player 2")
             << GuiGame << true << key(Qt::Key_U) + typed("x") + key(Qt::Key_Return)
-            << QStringList{"sendMessage(1,x)"} << true;
+            << QStringList{"sendMessage(1,x)"} << false;
         QTest::newRow("empty line sends nothing")
             << GuiLobby << false << key(Qt::Key_T) + key(Qt::Key_Return) << QStringList{} << false;
         QTest::newRow("Escape sends nothing")
             << GuiGame << false << key(Qt::Key_T) + typed("no") + key(Qt::Key_Escape)
-            << QStringList{} << true;
+            << QStringList{} << false;
         QTest::newRow("over the in-game menu")
             << GuiGame << false
             << key(Qt::Key_Escape) + key(Qt::Key_T) + typed("ok") + key(Qt::Key_Return) +
@@ -357,6 +451,7 @@ private slots:
         rig.send(keys);
         QCOMPARE(log.emitted(), emitted);
         QCOMPARE(w.stack.guiStates, States{base});
+        // Back on the lobby or the game itself nothing blinks.
         QCOMPARE(w.blinkTimer.isActive(), blinking);
     }
 

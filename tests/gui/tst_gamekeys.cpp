@@ -78,7 +78,9 @@ private slots:
     }
 
     // The next repeat is due one interval after the last was due, whenever
-    // that one fired: a late repeat does not delay the rest.
+    // that one fired: a late repeat does not delay the rest. Repeats whose
+    // time passed during a stall are skipped, not fired at once on top of
+    // the late one.
     void repeatCadence_data()
     {
         QTest::addColumn<qint64>("due");
@@ -89,7 +91,13 @@ private slots:
         QTest::newRow("a frame late") << qint64(160) << qint64(185) << 80 << qint64(240);
         QTest::newRow("rotation, a frame late") << qint64(160) << qint64(185) << 160 << qint64(320);
         QTest::newRow("late by more than an interval: no burst")
-            << qint64(160) << qint64(300) << 80 << qint64(300);
+            << qint64(160) << qint64(300) << 80 << qint64(320);
+        QTest::newRow("late by exactly an interval: the one due now is skipped")
+            << qint64(160) << qint64(240) << 80 << qint64(320);
+        QTest::newRow("a long stall: every lost repeat skipped, the cadence kept")
+            << qint64(160) << qint64(1000) << 80 << qint64(1040);
+        QTest::newRow("rotation after a long stall")
+            << qint64(160) << qint64(1000) << 160 << qint64(1120);
         QTest::newRow("early") << qint64(160) << qint64(150) << 80 << qint64(230);
         QTest::newRow("by hand long before") << qint64(160) << qint64(0) << 80 << qint64(80);
     }

@@ -414,7 +414,11 @@ private slots:
         Rig rig;
         GLWidget &w = *rig.widget;
         w.fieldsizeX = 36;
+        // The orbit shows over a lobby or game only: the camera timer runs
+        // there.
         w.setRotation(true);
+        QVERIFY(!w.cameraTimer.isActive());
+        w.setBaseState(GuiGame, QString());
         QVERIFY(w.cameraTimer.isActive());
         w.moveCamera();
         w.moveCamera();
@@ -434,6 +438,7 @@ private slots:
     {
         Rig rig;
         GLWidget &w = *rig.widget;
+        w.pushGuiState(GuiServerlist, true);
         w.processMasterserverResult(MasterserverResult::ServersFound);
         QVERIFY(w.waitingForMaster);
         QVERIFY(w.blinkTimer.isActive());

@@ -273,10 +273,10 @@ private slots:
             << States{GuiGame, GuiGameMenu, GuiOptions} << 0
             << key(Qt::Key_Return) + ctrl(Qt::Key_A) + typed("x") + key(Qt::Key_Return) << "name1"
             << "Annx" << true;
-        QTest::newRow("T in a name field is typed")
+        QTest::newRow("T in a name field is typed; the pause sign over the lobby blinks on")
             << States{GuiLobby, GuiGameMenu, GuiOptions} << 0
             << key(Qt::Key_Return) + typed("t") + key(Qt::Key_Return) << "name1"
-            << "Annt" << false;
+            << "Annt" << true;
     }
     void textFields()
     {

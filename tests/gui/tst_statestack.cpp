@@ -100,10 +100,19 @@ private slots:
             << "1 5"
             << "1r 5r"
             << "b";
-        QTest::newRow("top replaces the top and applies it") << "base 22 Connecting; top 7 pw"
-                                                             << "7"
-                                                             << "22r 7r"
+        QTest::newRow("top replaces the top and applies it") << "base 1; push 22; top 7 pw"
+                                                             << "1 7"
+                                                             << "1r 22r 7r"
                                                              << "pw";
+        QTest::newRow("top over the base alone goes above it") << "base 22 Connecting; top 7 pw"
+                                                               << "22 7"
+                                                               << "22r 7r"
+                                                               << "pw";
+        QTest::newRow("top over the base alone, then pop: the base")
+            << "base 1; top 7; pop"
+            << "1"
+            << "1r 7r 1r"
+            << "";
         QTest::newRow("base under a menu changes silently") << "base 1; push 10; base 19 hint"
                                                             << "19 10"
                                                             << "1r 10r"
@@ -188,11 +197,21 @@ private slots:
             << "1 5 7"
             << "1r 5r 22r 22r 7r"
             << "|A";
-        QTest::newRow("the client's top under an error on the base alone replaces the base")
+        QTest::newRow("the client's top under an error on the base alone keeps the base")
             << "base 22 c; error A; top 7 p"
-            << "7 22"
+            << "22 7 22"
             << "22r 22r"
             << "p|A";
+        QTest::newRow("the client's top goes between the base and an error on it")
+            << "base 1; error E; top 7"
+            << "1 7 22"
+            << "1r 22r"
+            << "|E";
+        QTest::newRow("after an error on the base the client's top shows, then the base")
+            << "base 1; error E; top 7; pop; pop"
+            << "1"
+            << "1r 22r 7r 1r"
+            << "|E";
         QTest::newRow("leaving the game from the in-game menu ends at the main menu")
             << "base 20; push 8; errorleave E; pop"
             << "1"
@@ -289,6 +308,34 @@ private slots:
         // Without an error the reset happens at once and nothing waits.
         r = run("base 19; push 8; reset");
         QVERIFY(!r.resetDeferred);
+    }
+
+    // The change hook hears of every operation once it is done, also of
+    // those that apply no new top: a base changed beneath a menu, a screen
+    // put beneath an error, the error's hold ending.
+    void changeHook()
+    {
+        QStringList seen;
+        GuiStateStack *watched = nullptr;
+        GuiStateStack stack([](GuiState, bool) {}, {}, [&seen, &watched] {
+            QStringList states;
+            for (GuiState s : watched->guiStates)
+                states << QString::number(s);
+            seen << states.join(' ') + (watched->errorShown ? "!" : "");
+        });
+        watched = &stack;
+        stack.setBase(GuiLobby, QString());
+        stack.push(GuiGameMenu, true);
+        stack.push(GuiOptions, true);
+        stack.setBase(GuiMainMenu, QString());
+        stack.pop(true);
+        stack.push(GuiServerlist, true);
+        stack.showError("E", false);
+        stack.setTop(GuiPasswordMenu, QString());
+        stack.pop(true);
+        stack.popClientScreen();
+        QCOMPARE(seen, (QStringList{"19", "19 8", "19 8 10", "1 10", "1", "1 5", "1 5 22!",
+                                    "1 5 22!", "1 7 22!", "1 7", "1"}));
     }
 
     void cursorVisible_data()
