@@ -40,7 +40,7 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     : QOpenGLWidget(parent), resWidth(resWidth), resHeight(resHeight),
       stack([this](GuiState state, bool resetEntry) { applyGuiState(state, resetEntry); },
             [this](GuiState state) { textInput->dropped(state); }),
-      playTime(*services.clock), services(services)
+      playTime(*services.clock), services(services), frameClock(*services.clock)
 {
     initClientResources();
     customCursor = QCursor(QBitmap::fromImage(QImage(QStringLiteral(":/cursors/bitmap"))),
@@ -94,7 +94,7 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     keyboard = std::make_unique<KeyboardInput>(*this, *services.clock);
     textInput = std::make_unique<TextInput>(*this);
     mouse = std::make_unique<MouseInput>(*this);
-    hud = std::make_unique<WidgetHud>(*this, *services.clock);
+    hud = std::make_unique<WidgetHud>(*this, frameClock);
     textTap = TextTap::fromEnvironment();
     credits = CreditsScreen::buildCredits();
 
@@ -146,6 +146,7 @@ void GLWidget::releaseGlNames()
         return;
     glInitialized = false;
     scene.releaseGL();
+    frameReuse.releaseGL();
 }
 
 void GLWidget::setQuality(int quality)
@@ -172,7 +173,8 @@ void GLWidget::paintGL()
 {
     if (frameTrace)
         frameTrace->frameStarted();
-    paintFrame(this, scene, *this, frameInputs());
+    frameClock.hold();
+    frameReuse.paint(scene, *this, frameInputs());
     ++frames;
     if (frameTrace)
         frameTrace->frameEnded(blockView.trackedPosition(0), blockView.trackedPosition(1));
@@ -181,6 +183,7 @@ void GLWidget::paintGL()
         textTap->afterFrame(
             *this, [this](QPainter &painter) { paintOverlay(painter); }, blockView);
     }
+    frameClock.release();
 }
 
 FrameInputs GLWidget::frameInputs() const
@@ -198,6 +201,7 @@ FrameInputs GLWidget::frameInputs() const
     in.overlay.score = score;
     in.overlay.addedScore = addedScore;
     in.overlay.playTimeMs = playTime.shownMs();
+    in.continuous = blocksFalling(stack.guiStates, stack.errorShown, playTime.playTimeRunning);
     in.scene.aspect = aspect;
     in.scene.blocks = &blockView;
     in.scene.showPointers = showPointers;

@@ -18,6 +18,7 @@
 #include "network/ConnectionInterface.h"
 #include "scene/BlockView.h"
 #include "scene/FramePainter.h"
+#include "scene/FrameReuse.h"
 #include "scene/OverlayDrawers.h"
 #include "scene/SceneRenderer.h"
 
@@ -352,6 +353,8 @@ public:
     // GL: the set-up, its flags, textures and field objects, the room and the
     // drawing of the scene (scene/SceneRenderer).
     SceneRenderer scene{this};
+    // Draws the frames, keeping of the last one what has not changed.
+    FrameReuse frameReuse{this};
 
     int mPlayers = 4;
     bool host = false;
@@ -482,6 +485,8 @@ private:
     void applyCursor();
 
     Services services;
+    // The head-up display's clock, held still while a frame is painted.
+    HeldClock frameClock;
 };
 
 #endif
