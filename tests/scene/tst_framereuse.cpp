@@ -18,7 +18,9 @@
 #include <QDir>
 #include <QOpenGLContext>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSurfaceFormat>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -49,7 +51,9 @@ Difference compareImages(const QImage &a, const QImage &b)
         const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
         const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
         for (int column = 0; column < x.width(); ++column) {
-            if (p[column] != q[column]) {
+            // The colour; a picture converted from one with alpha may keep
+            // its alpha byte.
+            if ((p[column] ^ q[column]) & RGB_MASK) {
                 ++d.pixels;
                 d.area |= QRect(column, row, 1, 1);
             }
@@ -370,6 +374,32 @@ private slots:
             pair.both([](GLWidget &w) { w.blink(); });
             QVERIFY(sameFrame(pair, QStringLiteral("blinking after it, %1").arg(tick)));
         }
+    }
+
+    // F11 over frames drawn in part saves the picture a full redraw gives.
+    void screenshotIsTheFullPicture()
+    {
+        samples = 0;
+        Pair pair;
+        QVERIFY(show(pair));
+        pair.both([](GLWidget &w) { enter(w, Start::MenuOverLobby); });
+        for (int tick = 0; tick < 3; ++tick) {
+            pair.both([](GLWidget &w) { w.blink(); });
+            pair.kept->drawFrameNow();
+        }
+        QCOMPARE(pair.kept->frameReuse.lastFrame(), Frame::Part);
+
+        QTemporaryDir directory;
+        QVERIFY(directory.isValid());
+        const QString before = QDir::currentPath();
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        QVERIFY(QDir::setCurrent(directory.path()));
+        QTest::keyClick(pair.kept.get(), Qt::Key_F11);
+        const QImage saved(directory.filePath(QStringLiteral("screenshots/sc_00000.png")));
+        QVERIFY(!saved.isNull());
+        const QImage whole = pair.whole->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        const Difference d = compareImages(saved, whole);
+        QVERIFY2(d.pixels == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(d.pixels)));
     }
 };
 
