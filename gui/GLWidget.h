@@ -80,7 +80,9 @@ struct GLWidgetServices
 // - display modes: gui/DisplayModes, owned by the MainWindow; the widget
 //   reads the mode list for the resolution list.
 // - GL set-up, the frame and the field geometry: scene/, called from
-//   initializeGL, resizeGL and paintGL (the 3D part goes before the overlay).
+//   initializeGL, resizeGL and paintGL (the 3D part goes before the overlay);
+//   the frame keeps what the last one drew where nothing changed
+//   (scene/FrameReuse, `frameReuse`).
 // - the room and the scene camera: scene/GameRoom* and scene/RoomDrawing,
 //   held and called by the scene renderer.
 // - the block view: scene/, fed by the block slots; the player list view:
