@@ -104,6 +104,11 @@ void FrameReuse::paint(SceneRenderer &scene, OverlayDrawers &drawers, const Fram
     OverlayRecorder recorder(*widget);
     {
         QPainter painter(&recorder);
+        // As a painter on the widget starts (QPainter::begin takes these
+        // from a widget, not from another device).
+        painter.setPen(QPen(widget->palette().brush(widget->foregroundRole()), 1));
+        painter.setBackground(widget->palette().brush(widget->backgroundRole()));
+        painter.setFont(widget->font());
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         paintOverlay(painter, drawers, inputs.overlay, widget->height());
     }
