@@ -48,7 +48,10 @@ void setFrameState()
     glEnable(GL_COLOR_MATERIAL);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // All three at once: the renderer then starts each tile cleared instead
+    // of reading the depth and stencil values back to keep the stencil's.
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void endSceneState()
