@@ -92,6 +92,7 @@ void FrameReuse::paint(SceneRenderer &scene, OverlayDrawers &drawers, const Fram
     if (!enabled || inputs.continuous || !blitAvailable()) {
         paintFrame(widget, scene, drawers, inputs);
         forget();
+        sceneChangedLast = true;
         last = Frame::Whole;
         return;
     }
@@ -116,7 +117,8 @@ void FrameReuse::paint(SceneRenderer &scene, OverlayDrawers &drawers, const Fram
 
     const GLuint target = widget->defaultFramebufferObject();
     const bool sceneCopied = copyValid && copySize == device && copyKey == key;
-    bool redraw = !held || context != heldContext || target != heldTarget || key != heldKey;
+    const bool sceneChanged = !held || context != heldContext || key != heldKey;
+    bool redraw = sceneChanged || target != heldTarget;
     QRegion damage;
     if (!redraw) {
         damage = overlayDamage(heldRecord, record) & whole;
@@ -138,7 +140,9 @@ void FrameReuse::paint(SceneRenderer &scene, OverlayDrawers &drawers, const Fram
             last = Frame::Overlay;
         } else {
             paintSceneLayer(device, scene, inputs);
-            if (key.shown)
+            // A scene that changes frame after frame (the orbit) is not
+            // copied: the next frame would draw a new one anyway.
+            if (key.shown && !(sceneChanged && sceneChangedLast))
                 storeScene(key, device);
             last = Frame::Whole;
         }
@@ -156,6 +160,7 @@ void FrameReuse::paint(SceneRenderer &scene, OverlayDrawers &drawers, const Fram
     } else {
         last = Frame::Kept;
     }
+    sceneChangedLast = sceneChanged;
     held = true;
     heldContext = context;
     heldTarget = target;

@@ -20,9 +20,9 @@ class SceneRenderer;
 //
 // - The widget's framebuffer keeps its picture between frames.
 // - The scene is drawn again only when its key (SceneKey: everything it is
-//   drawn from, by value) differs from the last frame's. Each scene drawn is
-//   copied aside, so that a frame can put back the scene under any part of
-//   the overlay.
+//   drawn from, by value) differs from the last frame's. A scene drawn is
+//   copied aside (unless it changes frame after frame), so that a frame can
+//   put back the scene under any part of the overlay.
 // - The overlay is first painted onto a recorder; where its calls differ
 //   from the last frame's (overlayDamage), the scene (or the grey
 //   background) is put back and the overlay painted again, clipped there.
@@ -88,6 +88,8 @@ private:
     GLuint heldTarget = 0;
     SceneKey heldKey;
     OverlayRecord heldRecord;
+    // The last frame's scene was another than the frame's before.
+    bool sceneChangedLast = true;
 
     // The copy of the scene.
     QOpenGLContext *copyContext = nullptr;

@@ -125,6 +125,17 @@ const QList<Change> &changes()
              w.moveCamera();
          },
          Frame::Whole},
+        // A scene that changes frame after frame is not copied: the first
+        // frame of the overlay alone after it draws the scene again.
+        {"the camera keeps turning", Start::MenuOverLobby,
+         [](GLWidget &w) {
+             w.setRotation(true);
+             for (int step = 0; step < 3; ++step) {
+                 w.moveCamera();
+                 w.drawFrameNow();
+             }
+         },
+         Frame::Kept},
         {"the field widens", Start::MenuOverLobby, [](GLWidget &w) { w.setFieldsizeX(24); },
          Frame::Whole},
         {"the quality rises", Start::MenuOverGame, [](GLWidget &w) { w.setQuality(2); },
