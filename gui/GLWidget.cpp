@@ -41,7 +41,7 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
       stack([this](GuiState state, bool resetEntry) { applyGuiState(state, resetEntry); },
             [this](GuiState state) { textInput->dropped(state); },
             [this] { keepAnimationTimers(*this); }),
-      playTime(*services.clock), services(services)
+      playTime(*services.clock), services(services), frameClock(*services.clock)
 {
     initClientResources();
     customCursor = QCursor(QBitmap::fromImage(QImage(QStringLiteral(":/cursors/bitmap"))),
@@ -95,7 +95,7 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
     keyboard = std::make_unique<KeyboardInput>(*this, *services.clock);
     textInput = std::make_unique<TextInput>(*this);
     mouse = std::make_unique<MouseInput>(*this);
-    hud = std::make_unique<WidgetHud>(*this, *services.clock);
+    hud = std::make_unique<WidgetHud>(*this, frameClock);
     textTap = TextTap::fromEnvironment();
     credits = CreditsScreen::buildCredits();
 
@@ -118,8 +118,7 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
 GLWidget::~GLWidget()
 {
     releaseGlNames();
-    // The base class destroys the context after this object has stopped
-    // being a GLWidget.
+    // The base class destroys the context after this stopped being a GLWidget.
     if (QOpenGLContext *glContext = context())
         disconnect(glContext, nullptr, this, nullptr);
 }
@@ -147,6 +146,7 @@ void GLWidget::releaseGlNames()
         return;
     glInitialized = false;
     scene.releaseGL();
+    frameReuse.releaseGL();
 }
 
 void GLWidget::setQuality(int quality)
@@ -173,7 +173,8 @@ void GLWidget::paintGL()
 {
     if (frameTrace)
         frameTrace->frameStarted();
-    paintFrame(this, scene, *this, frameInputs());
+    frameClock.hold();
+    frameReuse.paint(scene, *this, frameInputs());
     ++frames;
     if (frameTrace)
         frameTrace->frameEnded(blockView.trackedPosition(0), blockView.trackedPosition(1));
@@ -183,6 +184,7 @@ void GLWidget::paintGL()
                             {pressesDropped, stack.top() == GuiLobby && keysLocked,
                              stack.errorShown && stack.top() == GuiMessage});
     }
+    frameClock.release();
 }
 
 FrameInputs GLWidget::frameInputs() const
@@ -200,6 +202,7 @@ FrameInputs GLWidget::frameInputs() const
     in.overlay.score = score;
     in.overlay.addedScore = addedScore;
     in.overlay.playTimeMs = playTime.shownMs();
+    in.continuous = blocksFalling(stack.guiStates, stack.errorShown, playTime.playTimeRunning);
     in.scene.aspect = aspect;
     in.scene.blocks = &blockView;
     in.scene.showPointers = showPointers;
@@ -309,9 +312,7 @@ void GLWidget::resetGui(bool resetPlayers, int mPlayers, bool splitscreen, bool 
     std::fill(std::begin(keyCounters), std::end(keyCounters), 0);
     std::fill(std::begin(keyHeld), std::end(keyHeld), false);
 
-    // The blocks, the grid, the row counters, the unknown-move counts and
-    // the tracked positions.
-    blockView.reset();
+    blockView.reset(); // blocks, grid, row counters, unknown moves, tracked places
 }
 
 // --- block view --------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "network/ConnectionInterface.h"
 #include "scene/BlockView.h"
 #include "scene/FramePainter.h"
+#include "scene/FrameReuse.h"
 #include "scene/OverlayDrawers.h"
 #include "scene/SceneRenderer.h"
 
@@ -79,7 +80,9 @@ struct GLWidgetServices
 // - display modes: gui/DisplayModes, owned by the MainWindow; the widget
 //   reads the mode list for the resolution list.
 // - GL set-up, the frame and the field geometry: scene/, called from
-//   initializeGL, resizeGL and paintGL (the 3D part goes before the overlay).
+//   initializeGL, resizeGL and paintGL (the 3D part goes before the overlay);
+//   the frame keeps what the last one drew where nothing changed
+//   (scene/FrameReuse, `frameReuse`).
 // - the room and the scene camera: scene/GameRoom* and scene/RoomDrawing,
 //   held and called by the scene renderer.
 // - the block view: scene/, fed by the block slots; the player list view:
@@ -352,6 +355,8 @@ public:
     // GL: the set-up, its flags, textures and field objects, the room and the
     // drawing of the scene (scene/SceneRenderer).
     SceneRenderer scene{this};
+    // Draws the frames, keeping of the last one what has not changed.
+    FrameReuse frameReuse{this};
 
     int mPlayers = 4;
     bool host = false;
@@ -484,6 +489,8 @@ private:
     void applyCursor();
 
     Services services;
+    // The head-up display's clock, held still while a frame is painted.
+    HeldClock frameClock;
 };
 
 #endif

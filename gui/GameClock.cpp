@@ -21,3 +21,9 @@ const GameClock &GameClock::steady()
     static const SteadyClock clock;
     return clock;
 }
+
+void HeldClock::hold()
+{
+    heldMs = source.nowMs();
+    held = true;
+}

@@ -16,4 +16,22 @@ public:
     static const GameClock &steady();
 };
 
+// A clock that stands still while held: a frame that paints its overlay more
+// than once (to find what changed, then on the screen) paints the timed
+// values (points popups, chat lines) for one moment each time.
+class HeldClock : public GameClock
+{
+public:
+    explicit HeldClock(const GameClock &source) : source(source) {}
+    qint64 nowMs() const override { return held ? heldMs : source.nowMs(); }
+    // From now until release(), the time read now.
+    void hold();
+    void release() { held = false; }
+
+private:
+    const GameClock &source;
+    qint64 heldMs = 0;
+    bool held = false;
+};
+
 #endif

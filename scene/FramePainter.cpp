@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QOpenGLWidget>
+#include <QPaintEngine>
 #include <QPainter>
 
 namespace {
@@ -47,7 +48,10 @@ void setFrameState()
     glEnable(GL_COLOR_MATERIAL);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // All three at once: the renderer then starts each tile cleared instead
+    // of reading the depth and stencil values back to keep the stencil's.
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void endSceneState()
@@ -202,41 +206,68 @@ void resetGlStateForPainter(int deviceWidth, int deviceHeight)
     glViewport(0, 0, deviceWidth, deviceHeight);
 }
 
-void paintFrame(QOpenGLWidget *widget, SceneRenderer &scene, OverlayDrawers &drawers,
-                const FrameInputs &inputs, FrameTiming *timing)
+QSize deviceSize(const QOpenGLWidget *widget)
 {
     const qreal ratio = widget->devicePixelRatioF();
-    const int deviceWidth = qRound(widget->width() * ratio);
-    const int deviceHeight = qRound(widget->height() * ratio);
-    QElapsedTimer clock;
-    if (timing) {
-        glFinish();
-        clock.start();
-    }
+    return QSize(qRound(widget->width() * ratio), qRound(widget->height() * ratio));
+}
 
+bool sceneDrawn(const FrameInputs &inputs)
+{
+    return sceneShown(inputs.overlay.states, inputs.overlay.errorShown);
+}
+
+void paintSceneLayer(QSize device, SceneRenderer &scene, const FrameInputs &inputs)
+{
     setFrameState();
-    if (sceneShown(inputs.overlay.states, inputs.overlay.errorShown)) {
+    if (sceneDrawn(inputs)) {
         SceneState state = inputs.scene;
-        state.height = deviceHeight;
+        state.height = device.height();
         state.splitscreen = inputs.overlay.splitscreen;
-        for (const Viewport &v : sceneViewports(deviceWidth, state.splitscreen)) {
+        for (const Viewport &v : sceneViewports(device.width(), state.splitscreen)) {
             scene.drawScene(v.x, v.width, v.player, state);
             if (state.splitscreen)
                 glFlush();
         }
     }
     endSceneState();
-    resetGlStateForPainter(deviceWidth, deviceHeight);
+}
+
+void paintOverlayLayer(QOpenGLWidget *widget, OverlayDrawers &drawers,
+                       const OverlayInputs &inputs, const QRegion &only)
+{
+    // The system clip holds whatever the drawers do with their own clips.
+    QPaintEngine *engine =
+        only.isEmpty() ? nullptr : static_cast<QPaintDevice *>(widget)->paintEngine();
+    if (engine)
+        engine->setSystemClip(only);
+    QPainter painter(widget);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    paintOverlay(painter, drawers, inputs, widget->height());
+    painter.end();
+    if (engine)
+        engine->setSystemClip(QRegion());
+}
+
+void paintFrame(QOpenGLWidget *widget, SceneRenderer &scene, OverlayDrawers &drawers,
+                const FrameInputs &inputs, FrameTiming *timing)
+{
+    const QSize device = deviceSize(widget);
+    QElapsedTimer clock;
+    if (timing) {
+        glFinish();
+        clock.start();
+    }
+
+    paintSceneLayer(device, scene, inputs);
+    resetGlStateForPainter(device.width(), device.height());
     if (timing) {
         glFinish();
         timing->sceneNs = clock.nsecsElapsed();
         clock.restart();
     }
 
-    QPainter painter(widget);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    paintOverlay(painter, drawers, inputs.overlay, widget->height());
-    painter.end();
+    paintOverlayLayer(widget, drawers, inputs.overlay);
     if (timing) {
         glFinish();
         timing->overlayNs = clock.nsecsElapsed();

@@ -4,6 +4,8 @@
 #include "scene/FrameLayout.h"
 #include "scene/SceneRenderer.h"
 
+#include <QRegion>
+#include <QSize>
 #include <QtGlobal>
 
 class OverlayDrawers;
@@ -14,6 +16,8 @@ struct FrameInputs
 {
     OverlayInputs overlay;
     SceneState scene; // its height is taken from the widget
+    // Falling blocks: frames drawn back to back, each with a new scene.
+    bool continuous = false;
 };
 
 // Where the time of a frame went; measured only when asked for, since it
@@ -30,6 +34,20 @@ struct FrameTiming
 // the overlay's drawers in their order.
 void paintFrame(QOpenGLWidget *widget, SceneRenderer &scene, OverlayDrawers &drawers,
                 const FrameInputs &inputs, FrameTiming *timing = nullptr);
+
+// The parts of paintFrame, for a frame that keeps some of the last one.
+// The widget's size in device pixels.
+QSize deviceSize(const QOpenGLWidget *widget);
+// Whether the frame draws the scene (under the lobby and the game, without
+// an error).
+bool sceneDrawn(const FrameInputs &inputs);
+// The fixed GL state, the grey background, the scene when it is drawn; the
+// scene's state undone (resetGlStateForPainter still to come).
+void paintSceneLayer(QSize device, SceneRenderer &scene, const FrameInputs &inputs);
+// The overlay painted on the widget; a region given limits every pixel the
+// painter writes to it, whatever clips the drawers set.
+void paintOverlayLayer(QOpenGLWidget *widget, OverlayDrawers &drawers,
+                       const OverlayInputs &inputs, const QRegion &only = QRegion());
 
 // The overlay's drawers for the GUI state, in their order, with a painter
 // on anything (the widget in a frame, an image in a test).

@@ -92,6 +92,7 @@ void SceneRenderer::initializeGL(bool enableVSync)
 
 void SceneRenderer::rebuildGeometry()
 {
+    ++builds;
     const FieldGeometry geometry = buildFieldGeometry(fieldsizeX, quality);
     if (vboSupported) {
         meshes.deleteBuffers();
@@ -144,4 +145,5 @@ void SceneRenderer::releaseGL()
             meshes.deleteDisplayLists();
     });
     initialized = false;
+    ++builds;
 }

@@ -52,6 +52,9 @@ public:
     bool setFieldsizeX(int fieldsizeX);
     int getQuality() const { return quality; }
     int getFieldsizeX() const { return fieldsizeX; }
+    // Counts the builds of the GL objects (set-up, rebuilds, release): a
+    // frame drawn with other objects differs even where the values agree.
+    quint64 buildCount() const { return builds; }
 
     // Swap interval 1 or 0 where the window system offers it.
     void setVSync(bool on);
@@ -100,6 +103,7 @@ private:
     bool initialized = false;
     int quality = 1;
     int fieldsizeX = 12;
+    quint64 builds = 0;
 };
 
 #endif

@@ -15,12 +15,14 @@ std::vector<TracedFrame> readFrameTrace(const QString &path)
         return frames;
     while (!file.atEnd()) {
         const QList<QByteArray> fields = file.readLine().trimmed().split(' ');
-        if (fields.size() != 7 || fields.at(0) != "F")
+        if ((fields.size() != 7 && fields.size() != 8) || fields.at(0) != "F")
             continue;
         TracedFrame frame;
         frame.start = fields.at(1).toLongLong();
         frame.end = fields.at(2).toLongLong();
         frame.first = QPoint(fields.at(3).toInt(), fields.at(4).toInt());
+        if (fields.size() == 8)
+            frame.cpuNs = fields.at(7).toLongLong();
         frames.push_back(frame);
     }
     std::sort(frames.begin(), frames.end(),
@@ -44,6 +46,20 @@ int framesStartedIn(const std::vector<TracedFrame> &frames, qint64 from, qint64 
     const auto begin = firstStartedAfter(frames, from - 1);
     const auto end = firstStartedAfter(frames, to - 1);
     return int(end - begin);
+}
+
+double drawingCpuMs(const std::vector<TracedFrame> &frames, qint64 from, qint64 to)
+{
+    const auto end = firstStartedAfter(frames, to - 1);
+    qint64 sum = 0;
+    int counted = 0;
+    for (auto frame = firstStartedAfter(frames, from - 1); frame != end; ++frame) {
+        if (frame->cpuNs < 0)
+            return -1;
+        sum += frame->cpuNs;
+        ++counted;
+    }
+    return counted ? double(sum) / counted / 1e6 : -1;
 }
 
 MoveFigures matchMoves(const std::vector<ArrivedMove> &moves,

@@ -15,12 +15,15 @@ struct TracedFrame
     qint64 start = 0;
     qint64 end = 0;
     QPoint first; // local player 0's falling block as drawn
+    qint64 cpuNs = -1; // the drawing's CPU time (BRIKWERK_FRAME_COST), -1 unknown
 };
 
 std::vector<TracedFrame> readFrameTrace(const QString &path);
 
 // Frames that started in [from, to).
 int framesStartedIn(const std::vector<TracedFrame> &frames, qint64 from, qint64 to);
+// Their drawing's mean CPU time in ms; -1 when the trace has none.
+double drawingCpuMs(const std::vector<TracedFrame> &frames, qint64 from, qint64 to);
 
 // A move of the own block as it reached the client.
 struct ArrivedMove

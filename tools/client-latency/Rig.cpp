@@ -75,9 +75,11 @@ void Bot::againReady()
 
 // --- Rig ---------------------------------------------------------------------
 
-Rig::Rig(const Options &options, int quality, bool paced, const QString &name)
+Rig::Rig(const Options &options, int quality, bool paced, const QString &name,
+         const QStringList &environment)
     : options(options), quality(quality), paced(paced),
-      random(options.seed + quint32(quality) + (paced ? 100u : 0u)), name(name)
+      random(options.seed + quint32(quality) + (paced ? 100u : 0u)), name(name),
+      extraEnvironment(environment)
 {
 }
 
@@ -220,7 +222,7 @@ bool Rig::startClient()
     environment.remove(QStringLiteral("LD_PRELOAD"));
     if (paced)
         environment.insert(QStringLiteral("LD_PRELOAD"), options.pacedLibrary);
-    for (const QString &setting : options.environment) {
+    for (const QString &setting : options.environment + extraEnvironment) {
         const int equals = setting.indexOf(QLatin1Char('='));
         environment.insert(setting.left(equals), setting.mid(equals + 1));
     }
@@ -318,6 +320,7 @@ void Rig::finish()
     frames = readFrameTrace(tracePath);
     for (CpuWindow &cpu : windows) {
         cpu.frames = framesStartedIn(frames, cpu.from, cpu.to);
+        cpu.drawMs = drawingCpuMs(frames, cpu.from, cpu.to);
         cpu.pingLists = int(std::count_if(seen.pingLists.begin(), seen.pingLists.end(),
                                           [&](qint64 ns) { return ns >= cpu.from && ns < cpu.to; }));
     }

@@ -44,7 +44,7 @@ struct Options
     QList<bool> paced{false}; // the swap as the client finds it: plain, paced
     QString pacedLibrary;     // the preload that makes the display offer swap control
     QSet<QString> parts{QStringLiteral("latency"), QStringLiteral("cadence"),
-                        QStringLiteral("screens")};
+                        QStringLiteral("screens"), QStringLiteral("marks")};
 
     bool wants(const char *part) const { return parts.contains(QLatin1String(part)); }
 };
@@ -93,15 +93,20 @@ struct CpuWindow
     double cpuPercent = 0;
     int frames = 0;
     int pingLists = 0; // the server's ping lists that reached the client
+    double drawMs = -1; // the frames' mean drawing CPU (BRIKWERK_FRAME_COST), -1 unknown
     double fps() const { return to > from ? frames * 1e9 / double(to - from) : 0; }
+    // CPU time of the process per frame drawn, in ms.
+    double cpuPerFrameMs() const { return frames > 0 ? cpuPercent * 10.0 / fps() : 0; }
 };
 
 class Rig
 {
 public:
-    // One client process at `quality`, the swap plain or paced; with --keep
-    // its directory is DIR/name.
-    Rig(const Options &options, int quality, bool paced, const QString &name);
+    // One client process at `quality`, the swap plain or paced, with the
+    // environment of the options and `environment` (NAME=VALUE); with
+    // --keep its directory is DIR/name.
+    Rig(const Options &options, int quality, bool paced, const QString &name,
+        const QStringList &environment = {});
     ~Rig();
     Rig(const Rig &) = delete;
     Rig &operator=(const Rig &) = delete;
@@ -165,6 +170,7 @@ private:
     void note(qint64 stamp, const char *what, unsigned long keysym);
 
     QString name;
+    QStringList extraEnvironment;
     // In this order, so that they go in the reverse one: the game before the
     // relay, the X connection before its server.
     std::unique_ptr<xdrive::Xvfb> xvfb;

@@ -6,11 +6,29 @@
 
 #include <cstdio>
 
-ScreenTour::ScreenTour(const Options &options, int quality, bool paced)
+ScreenTour::ScreenTour(const Options &options, int quality, bool paced, bool marksOnly,
+                       const QStringList &environment, const QString &label)
     : rig(options, quality, paced,
-          QStringLiteral("%1-screens").arg(paced ? QStringLiteral("paced")
-                                                 : QStringLiteral("plain")))
+          QStringLiteral("%1-%2").arg(paced ? QStringLiteral("paced") : QStringLiteral("plain"),
+                                      label.isEmpty() ? QStringLiteral("screens") : label),
+          environment),
+      marksOnly(marksOnly)
 {
+}
+
+bool ScreenTour::isMarkScreen(const QString &name)
+{
+    return name == QLatin1String("options, a name edited") ||
+           name == QLatin1String("host form, its name edited") ||
+           name == QLatin1String("chat input over the lobby") ||
+           name == QLatin1String("in-game menu over the lobby") ||
+           name == QLatin1String("in-game menu over a paused game");
+}
+
+void ScreenTour::measure(const QString &name)
+{
+    if (!marksOnly || isMarkScreen(name))
+        rig.measureCpu(name);
 }
 
 // The main menu, Options, the host form and the server browser (no master
@@ -18,18 +36,28 @@ ScreenTour::ScreenTour(const Options &options, int quality, bool paced)
 bool ScreenTour::menus()
 {
     rig.idle(3000);
-    rig.measureCpu(QStringLiteral("main menu"));
-    // Main menu: Options; back with Escape.
+    measure(QStringLiteral("main menu"));
+    // Main menu: Options; its first entry, the player's name, edited (the
+    // cursor fades); Escape ends the edit, Escape goes back.
     rig.keys({XK_Down, XK_Down, XK_Down, XK_Down, XK_Return}, 1000);
-    rig.measureCpu(QStringLiteral("options"));
-    rig.keys({XK_Escape}, 500);
-    // Main menu: Multiplayer; its menu: Host; back with Escape.
+    measure(QStringLiteral("options"));
+    rig.keys({XK_Return}, 1000);
+    measure(QStringLiteral("options, a name edited"));
+    rig.keys({XK_Escape, XK_Escape}, 500);
+    // Main menu: Multiplayer; its menu: Host; the server's name edited as
+    // above; back with Escape.
     rig.keys({XK_Down, XK_Return, XK_Return}, 1000);
-    rig.measureCpu(QStringLiteral("host form"));
-    rig.keys({XK_Escape}, 500);
+    measure(QStringLiteral("host form"));
+    rig.keys({XK_Return}, 1000);
+    measure(QStringLiteral("host form, its name edited"));
+    rig.keys({XK_Escape, XK_Escape}, 500);
+    if (marksOnly) {
+        rig.keys({XK_Escape}, 500);
+        return true;
+    }
     // The Multiplayer menu: Join (serverlist); back to the main menu.
     rig.keys({XK_Down, XK_Return}, 1500);
-    rig.measureCpu(QStringLiteral("server browser"));
+    measure(QStringLiteral("server browser"));
     rig.keys({XK_Escape, XK_Escape}, 500);
     return true;
 }
@@ -41,7 +69,11 @@ bool ScreenTour::lobby()
     if (!rig.joinByKeys())
         return false;
     rig.idle(2000);
-    rig.measureCpu(QStringLiteral("lobby"));
+    measure(QStringLiteral("lobby"));
+    // T opens the chat input over it; Escape closes it.
+    rig.keys({XK_t}, 1000);
+    measure(QStringLiteral("chat input over the lobby"));
+    rig.keys({XK_Escape}, 500);
     return menuThenLeave(QStringLiteral("the lobby"), QStringLiteral("a lobby"));
 }
 
@@ -49,13 +81,13 @@ bool ScreenTour::lobby()
 bool ScreenTour::menuThenLeave(const QString &beneath, const QString &left)
 {
     rig.keys({XK_Escape}, 1000);
-    rig.measureCpu(QStringLiteral("in-game menu over %1").arg(beneath));
+    measure(QStringLiteral("in-game menu over %1").arg(beneath));
     // "Restart game" is for the host only: one step down is "Exit game".
     rig.keys({XK_Down, XK_Return}, 250);
     if (!rig.waitForLeaving())
         return false;
     rig.idle(1500);
-    rig.measureCpu(QStringLiteral("main menu after leaving %1").arg(left));
+    measure(QStringLiteral("main menu after leaving %1").arg(left));
     return true;
 }
 
@@ -74,7 +106,7 @@ bool ScreenTour::game()
         return false;
     }
     rig.idle(1500);
-    rig.measureCpu(QStringLiteral("game"));
+    measure(QStringLiteral("game"));
 
     rig.tap(XK_Escape);
     if (!rig.waitFor([&] { return seen.paused; }, 5000)) {
@@ -82,7 +114,9 @@ bool ScreenTour::game()
         return false;
     }
     rig.idle(1000);
-    rig.measureCpu(QStringLiteral("in-game menu over a paused game"));
+    measure(QStringLiteral("in-game menu over a paused game"));
+    if (marksOnly)
+        return true;
     rig.tap(XK_Escape);
     if (!rig.waitFor([&] { return !seen.paused; }, 10000)) {
         rig.fail(QStringLiteral("the game did not resume"));
@@ -96,7 +130,7 @@ bool ScreenTour::game()
         return false;
     }
     rig.idle(1000);
-    rig.measureCpu(QStringLiteral("paused game (another player's pause)"));
+    measure(QStringLiteral("paused game (another player's pause)"));
     rig.bots.front()->togglePause();
     if (!rig.waitFor([&] { return !seen.paused; }, 10000)) {
         rig.fail(QStringLiteral("the game did not resume"));
@@ -125,7 +159,7 @@ bool ScreenTour::gameOver()
         return false;
     }
     rig.idle(2000);
-    rig.measureCpu(QStringLiteral("game over"));
+    measure(QStringLiteral("game over"));
     return menuThenLeave(QStringLiteral("game over"), QStringLiteral("a game"));
 }
 
@@ -144,16 +178,17 @@ bool ScreenTour::spectator()
     if (!rig.joinByKeys([&] { return seen.clientId >= 0 && seen.snapshots > snapshots; }))
         return false;
     rig.idle(1500);
-    rig.measureCpu(QStringLiteral("spectating a running game"));
+    measure(QStringLiteral("spectating a running game"));
     rig.keys({XK_Escape}, 1000);
-    rig.measureCpu(QStringLiteral("in-game menu over a running game"));
+    measure(QStringLiteral("in-game menu over a running game"));
     ranThrough = other.inGame();
     return true;
 }
 
 bool ScreenTour::execute()
 {
-    const bool ok = rig.start() && menus() && lobby() && game() && gameOver() && spectator();
+    const bool ok = rig.start() && menus() && lobby() && game() &&
+                    (marksOnly || (gameOver() && spectator()));
     rig.finish();
     return ok;
 }

@@ -10,7 +10,14 @@
 class ScreenTour
 {
 public:
-    ScreenTour(const Options &options, int quality, bool paced);
+    // marksOnly: the screens whose only change is a blinking mark (a text
+    // cursor, the pause sign), no others measured, the game not played to
+    // its end; `environment` for the client, and `label` for its directory.
+    ScreenTour(const Options &options, int quality, bool paced, bool marksOnly = false,
+               const QStringList &environment = {}, const QString &label = QString());
+
+    // The screens of marksOnly.
+    static bool isMarkScreen(const QString &name);
 
     bool execute();
     void report() const;
@@ -24,6 +31,9 @@ private:
     bool gameOver();
     bool menuThenLeave(const QString &beneath, const QString &left);
     bool spectator();
+    void measure(const QString &name);
+
+    bool marksOnly;
 
     // The game kept running through the window of a spectator (it may end).
     bool ranThrough = true;

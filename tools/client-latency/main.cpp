@@ -6,7 +6,7 @@
 //
 //   client-latency BRIKWERK BRIKWERK_SERVER [--quality Q[,Q...]] [--keys N]
 //                  [--pauses N] [--holds N] [--hold-seconds S] [--cpu-seconds S]
-//                  [--parts latency,cadence,screens] [--screens-quality Q]
+//                  [--parts latency,cadence,screens,marks] [--screens-quality Q]
 //                  [--paced | --swap plain|paced|plain,paced] [--paced-library PATH]
 //                  [--label TEXT] [--keep DIR] [--seed N] [--env NAME=VALUE]...
 //
@@ -20,7 +20,9 @@
 //   --cpu-seconds  length of each CPU window (default 10)
 //   --parts        what to measure (default all): "latency" the keys, pauses,
 //                  moves, pings and the CPU of the four-player game; "cadence"
-//                  the held keys in that game; "screens" the tour of screens
+//                  the held keys in that game; "screens" the tour of screens;
+//                  "marks" the screens of a blinking mark, frames kept and
+//                  drawn whole side by side, at each of --quality
 //   --screens-quality  the quality of the tour (default: the first of --quality)
 //   --swap         how the client finds the display: "plain" as Xvfb offers
 //                  it, without swap control; "paced" with the preload that
@@ -52,13 +54,20 @@
 //   Down held, then Up held, --holds times each, with X's own key repeat on
 //   (as the server starts) and again with it off.
 // The tour, one more client (Screens.cpp), a CPU window on each of: the main
-//   menu, Options, the host form, the server browser; the lobby, the in-game
-//   menu over it, the main menu after that menu's "Exit game"; the running
+//   menu, Options, its player name edited (a fading text cursor), the host
+//   form, its server name edited, the server browser; the lobby, the chat
+//   input over it, the in-game menu over it, the main menu after that menu's
+//   "Exit game"; the running
 //   game, the in-game menu over the game it paused, the game paused by a
 //   scripted player (no menu); the game ended (every block dropped at once),
 //   the in-game menu over it, the main menu after its "Exit game"; the others'
 //   next game joined as a spectator, and the in-game menu over it (a
 //   spectator's menu pauses nothing: the game runs beneath).
+// The marks, per quality two more clients through the tour's screens of a
+//   blinking mark alone (the two names edited, the chat input and the in-game
+//   menu over the lobby, the in-game menu over a paused game): one as it is,
+//   one drawing every frame whole (BRIKWERK_FRAME_REUSE=0), both with each
+//   frame's drawing waited for and its CPU time traced (BRIKWERK_FRAME_COST=1).
 // Printed (medians and 95th percentiles):
 //   key -> CINP   the key event (before XTEST is called) to the first input
 //                 message with new counters reaching the relay (UDP);
@@ -75,7 +84,10 @@
 //                 after it (80 ms for Down, 160 ms for rotation);
 //   CPU and fps   CPU time of the whole process (/proc/PID/stat) per wall
 //                 time, and the frames the trace shows in the same window;
-//                 in the lobby also the ping lists that reached the client.
+//                 in the lobby also the ping lists that reached the client;
+//                 for the marks also the CPU per frame (the process's CPU time
+//                 over the frames) and of that the frame's own drawing (the
+//                 trace's mean), kept against whole.
 // A summary at the end sets the figures against their targets. The machine's
 // load average is printed with each client; other work on the machine shows
 // in every figure.
@@ -92,6 +104,11 @@
 
 namespace {
 
+// A blinking mark's screen: at most half a core at its 50 frames a second.
+constexpr double markCpuPercent = 50.0;
+// Such a frame's CPU time against a full frame of the same screen.
+constexpr double markFrameShare = 0.2;
+
 // One build with one swap: what the summary sets against the targets.
 struct Outcome
 {
@@ -99,7 +116,43 @@ struct Outcome
     QString load;
     std::vector<std::pair<int, CadencePass>> cadence; // per quality, X repeat on
     std::vector<CpuWindow> screens;
+    // Per quality, the marks' screens with the frame reuse on and off.
+    struct Marks
+    {
+        int quality = 0;
+        std::vector<CpuWindow> reused;
+        std::vector<CpuWindow> full;
+    };
+    std::vector<Marks> marks;
 };
+
+// The marks' screens side by side: CPU of the whole process, frames, CPU per
+// frame, and of that the frame's own drawing; reused against full.
+void printMarks(const Outcome::Marks &m, bool summary)
+{
+    std::printf("  quality %d: %% of a core, frames/s, ms of CPU per frame (whole process / "
+                "drawing the frame); reuse on | off; on/off per frame (process / drawing)\n",
+                m.quality);
+    for (std::size_t i = 0; i < m.reused.size() && i < m.full.size(); ++i) {
+        const CpuWindow &on = m.reused[i];
+        const CpuWindow &off = m.full[i];
+        const double share = off.cpuPerFrameMs() > 0 ? on.cpuPerFrameMs() / off.cpuPerFrameMs() : 0;
+        const double drawShare = off.drawMs > 0 ? on.drawMs / off.drawMs : 0;
+        std::printf("    %-34s %6.1f %% %5.1f/s %5.1f / %5.2f ms | %6.1f %% %5.1f/s %5.1f / %5.2f ms"
+                    " | %.2f / %.2f",
+                    qPrintable(on.name), on.cpuPercent, on.fps(), on.cpuPerFrameMs(), on.drawMs,
+                    off.cpuPercent, off.fps(), off.cpuPerFrameMs(), off.drawMs, share, drawShare);
+        if (summary) {
+            const bool cpuMet = on.cpuPercent <= markCpuPercent;
+            const bool shareMet = share <= markFrameShare;
+            const bool drawMet = drawShare <= markFrameShare;
+            std::printf("  CPU <= %.0f %%: %s, per frame <= %.1f: %s, drawing <= %.1f: %s",
+                        markCpuPercent, cpuMet ? "ok" : "MISSED", markFrameShare,
+                        shareMet ? "ok" : "MISSED", markFrameShare, drawMet ? "ok" : "MISSED");
+        }
+        std::printf("\n");
+    }
+}
 
 enum class Target
 {
@@ -107,8 +160,10 @@ enum class Target
     Idle,        // under 2 % of a core
     PingList,    // about one frame per ping list
     Pulse,       // at most the pause sign's 50 frames a second
+    Mark,        // a blinking mark alone: that, and at most half a core
     Orbit,       // at most the game-over orbit's rate (a step each 35 ms)
 };
+
 
 Target targetOf(const QString &screen)
 {
@@ -117,9 +172,9 @@ Target targetOf(const QString &screen)
         return Target::Idle;
     if (screen == QLatin1String("lobby"))
         return Target::PingList;
-    if (screen == QLatin1String("in-game menu over the lobby") ||
-        screen == QLatin1String("in-game menu over a paused game") ||
-        screen.startsWith(QLatin1String("paused game")))
+    if (ScreenTour::isMarkScreen(screen))
+        return Target::Mark;
+    if (screen.startsWith(QLatin1String("paused game")))
         return Target::Pulse;
     if (screen == QLatin1String("game over"))
         return Target::Orbit;
@@ -142,6 +197,9 @@ QString check(const CpuWindow &cpu, bool *met)
     case Target::Pulse:
         *met = cpu.fps() <= 50.0 + slack;
         return QStringLiteral("<= 50 frames/s");
+    case Target::Mark:
+        *met = cpu.fps() <= 50.0 + slack && cpu.cpuPercent <= markCpuPercent;
+        return QStringLiteral("<= 50 frames/s, CPU <= %1 %").arg(markCpuPercent);
     case Target::Orbit:
         *met = cpu.fps() <= 1000.0 / 35.0 + slack;
         return QStringLiteral("<= 28.6 frames/s");
@@ -178,6 +236,8 @@ void printSummary(const Options &options, const std::vector<Outcome> &outcomes)
                         qPrintable(cpu.name), cpu.cpuPercent, cpu.fps(), lists, qPrintable(target),
                         target.isEmpty() ? "" : (met ? ": ok" : ": MISSED"));
         }
+        for (const Outcome::Marks &m : outcome.marks)
+            printMarks(m, true);
     }
 }
 
@@ -205,7 +265,7 @@ bool parse(const QStringList &args, Options &options)
             options.parts.clear();
             for (const QString &part : value().split(QLatin1Char(','))) {
                 if (part != QLatin1String("latency") && part != QLatin1String("cadence") &&
-                    part != QLatin1String("screens"))
+                    part != QLatin1String("screens") && part != QLatin1String("marks"))
                     return false;
                 options.parts.insert(part);
             }
@@ -263,7 +323,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr,
                      "usage: %s BRIKWERK BRIKWERK_SERVER [--quality Q[,Q...]] [--keys N] "
                      "[--pauses N] [--holds N] [--hold-seconds S] [--cpu-seconds S] "
-                     "[--parts latency,cadence,screens] [--screens-quality Q] "
+                     "[--parts latency,cadence,screens,marks] [--screens-quality Q] "
                      "[--paced | --swap plain|paced|plain,paced] [--paced-library PATH] "
                      "[--label TEXT] [--keep DIR] [--seed N] [--env NAME=VALUE]...\n",
                      argv[0]);
@@ -301,6 +361,37 @@ int main(int argc, char **argv)
             if (outcome.load.isEmpty())
                 outcome.load = tour.rig.loadBefore;
             outcome.screens = tour.rig.windows;
+        }
+        if (options.wants("marks")) {
+            // Each frame's drawing measured; the second client draws every
+            // frame whole.
+            const QStringList cost{QStringLiteral("BRIKWERK_FRAME_COST=1")};
+            for (const int quality : options.qualities) {
+                Outcome::Marks marks;
+                marks.quality = quality;
+                for (const bool reuse : {true, false}) {
+                    const QString label = QStringLiteral("marks-q%1-%2")
+                                              .arg(quality)
+                                              .arg(reuse ? QStringLiteral("reused")
+                                                         : QStringLiteral("full"));
+                    ScreenTour tour(options, quality, paced, true,
+                                    reuse ? cost
+                                          : cost + QStringList{QStringLiteral(
+                                                       "BRIKWERK_FRAME_REUSE=0")},
+                                    label);
+                    failed += tour.execute() ? 0 : 1;
+                    tour.report();
+                    std::fflush(stdout);
+                    if (outcome.load.isEmpty())
+                        outcome.load = tour.rig.loadBefore;
+                    (reuse ? marks.reused : marks.full) = tour.rig.windows;
+                }
+                std::printf("\n%s, %s, the marks' screens side by side\n",
+                            qPrintable(options.label), paced ? "paced" : "plain");
+                printMarks(marks, false);
+                std::fflush(stdout);
+                outcome.marks.push_back(std::move(marks));
+            }
         }
         outcomes.push_back(std::move(outcome));
     }

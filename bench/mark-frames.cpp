@@ -1,0 +1,244 @@
+// CPU time per frame of the screens whose only change is a blinking mark
+// (a text cursor's fade, the pause sign's pulse), in the game's own widget:
+//   kept     the game's frames, which keep what the last frame drew;
+//   whole    every frame drawn whole (as BRIKWERK_FRAME_REUSE=0 makes the game do);
+//   nothing  frames in which nothing changes: what Qt's composition of the
+//            widget into its window and the swap cost without any drawing.
+// Per case the whole process's CPU time per frame (the renderer's threads
+// included), that of the GUI thread, and the frame's own drawing: the CPU
+// time from paintGL's start to the end of its GL work, waited for (so the
+// frames are drawn one after another, without overlap).
+//
+//   mark-frames [FRAMES per case, default 300] [QUALITY ..., default 0 2]
+//
+// Run it under the X server the game would use (Xvfb for the software
+// renderer: xvfb-run -a -s '-screen 0 1280x1024x24' build-release/bench/mark-frames).
+
+#include "gui/ClientMain.h"
+#include "gui/GLWidget.h"
+#include "gui/TextInput.h"
+#include "model/GameBlock.h"
+#include "model/GameBox.h"
+#include "scene/SurfaceSamples.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include <time.h>
+
+namespace {
+
+double cpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+enum class MarkScreen
+{
+    OptionsName,
+    HostName,
+    ChatOverLobby,
+    MenuOverLobby,
+    MenuOverPausedGame,
+};
+
+const char *screenName(MarkScreen screen)
+{
+    switch (screen) {
+    case MarkScreen::OptionsName:
+        return "options, a name edited";
+    case MarkScreen::HostName:
+        return "host form, its name edited";
+    case MarkScreen::ChatOverLobby:
+        return "chat input over the lobby";
+    case MarkScreen::MenuOverLobby:
+        return "in-game menu over the lobby";
+    case MarkScreen::MenuOverPausedGame:
+        return "in-game menu over a paused game";
+    }
+    return "";
+}
+
+enum class Frames
+{
+    Kept,
+    Whole,
+    Nothing,
+};
+
+// The game's widget, each frame's drawing timed.
+class TimedWidget : public GLWidget
+{
+public:
+    using GLWidget::GLWidget;
+    double drawingMs = 0;
+
+protected:
+    void paintGL() override
+    {
+        glFinish();
+        const double start = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        GLWidget::paintGL();
+        glFinish();
+        drawingMs += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - start;
+    }
+};
+
+// Four players on 48 columns: a stack with gaps, four falling blocks, the
+// player list with pings.
+void fourPlayers(GLWidget &w, GuiState base)
+{
+    w.resetGui(true, 4, false, true, false, 0);
+    w.setFieldsizeX(48);
+    auto *ground = new GameBlock(0, 0, 0, 48);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 48; ++column) {
+            if ((column + row) % 7 == 0)
+                continue;
+            const int x[4] = {column * 50, column * 50, column * 50, column * 50};
+            const int y[4] = {row * 50, row * 50, row * 50, row * 50};
+            ground->boxes.append(new GameBox((column + row) % 6, x, y, 48));
+        }
+    }
+    w.processNewBlock(ground);
+    for (int player = 0; player < 4; ++player)
+        w.processNewBlock(new GameBlock(1 + player, player, player + 1, player * 600,
+                                        700 + 150 * player, player % 4, 48));
+    w.updatePlayerlist(
+        {0, 1, 2, 3}, {"Ann", "Bea", "Cid", "Dan"}, {0, 1, 2, 3},
+        {GamePlayer::Playing, GamePlayer::Playing, GamePlayer::Playing, GamePlayer::Playing});
+    w.updatePinglist({0, 1, 2, 3}, {0, 12, 40, 85});
+    w.setBaseState(base, QString());
+}
+
+void enter(GLWidget &w, MarkScreen screen)
+{
+    switch (screen) {
+    case MarkScreen::OptionsName:
+        w.pushGuiState(GuiOptions, true);
+        w.textInput->startEditing(GuiPlayerName1);
+        break;
+    case MarkScreen::HostName:
+        w.pushGuiState(GuiMultiplayerMenu, true);
+        w.pushGuiState(GuiHostMenu, true);
+        w.textInput->startEditing(GuiHostName);
+        break;
+    case MarkScreen::ChatOverLobby:
+        fourPlayers(w, GuiLobby);
+        w.openChatInput(Qt::Key_T);
+        break;
+    case MarkScreen::MenuOverLobby:
+        fourPlayers(w, GuiLobby);
+        w.pushGuiState(GuiGameMenu, true);
+        break;
+    case MarkScreen::MenuOverPausedGame:
+        fourPlayers(w, GuiGame);
+        w.startPlayTime();
+        w.pausePlayTime(true);
+        w.pushGuiState(GuiGameMenu, true);
+        break;
+    }
+}
+
+struct Result
+{
+    double processMs = 0;
+    double guiMs = 0;
+    double drawingMs = 0;
+};
+
+Result measure(MarkScreen screen, Frames frames, int quality, int count)
+{
+    GuiSettings options;
+    options.showIntro = false;
+    options.playSounds = false;
+    options.quality = quality;
+    GLWidget::Services services;
+    services.animate = false; // the frames are drawn below
+    QWidget window;
+    auto *w = new TimedWidget(nullptr, options, 0, 0, services);
+    w->frameReuse.setEnabled(frames != Frames::Whole);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(w);
+    enter(*w, screen);
+    window.resize(1280, 1024);
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    w->drawingMs = 0;
+    const double process = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double gui = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    for (int i = 0; i < count; ++i) {
+        if (frames != Frames::Nothing)
+            w->blink();
+        w->drawFrameNow();
+        QCoreApplication::processEvents();
+    }
+    Result r;
+    r.processMs = (cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process) / count;
+    r.guiMs = (cpuMs(CLOCK_THREAD_CPUTIME_ID) - gui) / count;
+    r.drawingMs = w->drawingMs / count;
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setClientSurfaceFormat(preferredSamples);
+    QApplication app(argc, argv);
+    const GlProbe probe = probeOpenGL();
+    if (!probe.available) {
+        QTextStream(stderr) << "mark-frames: no OpenGL on this display\n";
+        return 1;
+    }
+    const int samples = samplesForRenderer(probe);
+    setClientSurfaceFormat(samples);
+    const QStringList args = app.arguments();
+    const int count = args.size() > 1 ? std::max(10, args[1].toInt()) : 300;
+    QList<int> qualities;
+    for (int i = 2; i < args.size(); ++i)
+        qualities.append(std::clamp(args[i].toInt(), 0, 2));
+    if (qualities.isEmpty())
+        qualities = {0, 2};
+
+    QTextStream out(stdout);
+    out << QStringLiteral("1280x1024 on %1, %2 samples per pixel, %3 frames per case; CPU ms per "
+                          "frame: process / GUI thread / the frame's drawing\n")
+               .arg(QString::fromLatin1(probe.renderer))
+               .arg(samples)
+               .arg(count);
+    for (const int quality : qualities) {
+        out << QStringLiteral("quality %1%2%3%4%5\n")
+                   .arg(quality)
+                   .arg(QString(), 27)
+                   .arg(QStringLiteral("kept"), 24)
+                   .arg(QStringLiteral("whole"), 24)
+                   .arg(QStringLiteral("nothing changes"), 24);
+        for (const MarkScreen screen :
+             {MarkScreen::OptionsName, MarkScreen::HostName, MarkScreen::ChatOverLobby,
+              MarkScreen::MenuOverLobby, MarkScreen::MenuOverPausedGame}) {
+            out << QStringLiteral("  %1").arg(QString::fromLatin1(screenName(screen)), -34);
+            for (const Frames frames : {Frames::Kept, Frames::Whole, Frames::Nothing}) {
+                const Result r = measure(screen, frames, quality, count);
+                out << QStringLiteral("  %1 / %2 / %3")
+                           .arg(r.processMs, 5, 'f', 1)
+                           .arg(r.guiMs, 4, 'f', 1)
+                           .arg(r.drawingMs, 5, 'f', 1);
+                out.flush();
+            }
+            out << '\n';
+        }
+    }
+    return 0;
+}

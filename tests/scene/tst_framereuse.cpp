@@ -1,0 +1,418 @@
+// Frames that keep what the last frame drew are the frames a full redraw
+// gives, pixel for pixel: two game widgets on a real display go through the
+// same changes, one keeping what it can of its last frame, the other drawing
+// every frame whole, and each frame of the first is compared with the
+// second's. The changes are those that must draw the scene again (blocks,
+// camera, field width, quality, size, colours, pointers, split screen, what
+// lies beneath, the error screen) and those of the overlay (the blinking
+// marks, entries, texts, popups, the menu going).
+
+#include "gui/GuiFakes.h"
+#include "support/CellBox.h"
+
+#include "gui/GLWidget.h"
+#include "gui/TextInput.h"
+#include "model/GameBlock.h"
+#include "model/GameMovement.h"
+
+#include <QDir>
+#include <QOpenGLContext>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSurfaceFormat>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Frame = FrameReuse::Frame;
+using Status = GamePlayer::PlayerStatus;
+
+// Where the pixels of two pictures differ.
+struct Difference
+{
+    int pixels = 0;
+    QRect area;
+};
+
+Difference compareImages(const QImage &a, const QImage &b)
+{
+    Difference d;
+    if (a.size() != b.size()) {
+        d.pixels = -1;
+        return d;
+    }
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column) {
+            // The colour; a picture converted from one with alpha may keep
+            // its alpha byte.
+            if ((p[column] ^ q[column]) & RGB_MASK) {
+                ++d.pixels;
+                d.area |= QRect(column, row, 1, 1);
+            }
+        }
+    }
+    return d;
+}
+
+// The scene beneath the frames: a field of twelve columns with a row of
+// landed boxes and a falling block, the player list of two players.
+void enterField(GLWidget &w, GuiState base, bool splitscreen = false)
+{
+    w.resetGui(true, 2, splitscreen, true, false, 1);
+    w.setFieldsizeX(12);
+    auto *ground = new GameBlock(0, 0, 0, 12);
+    for (int column = 0; column < 11; ++column)
+        ground->boxes.append(support::cellBox(column % 6, column, 0, 12));
+    w.processNewBlock(ground);
+    w.processNewBlock(new GameBlock(1, 2, 6, 0, 800, 0, 12));
+    w.updatePlayerlist({1, 2, -1, -1}, {"Ann", "Bob", "", ""}, {1, 2, -1, -1},
+                       {Status::Playing, Status::Playing, Status::NotConnected,
+                        Status::NotConnected});
+    w.setBaseState(base, QString());
+}
+
+enum class Start
+{
+    MenuOverLobby,   // the in-game menu over a lobby: its pause sign pulses
+    MenuOverGame,    // the in-game menu over a paused game
+    HostName,        // the host form, its name field edited (no scene)
+    ChatOverLobby,   // the chat input open over a lobby
+    BrowserWaiting,  // the server browser waiting for the master server
+};
+
+struct Change
+{
+    const char *name;
+    Start start;
+    // What it does to a widget.
+    std::function<void(GLWidget &)> apply;
+    // How the frame after it is drawn by the widget that keeps frames.
+    Frame frame;
+};
+
+void typeText(GLWidget &w, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(&w, &key);
+    }
+}
+
+const QList<Change> &changes()
+{
+    static const QList<Change> list = {
+        // The scene.
+        {"a block arrives", Start::MenuOverGame,
+         [](GLWidget &w) { w.processNewBlock(new GameBlock(2, 4, 1, 300, 900, 0, 12)); },
+         Frame::Whole},
+        {"a block moves", Start::MenuOverGame,
+         [](GLWidget &w) { w.processMoveBlocks({new GameMovement(1, 50, 700, 1)}, {1, -1}); },
+         Frame::Whole},
+        {"a block lands and clears a row", Start::MenuOverGame,
+         [](GLWidget &w) { w.processMergeBlocks({new GameMovement(1, 550, 0, 1)}); },
+         Frame::Whole},
+        {"the camera turns", Start::MenuOverLobby,
+         [](GLWidget &w) {
+             w.setRotation(true);
+             w.moveCamera();
+         },
+         Frame::Whole},
+        // A scene that changes frame after frame is not copied: the first
+        // frame of the overlay alone after it draws the scene again.
+        {"the camera keeps turning", Start::MenuOverLobby,
+         [](GLWidget &w) {
+             w.setRotation(true);
+             for (int step = 0; step < 3; ++step) {
+                 w.moveCamera();
+                 w.drawFrameNow();
+             }
+         },
+         Frame::Kept},
+        {"the field widens", Start::MenuOverLobby, [](GLWidget &w) { w.setFieldsizeX(24); },
+         Frame::Whole},
+        {"the quality rises", Start::MenuOverGame, [](GLWidget &w) { w.setQuality(2); },
+         Frame::Whole},
+        // The resize draws a frame itself: the next is kept.
+        {"the window shrinks", Start::MenuOverGame, [](GLWidget &w) { w.resize(600, 440); },
+         Frame::Kept},
+        {"colours are ignored", Start::MenuOverGame, [](GLWidget &w) { w.ignoreColors = true; },
+         Frame::Whole},
+        {"the own colour changes", Start::MenuOverGame,
+         [](GLWidget &w) {
+             w.ignoreColors = true;
+             w.drawFrameNow();
+             w.updatePlayerlist({1, 2, -1, -1}, {"Ann", "Bob", "", ""}, {4, 2, -1, -1},
+                                {Status::Playing, Status::Playing, Status::NotConnected,
+                                 Status::NotConnected});
+         },
+         Frame::Whole},
+        {"landing pointers shown", Start::MenuOverGame, [](GLWidget &w) { w.showPointers = true; },
+         Frame::Whole},
+        {"split screen", Start::MenuOverGame, [](GLWidget &w) { w.splitscreen = true; },
+         Frame::Whole},
+        {"the lobby goes", Start::MenuOverLobby,
+         [](GLWidget &w) { w.setBaseState(GuiMainMenu, QString()); }, Frame::Whole},
+        {"an error covers the game", Start::MenuOverGame,
+         [](GLWidget &w) { w.displayError("Connection lost.", false); }, Frame::Whole},
+        {"the error goes, the game is back", Start::MenuOverGame,
+         [](GLWidget &w) {
+             w.displayError("Connection lost.", false);
+             w.drawFrameNow();
+             w.dismissError();
+         },
+         Frame::Overlay},
+        // The overlay over an unchanged scene.
+        {"the pause sign pulses", Start::MenuOverLobby, [](GLWidget &w) { w.blink(); },
+         Frame::Part},
+        {"the next entry", Start::MenuOverGame,
+         [](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Down); }, Frame::Part},
+        {"a chat line arrives", Start::MenuOverLobby,
+         [](GLWidget &w) { w.displayChatMessage(1, "hello there"); }, Frame::Part},
+        {"the pings change", Start::MenuOverLobby,
+         [](GLWidget &w) { w.updatePinglist({1, 2}, {35, 120}); }, Frame::Part},
+        {"a banner message", Start::ChatOverLobby,
+         [](GLWidget &w) { w.displayMessage("Bob is ready."); }, Frame::Part},
+        {"the score changes", Start::MenuOverGame, [](GLWidget &w) { w.setScore(120, false); },
+         Frame::Part},
+        {"the menu closes", Start::MenuOverLobby,
+         [](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Escape); }, Frame::Part},
+        {"the text cursor fades", Start::HostName, [](GLWidget &w) { w.blink(); }, Frame::Part},
+        {"a letter typed", Start::HostName, [](GLWidget &w) { typeText(w, "x"); }, Frame::Part},
+        {"the chat cursor fades", Start::ChatOverLobby, [](GLWidget &w) { w.blink(); },
+         Frame::Part},
+        {"a chat letter typed", Start::ChatOverLobby, [](GLWidget &w) { typeText(w, "g"); },
+         Frame::Part},
+        {"the busy sign turns", Start::BrowserWaiting, [](GLWidget &w) { w.blink(); },
+         Frame::Part},
+        {"nothing", Start::MenuOverLobby, [](GLWidget &) {}, Frame::Kept},
+    };
+    return list;
+}
+
+// One widget as the game makes it: no intro, silent, on a clock of the
+// test's, no frame loop (the test draws the frames).
+std::unique_ptr<GLWidget> makeWidget(const GameClock &clock, bool reuse)
+{
+    GuiSettings settings;
+    settings.showIntro = false;
+    settings.quality = 1;
+    settings.playSounds = false;
+    settings.name1 = "Ann";
+    settings.serverName = "Brik";
+    settings.showPointers = false;
+    GLWidget::Services services;
+    services.clock = &clock;
+    services.soundSinks = fakeSoundSinks();
+    services.animate = false;
+    auto w = std::make_unique<GLWidget>(nullptr, settings, 640, 480, services);
+    w->frameReuse.setEnabled(reuse);
+    return w;
+}
+
+void enter(GLWidget &w, Start start)
+{
+    switch (start) {
+    case Start::MenuOverLobby:
+        enterField(w, GuiLobby);
+        w.pushGuiState(GuiGameMenu, true);
+        break;
+    case Start::MenuOverGame:
+        enterField(w, GuiGame);
+        w.pushGuiState(GuiGameMenu, true);
+        break;
+    case Start::HostName:
+        w.setBaseState(GuiMainMenu, QString());
+        w.pushGuiState(GuiMultiplayerMenu, true);
+        w.pushGuiState(GuiHostMenu, true);
+        w.textInput->startEditing(GuiHostName);
+        break;
+    case Start::ChatOverLobby:
+        enterField(w, GuiLobby);
+        w.openChatInput(Qt::Key_T);
+        typeText(w, "hi");
+        break;
+    case Start::BrowserWaiting:
+        w.setBaseState(GuiMainMenu, QString());
+        w.pushGuiState(GuiMultiplayerMenu, true);
+        w.pushGuiState(GuiServerlist, true);
+        w.waitingForMaster = true;
+        break;
+    }
+}
+
+} // namespace
+
+class TestFrameReuse : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The two widgets of a test.
+    struct Pair
+    {
+        FakeClock clock;
+        std::unique_ptr<GLWidget> kept;
+        std::unique_ptr<GLWidget> whole;
+
+        void both(const std::function<void(GLWidget &)> &change)
+        {
+            change(*kept);
+            change(*whole);
+        }
+    };
+
+private:
+    int samples = 0;
+
+    bool show(Pair &pair)
+    {
+        pair.kept = makeWidget(pair.clock, true);
+        pair.whole = makeWidget(pair.clock, false);
+        int x = 0;
+        for (GLWidget *w : {pair.kept.get(), pair.whole.get()}) {
+            QSurfaceFormat format = w->format();
+            format.setSamples(samples);
+            w->setFormat(format);
+            w->resize(640, 480);
+            w->move(x, 0);
+            x += 640;
+            w->show();
+            if (!QTest::qWaitForWindowExposed(w))
+                return false;
+        }
+        return true;
+    }
+
+    // Draws a frame of each (the grab draws it) and compares them; the
+    // pictures are saved when they differ.
+    bool sameFrame(Pair &pair, const QString &step)
+    {
+        const QImage kept = pair.kept->grabFramebuffer();
+        const QImage whole = pair.whole->grabFramebuffer();
+        const Difference d = compareImages(kept, whole);
+        if (d.pixels == 0)
+            return true;
+        QString name = QString::fromLatin1(QTest::currentDataTag()) + QLatin1Char(' ') + step;
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+        kept.save(QDir::current().filePath(QStringLiteral("reuse-%1-kept.png").arg(name)));
+        whole.save(QDir::current().filePath(QStringLiteral("reuse-%1-whole.png").arg(name)));
+        qWarning("%s: %d pixels differ within (%d,%d %dx%d); the last frame was drawn %s",
+                 qPrintable(step), d.pixels, d.area.x(), d.area.y(), d.area.width(),
+                 d.area.height(), frameName(pair.kept->frameReuse.lastFrame()));
+        return false;
+    }
+
+    static const char *frameName(Frame frame)
+    {
+        switch (frame) {
+        case Frame::Whole:
+            return "whole";
+        case Frame::Overlay:
+            return "over the scene's copy";
+        case Frame::Part:
+            return "in part";
+        case Frame::Kept:
+            return "not at all";
+        }
+        return "?";
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QOpenGLContext probe;
+        QVERIFY2(probe.create(), "no OpenGL here: run the GUI tests under Xvfb (xcb platform)");
+    }
+
+    void framesAreFullRedraws_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("samples");
+        for (int i = 0; i < changes().size(); ++i)
+            QTest::newRow(changes().at(i).name) << i << 0;
+        // A multisampled framebuffer keeps its samples between frames, and
+        // the scene's copy has as many.
+        for (const char *name : {"the pause sign pulses", "a block moves", "a letter typed"}) {
+            for (int i = 0; i < changes().size(); ++i) {
+                if (qstrcmp(changes().at(i).name, name) == 0)
+                    QTest::newRow(qPrintable(QStringLiteral("%1, 4 samples").arg(name))) << i << 4;
+            }
+        }
+    }
+    void framesAreFullRedraws()
+    {
+        QFETCH(int, index);
+        QFETCH(int, samples);
+        const Change &change = changes().at(index);
+        this->samples = samples;
+        Pair pair;
+        QVERIFY(show(pair));
+        pair.both([&](GLWidget &w) { enter(w, change.start); });
+        QVERIFY(sameFrame(pair, "first frame"));
+
+        // The mark blinks: the frames keep the rest.
+        for (int tick = 0; tick < 3; ++tick) {
+            pair.both([](GLWidget &w) { w.blink(); });
+            pair.kept->drawFrameNow();
+        }
+        // A multisampled frame paints its overlay whole, over the scene's
+        // copy (or the grey background drawn again).
+        const bool scene = change.start != Start::HostName && change.start != Start::BrowserWaiting;
+        const auto drawn = [&](Frame frame) {
+            if (samples > 0 && frame == Frame::Part)
+                return scene ? Frame::Overlay : Frame::Whole;
+            return frame;
+        };
+        QCOMPARE(pair.kept->frameReuse.lastFrame(), drawn(Frame::Part));
+        QVERIFY(sameFrame(pair, "blinking"));
+
+        pair.clock.now += 40;
+        pair.both(change.apply);
+        QVERIFY(sameFrame(pair, "the change"));
+        QCOMPARE(pair.kept->frameReuse.lastFrame(), drawn(change.frame));
+
+        // And the frames after it keep the new picture.
+        for (int tick = 0; tick < 2; ++tick) {
+            pair.clock.now += 20;
+            pair.both([](GLWidget &w) { w.blink(); });
+            QVERIFY(sameFrame(pair, QStringLiteral("blinking after it, %1").arg(tick)));
+        }
+    }
+
+    // F11 over frames drawn in part saves the picture a full redraw gives.
+    void screenshotIsTheFullPicture()
+    {
+        samples = 0;
+        Pair pair;
+        QVERIFY(show(pair));
+        pair.both([](GLWidget &w) { enter(w, Start::MenuOverLobby); });
+        for (int tick = 0; tick < 3; ++tick) {
+            pair.both([](GLWidget &w) { w.blink(); });
+            pair.kept->drawFrameNow();
+        }
+        QCOMPARE(pair.kept->frameReuse.lastFrame(), Frame::Part);
+
+        QTemporaryDir directory;
+        QVERIFY(directory.isValid());
+        const QString before = QDir::currentPath();
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        QVERIFY(QDir::setCurrent(directory.path()));
+        QTest::keyClick(pair.kept.get(), Qt::Key_F11);
+        const QImage saved(directory.filePath(QStringLiteral("screenshots/sc_00000.png")));
+        QVERIFY(!saved.isNull());
+        const QImage whole = pair.whole->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        const Difference d = compareImages(saved, whole);
+        QVERIFY2(d.pixels == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(d.pixels)));
+    }
+};
+
+QTEST_MAIN(TestFrameReuse)
+#include "tst_framereuse.moc"
