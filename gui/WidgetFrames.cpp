@@ -19,7 +19,9 @@ FrameLoop *makeWidgetFrameLoop(GLWidget &w)
     loop->ignoreEventsOf(&w.cameraTimer);
     // A points popup moves on every frame until a frame has taken it away,
     // where the scene (and with it the popup) is drawn.
-    loop->setMoving([&w] { return w.hud && w.hud->popupsShown() && orbitOnScreen(w); });
+    loop->setMoving([&w] {
+        return w.hud && w.hud->popupsShown() && sceneShown(w.stack.guiStates, w.stack.errorShown);
+    });
     loop->setAnimationPace([&w] {
         const bool blinking = w.blinkTimer.isActive() && blinkOnScreen(w);
         const bool orbiting = w.cameraTimer.isActive() && orbitOnScreen(w);

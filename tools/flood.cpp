@@ -35,6 +35,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -126,42 +127,65 @@ private:
     // answered (or after its lifetime).
     void vanish()
     {
-        if (!vanishersWanted()) {
-            vanishing = false;
+        vanishing = vanishersWanted();
+        if (!vanishing)
             return;
-        }
-        vanishing = true;
         vanishStarted.start();
-        auto *socket = new QTcpSocket(this);
+        connectOnce([this](QTcpSocket *socket) { sayHello(socket); },
+                    [this](const QByteArray &answer) { return helloAnswered(answer); },
+                    [this] {
+                        QTimer::singleShot(
+                            std::max<qint64>(0, vanishSpacingMs - vanishStarted.elapsed()), this,
+                            [this] { vanish(); });
+                    });
+    }
+
+    void sayHello(QTcpSocket *socket)
+    {
+        write(socket, frame(QStringLiteral("CHI"), QStringLiteral("-1 1 -1 P")));
         ++count.vanished;
+    }
+
+    // A hello answered: the connection goes without a goodbye.
+    bool helloAnswered(const QByteArray &answer)
+    {
+        if (!answer.startsWith("SHI "))
+            return false;
+        if (!answer.contains(" N -"))
+            ++count.vanishAccepted;
+        return true;
+    }
+
+    // A TCP connection that lives at most tcpLifetimeMs: `greet` writes once
+    // connected, `answered` reads what comes and says when it is enough, and
+    // `ended` runs once when the connection goes, however it goes.
+    void connectOnce(std::function<void(QTcpSocket *)> greet,
+                     std::function<bool(const QByteArray &)> answered, std::function<void()> ended)
+    {
+        auto *socket = new QTcpSocket(this);
         auto closed = std::make_shared<bool>(false);
-        auto next = [this, socket, closed] {
+        auto finish = [socket, closed, ended = std::move(ended)] {
             if (*closed)
                 return;
             *closed = true;
             socket->abort();
             socket->deleteLater();
-            QTimer::singleShot(std::max<qint64>(0, vanishSpacingMs - vanishStarted.elapsed()), this,
-                               [this] { vanish(); });
+            ended();
         };
-        connect(socket, &QTcpSocket::connected, this, [this, socket] {
-            write(socket, frame(QStringLiteral("CHI"), QStringLiteral("-1 1 -1 P")));
-        });
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, next] {
-            const QByteArray answer = socket->readAll();
-            if (!answer.startsWith("SHI "))
-                return;
-            if (!answer.contains(" N -"))
-                ++count.vanishAccepted;
-            next();
-        });
+        connect(socket, &QTcpSocket::connected, this,
+                [socket, greet = std::move(greet)] { greet(socket); });
+        connect(socket, &QTcpSocket::readyRead, this,
+                [socket, answered = std::move(answered), finish] {
+                    if (answered(socket->readAll()))
+                        finish();
+                });
         connect(socket, &QTcpSocket::errorOccurred, this,
-                [this, next](QAbstractSocket::SocketError error) {
+                [this, finish](QAbstractSocket::SocketError error) {
                     if (error == QAbstractSocket::ConnectionRefusedError)
                         ++count.tcpRefused;
-                    next();
+                    finish();
                 });
-        QTimer::singleShot(tcpLifetimeMs, socket, next);
+        QTimer::singleShot(tcpLifetimeMs, socket, finish);
         socket->connectToHost(loopback, port);
     }
 
@@ -250,20 +274,10 @@ private:
 
     void openConnection()
     {
-        auto *socket = new QTcpSocket(this);
         const int kind = count.tcp % 4;
         ++count.tcp;
         ++openTcp;
-        auto closed = std::make_shared<bool>(false);
-        auto finish = [this, socket, closed] {
-            if (*closed)
-                return;
-            *closed = true;
-            --openTcp;
-            socket->abort();
-            socket->deleteLater();
-        };
-        connect(socket, &QTcpSocket::connected, this, [this, socket, kind] {
+        const auto greet = [this, kind](QTcpSocket *socket) {
             switch (kind) {
             case 0:
                 write(socket,
@@ -283,28 +297,15 @@ private:
                 break;
             }
             default:
-                write(socket, frame(QStringLiteral("CHI"), QStringLiteral("-1 1 -1 P")));
-                ++count.vanished;
+                sayHello(socket);
                 break;
             }
-        });
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, kind, finish] {
-            const QByteArray answer = socket->readAll();
-            // A hello answered: gone without a goodbye.
-            if (kind == 3 && answer.startsWith("SHI ")) {
-                if (!answer.contains(" N -"))
-                    ++count.vanishAccepted;
-                finish();
-            }
-        });
-        connect(socket, &QTcpSocket::errorOccurred, this,
-                [this, socket, finish](QAbstractSocket::SocketError error) {
-                    if (error == QAbstractSocket::ConnectionRefusedError)
-                        ++count.tcpRefused;
-                    finish();
-                });
-        QTimer::singleShot(tcpLifetimeMs, socket, finish);
-        socket->connectToHost(loopback, port);
+        };
+        connectOnce(greet,
+                    [this, kind](const QByteArray &answer) {
+                        return kind == 3 && helloAnswered(answer);
+                    },
+                    [this] { --openTcp; });
     }
 
     void write(QTcpSocket *socket, const QByteArray &bytes)

@@ -501,13 +501,9 @@ private slots:
 // The X server is the test's own, started before the application connects.
 int main(int argc, char **argv)
 {
-    xdrive::Xvfb xvfb(QSize(1280, 1024));
-    if (!xvfb.isRunning()) {
-        fprintf(stderr, "No X server of the test's own (Xvfb)\n");
+    const xdrive::Xvfb xvfb(QSize(1280, 1024));
+    if (!xvfb.becomeDisplay())
         return 1;
-    }
-    qputenv("DISPLAY", xvfb.displayName());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     TestFrameLoop test;
     return QTest::qExec(&test, argc, argv);

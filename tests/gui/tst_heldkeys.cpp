@@ -127,13 +127,9 @@ private:
 // the test moves its keyboard focus.
 int main(int argc, char **argv)
 {
-    xdrive::Xvfb xvfb(QSize(1280, 1024));
-    if (!xvfb.isRunning()) {
-        fprintf(stderr, "No X server of the test's own (Xvfb)\n");
+    const xdrive::Xvfb xvfb(QSize(1280, 1024));
+    if (!xvfb.becomeDisplay())
         return 1;
-    }
-    qputenv("DISPLAY", xvfb.displayName());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     TestHeldKeys test;
     return QTest::qExec(&test, argc, argv);

@@ -7,7 +7,7 @@
 
 #include "scene/PictureCompare.h"
 
-#include "client/ClientSettings.h"
+#include "client/Client.h"
 #include "client/Highscore.h"
 #include "gui/GLWidget.h"
 #include "gui/GuiFakes.h"
@@ -61,14 +61,9 @@ GuiSettings fromSettingsFile(const QList<QPair<QString, QVariant>> &values)
         for (const auto &[key, value] : values)
             file.setValue(key, value);
     }
-    const ClientSettings read;
-    GuiSettings settings;
-    settings.serverName = read.hostName;
-    settings.usePassword = read.hostUsePassword;
-    settings.password = read.hostPassword;
-    settings.port = read.hostPort;
-    settings.lastIp = read.lastIp;
-    return settings;
+    // Read as the game reads it: the Client's settings, handed to the GUI.
+    const Client client;
+    return GuiSettings::from(client);
 }
 
 void expectPicture(const QImage &picture, const QString &name)

@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -90,6 +91,17 @@ Xvfb::Xvfb(QSize screen)
     if (number.isEmpty() || !server.waitForStarted(5000))
         return;
     name = ":" + number;
+}
+
+bool Xvfb::becomeDisplay() const
+{
+    if (!isRunning()) {
+        std::fprintf(stderr, "No X server of the process's own (Xvfb)\n");
+        return false;
+    }
+    qputenv("DISPLAY", name);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
 }
 
 Xvfb::~Xvfb()

@@ -32,6 +32,9 @@ public:
     bool isRunning() const { return !name.isEmpty(); }
     // ":N", for $DISPLAY.
     QByteArray displayName() const { return name; }
+    // Makes it this process's display (DISPLAY, the xcb platform), before
+    // the application connects; false, said on stderr, when it is not running.
+    bool becomeDisplay() const;
 
 private:
     QProcess server;
