@@ -80,10 +80,9 @@ public:
     FrameTiming *timing = nullptr;
     int paintedFrames = 0;
 
-protected:
     void paintGL() override
     {
-        paintFrame(this, scene, *this, frameInputs(), timing);
+        paintFrame(surface, scene, *this, frameInputs(), timing);
         ++frames;
         ++paintedFrames;
     }
@@ -159,8 +158,10 @@ Result measure(bool plain, int quality, bool game, int seconds, int width, int h
     bench.window.show();
     BenchWidget &widget = *bench.widget;
     // Repaint as soon as the last frame is on screen.
-    QObject::connect(&widget, &QOpenGLWidget::frameSwapped, &widget,
-                     [&widget] { widget.update(); });
+    QObject::connect(widget.surface, &GLSurface::frameShown, &widget, [&widget] {
+        QMetaObject::invokeMethod(
+            &widget, [&widget] { widget.drawFrameNow(); }, Qt::QueuedConnection);
+    });
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 500) // warm up: set-up, caches, the first frames

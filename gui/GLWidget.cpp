@@ -37,7 +37,8 @@ GLWidget::GLWidget(QWidget *parent, Client *client, uint resWidth, uint resHeigh
 
 GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, uint resHeight,
                    const Services &services)
-    : QOpenGLWidget(parent), resWidth(resWidth), resHeight(resHeight),
+    : QWidget(parent), resWidth(resWidth), resHeight(resHeight), surface(makeWidgetSurface(*this)),
+      scene(surface), frameReuse(surface),
       stack([this](GuiState state, bool resetEntry) { applyGuiState(state, resetEntry); },
             [this](GuiState state) { textInput->dropped(state); },
             [this] { keepAnimationTimers(*this); }),
@@ -91,6 +92,7 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
         frameLoop->start();
 
     setAutoFillBackground(false);
+    surfaceContainer = placeWidgetSurface(*this, surface);
     menus = std::make_unique<WidgetMenus>(*this);
     keyboard = std::make_unique<KeyboardInput>(*this, *services.clock);
     textInput = std::make_unique<TextInput>(*this);
@@ -117,10 +119,8 @@ GLWidget::GLWidget(QWidget *parent, const GuiSettings &options, uint resWidth, u
 
 GLWidget::~GLWidget()
 {
+    // The surface and its context go after this stopped being a GLWidget.
     releaseGlNames();
-    // The base class destroys the context after this stopped being a GLWidget.
-    if (QOpenGLContext *glContext = context())
-        disconnect(glContext, nullptr, this, nullptr);
 }
 
 QSize GLWidget::minimumSizeHint() const
@@ -133,10 +133,6 @@ QSize GLWidget::minimumSizeHint() const
 void GLWidget::initializeGL()
 {
     glInitialized = true;
-    // The context can go before the widget (a new top-level parent makes a
-    // new one); its names go with it.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GLWidget::releaseGlNames,
-            Qt::DirectConnection);
     scene.initializeGL(enableVSync);
 }
 
@@ -444,12 +440,10 @@ void GLWidget::updateFrames()
 
 void GLWidget::drawFrameNow()
 {
-    // A GL widget's repaint only asks its window for an update; the window's
-    // update request is delivered here at once, so the frame is drawn in this
-    // slot, after the event loop has served the sockets, and not in the next
-    // turn's posted events, which the loop serves before the sockets.
-    update();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    // Drawn in this slot, after the event loop has served the sockets, and
+    // not in the next turn's posted events, which the loop serves before the
+    // sockets.
+    surface->render();
 }
 
 void GLWidget::blink()

@@ -19,6 +19,7 @@
 #include "scene/BlockView.h"
 #include "scene/FramePainter.h"
 #include "scene/FrameReuse.h"
+#include "scene/GLSurface.h"
 #include "scene/OverlayDrawers.h"
 #include "scene/SceneRenderer.h"
 
@@ -26,13 +27,14 @@
 #include <QCursor>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QMutex>
-#include <QOpenGLWidget>
 #include <QSizeF>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
 
 class FrameLoop;
 class FrameTrace;
@@ -65,9 +67,11 @@ struct GLWidgetServices
     bool animate = true;
 };
 
-// The whole visible client: one OpenGL widget that draws the 3D scene, paints
-// the menus and the head-up display over it, takes keyboard and mouse input,
-// plays the sounds and runs the client's timers. It is a facade: the names
+// The whole visible client: one widget that draws the 3D scene, paints the
+// menus and the head-up display over it, takes keyboard and mouse input,
+// plays the sounds and runs the client's timers. It draws on a GL window of
+// its own inside it (scene/GLSurface), which shows each frame without a
+// composition pass and takes no input. It is a facade: the names
 // are the widget's, the work is done by small parts.
 //
 // Where each concern lives:
@@ -80,7 +84,8 @@ struct GLWidgetServices
 // - display modes: gui/DisplayModes, owned by the MainWindow; the widget
 //   reads the mode list for the resolution list.
 // - GL set-up, the frame and the field geometry: scene/, called from
-//   initializeGL, resizeGL and paintGL (the 3D part goes before the overlay);
+//   initializeGL, resizeGL and paintGL, the surface's hooks (gui/WidgetFrames)
+//   (the 3D part goes before the overlay);
 //   the frame keeps what the last one drew where nothing changed
 //   (scene/FrameReuse, `frameReuse`).
 // - the room and the scene camera: scene/GameRoom* and scene/RoomDrawing,
@@ -99,7 +104,7 @@ struct GLWidgetServices
 //   and chat input on it, gui/TextInput (`textInput`).
 // - mouse and menu activation: gui/MouseInput (`mouse`); what an entry does
 //   is its screen's (menus/).
-class GLWidget : public QOpenGLWidget, public OverlayDrawers
+class GLWidget : public QWidget, public OverlayDrawers
 {
     Q_OBJECT
 
@@ -141,6 +146,13 @@ public:
     void emitInput();
     // Draws a frame before returning (the frame loop's draw).
     void drawFrameNow();
+    // Draws a frame and returns it as shown (screenshots, tests).
+    QImage grabFramebuffer() { return surface->grab(); }
+    // The GL context (null before the GL set-up) made current or released
+    // outside a frame.
+    QOpenGLContext *context() const { return surface->glContext(); }
+    void makeCurrent() { surface->makeGLCurrent(); }
+    void doneCurrent() { surface->doneGLCurrent(); }
     // Escape on an error screen: it goes at once instead of after its timer.
     void dismissError();
 
@@ -289,10 +301,17 @@ public slots:
     // The repeat of a held game key (its counter).
     void repeatKey(int i);
 
+    // The surface's hooks: the GL set-up, a new size, one frame.
+    virtual void initializeGL();
+    virtual void resizeGL(int w, int h);
+    virtual void paintGL();
+
 protected:
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
+    void resizeEvent(QResizeEvent *) override
+    {
+        surfaceContainer->setGeometry(rect());
+        surface->setFrameSize(size());
+    }
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -352,11 +371,14 @@ public:
     // the unknown-move counts and the tracked positions (scene/BlockView).
     BlockView blockView;
 
+    // The GL window the frames are drawn on (owned by its container).
+    GLSurface *surface;
+    QWidget *surfaceContainer = nullptr;
     // GL: the set-up, its flags, textures and field objects, the room and the
     // drawing of the scene (scene/SceneRenderer).
-    SceneRenderer scene{this};
+    SceneRenderer scene;
     // Draws the frames, keeping of the last one what has not changed.
-    FrameReuse frameReuse{this};
+    FrameReuse frameReuse;
 
     int mPlayers = 4;
     bool host = false;

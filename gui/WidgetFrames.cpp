@@ -3,16 +3,38 @@
 #include "gui/FrameLoop.h"
 #include "gui/GLWidget.h"
 #include "scene/FrameLayout.h"
+#include "scene/GLSurface.h"
 
 #include <algorithm>
+
+GLSurface *makeWidgetSurface(GLWidget &w)
+{
+    GLSurface::Hooks hooks;
+    hooks.initialize = [&w] { w.initializeGL(); };
+    hooks.resize = [&w](int width, int height) { w.resizeGL(width, height); };
+    hooks.paint = [&w] {
+        w.paintGL();
+        return FrameChange{w.frameReuse.lastChanged(), w.frameReuse.lastKeepable()};
+    };
+    return new GLSurface(w, std::move(hooks));
+}
+
+QWidget *placeWidgetSurface(GLWidget &w, GLSurface *surface)
+{
+    QWidget *container = QWidget::createWindowContainer(surface, &w);
+    // Keys and the pointer stay with the widget: the window takes none.
+    container->setFocusPolicy(Qt::NoFocus);
+    container->setAttribute(Qt::WA_TransparentForMouseEvents);
+    container->setGeometry(w.rect());
+    return container;
+}
 
 FrameLoop *makeWidgetFrameLoop(GLWidget &w)
 {
     auto *loop = new FrameLoop(
         &w, w.frameTimer, [&w] { w.drawFrameNow(); },
         [&w] {
-            return blocksFalling(w.stack.guiStates, w.stack.errorShown,
-                                 w.playTime.playTimeRunning);
+            return blocksFalling(w.stack.guiStates, w.stack.errorShown, w.playTime.playTimeRunning);
         });
     loop->ignoreEventsOf(&w.fpsTimer);
     loop->ignoreEventsOf(&w.blinkTimer);

@@ -2,7 +2,15 @@
 #define BRIKWERK_GUI_WIDGETFRAMES_H
 
 class FrameLoop;
+class GLSurface;
 class GLWidget;
+class QWidget;
+
+// The GL window the widget draws on, its hooks calling the widget's GL
+// set-up, size and frame; and the container that places it over the whole
+// widget (it takes neither keys nor the pointer).
+GLSurface *makeWidgetSurface(GLWidget &widget);
+QWidget *placeWidgetSurface(GLWidget &widget, GLSurface *surface);
 
 // The game widget's frame loop (a child of the widget, on its frame timer):
 // each frame drawn in the loop's slot; falling blocks drawn back to back; the

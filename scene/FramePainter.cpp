@@ -1,11 +1,11 @@
 #include "scene/FramePainter.h"
 
 #include "model/GameConstants.h"
+#include "scene/GLTarget.h"
 #include "scene/GlExtensions.h"
 #include "scene/OverlayDrawers.h"
 
 #include <QElapsedTimer>
-#include <QOpenGLWidget>
 #include <QPaintEngine>
 #include <QPainter>
 
@@ -206,12 +206,6 @@ void resetGlStateForPainter(int deviceWidth, int deviceHeight)
     glViewport(0, 0, deviceWidth, deviceHeight);
 }
 
-QSize deviceSize(const QOpenGLWidget *widget)
-{
-    const qreal ratio = widget->devicePixelRatioF();
-    return QSize(qRound(widget->width() * ratio), qRound(widget->height() * ratio));
-}
-
 bool sceneDrawn(const FrameInputs &inputs)
 {
     return sceneShown(inputs.overlay.states, inputs.overlay.errorShown);
@@ -233,26 +227,27 @@ void paintSceneLayer(QSize device, SceneRenderer &scene, const FrameInputs &inpu
     endSceneState();
 }
 
-void paintOverlayLayer(QOpenGLWidget *widget, OverlayDrawers &drawers,
-                       const OverlayInputs &inputs, const QRegion &only)
+void paintOverlayLayer(GLTarget *target, OverlayDrawers &drawers, const OverlayInputs &inputs,
+                       const QRegion &only)
 {
+    QPaintDevice *device = target->overlayDevice();
     // The system clip holds whatever the drawers do with their own clips.
-    QPaintEngine *engine =
-        only.isEmpty() ? nullptr : static_cast<QPaintDevice *>(widget)->paintEngine();
+    QPaintEngine *engine = only.isEmpty() ? nullptr : device->paintEngine();
     if (engine)
         engine->setSystemClip(only);
-    QPainter painter(widget);
+    QPainter painter(device);
+    startLikeWidget(painter, *target);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    paintOverlay(painter, drawers, inputs, widget->height());
+    paintOverlay(painter, drawers, inputs, target->logicalHeight());
     painter.end();
     if (engine)
         engine->setSystemClip(QRegion());
 }
 
-void paintFrame(QOpenGLWidget *widget, SceneRenderer &scene, OverlayDrawers &drawers,
+void paintFrame(GLTarget *target, SceneRenderer &scene, OverlayDrawers &drawers,
                 const FrameInputs &inputs, FrameTiming *timing)
 {
-    const QSize device = deviceSize(widget);
+    const QSize device = target->deviceSize();
     QElapsedTimer clock;
     if (timing) {
         glFinish();
@@ -267,7 +262,7 @@ void paintFrame(QOpenGLWidget *widget, SceneRenderer &scene, OverlayDrawers &dra
         clock.restart();
     }
 
-    paintOverlayLayer(widget, drawers, inputs.overlay);
+    paintOverlayLayer(target, drawers, inputs.overlay);
     if (timing) {
         glFinish();
         timing->overlayNs = clock.nsecsElapsed();

@@ -1,11 +1,11 @@
 #include "scene/FrameReuse.h"
 
+#include "scene/GLTarget.h"
 #include "scene/RoomDrawing.h"
 #include "scene/SceneRenderer.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
-#include <QOpenGLWidget>
 #include <QPainter>
 
 namespace {
@@ -46,7 +46,7 @@ bool FrameReuse::enabledByEnvironment()
     return qgetenv("BRIKWERK_FRAME_REUSE").trimmed() != "0";
 }
 
-FrameReuse::FrameReuse(QOpenGLWidget *widget, bool enabled) : widget(widget), enabled(enabled)
+FrameReuse::FrameReuse(GLTarget *target, bool enabled) : target(target), enabled(enabled)
 {
     setEnabled(enabled);
 }
@@ -56,7 +56,7 @@ FrameReuse::~FrameReuse() = default;
 void FrameReuse::setEnabled(bool on)
 {
     enabled = on;
-    widget->setUpdateBehavior(on ? QOpenGLWidget::PartialUpdate : QOpenGLWidget::NoPartialUpdate);
+    target->setKeepFrames(on);
     forget();
 }
 
@@ -86,11 +86,32 @@ bool FrameReuse::blitAvailable()
     return blitChecked == 1;
 }
 
+QRegion FrameReuse::lastChanged() const
+{
+    switch (last) {
+    case Frame::Part:
+        return lastRegion;
+    case Frame::Kept:
+        return QRegion();
+    default:
+        return QRect(QPoint(0, 0), lastSize);
+    }
+}
+
 void FrameReuse::paint(SceneRenderer &scene, OverlayDrawers &drawers, const FrameInputs &inputs)
 {
     lastRegion = QRegion();
-    if (!enabled || inputs.continuous || !blitAvailable()) {
-        paintFrame(widget, scene, drawers, inputs);
+    lastSize = target->deviceSize();
+    keepable = enabled && !inputs.continuous && blitAvailable();
+    drawTarget = target->frameFramebuffer();
+    if (keepable && !target->keptFramebuffer(&drawTarget)) {
+        keepable = false;
+        drawTarget = target->frameFramebuffer();
+    }
+    if (QOpenGLExtraFunctions *gl = extraFunctions())
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, drawTarget);
+    if (!keepable) {
+        paintFrame(target, scene, drawers, inputs);
         forget();
         sceneChangedLast = true;
         last = Frame::Whole;
@@ -98,27 +119,26 @@ void FrameReuse::paint(SceneRenderer &scene, OverlayDrawers &drawers, const Fram
     }
 
     QOpenGLContext *context = QOpenGLContext::currentContext();
-    const QSize device = deviceSize(widget);
+    const QSize device = lastSize;
     const QRect whole(QPoint(0, 0), device);
+    // The kept framebuffer was made anew since (a resize).
+    if (!target->keepsLastFrame())
+        forget();
     const SceneKey key =
         sceneKey(sceneDrawn(inputs), device, inputs.overlay.splitscreen, inputs.scene, scene);
-    OverlayRecorder recorder(*widget);
+    OverlayRecorder recorder(*target->overlayDevice());
     {
         QPainter painter(&recorder);
-        // As a painter on the widget starts (QPainter::begin takes these
-        // from a widget, not from another device).
-        painter.setPen(QPen(widget->palette().brush(widget->foregroundRole()), 1));
-        painter.setBackground(widget->palette().brush(widget->backgroundRole()));
-        painter.setFont(widget->font());
+        startLikeWidget(painter, *target);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        paintOverlay(painter, drawers, inputs.overlay, widget->height());
+        paintOverlay(painter, drawers, inputs.overlay, target->logicalHeight());
     }
     OverlayRecord record = recorder.take();
 
-    const GLuint target = widget->defaultFramebufferObject();
+    const GLuint frame = drawTarget;
     const bool sceneCopied = copyValid && copySize == device && copyKey == key;
     const bool sceneChanged = !held || context != heldContext || key != heldKey;
-    bool redraw = sceneChanged || target != heldTarget;
+    bool redraw = sceneChanged || frame != heldFramebuffer;
     QRegion damage;
     if (!redraw) {
         damage = overlayDamage(heldRecord, record) & whole;
@@ -147,14 +167,14 @@ void FrameReuse::paint(SceneRenderer &scene, OverlayDrawers &drawers, const Fram
             last = Frame::Whole;
         }
         resetGlStateForPainter(device.width(), device.height());
-        paintOverlayLayer(widget, drawers, inputs.overlay);
+        paintOverlayLayer(target, drawers, inputs.overlay);
     } else if (!damage.isEmpty()) {
         if (key.shown)
             restoreScene(damage, device);
         else
             clearBackground(damage, device);
         resetGlStateForPainter(device.width(), device.height());
-        paintOverlayLayer(widget, drawers, inputs.overlay, damage);
+        paintOverlayLayer(target, drawers, inputs.overlay, damage);
         last = Frame::Part;
         lastRegion = damage;
     } else {
@@ -163,7 +183,7 @@ void FrameReuse::paint(SceneRenderer &scene, OverlayDrawers &drawers, const Fram
     sceneChangedLast = sceneChanged;
     held = true;
     heldContext = context;
-    heldTarget = target;
+    heldFramebuffer = frame;
     heldKey = key;
     heldRecord = std::move(record);
 }
@@ -173,7 +193,7 @@ bool FrameReuse::prepareCopy(QSize device)
     if (copyFramebuffer && copySize == device)
         return true;
     QOpenGLExtraFunctions *gl = extraFunctions();
-    const GLuint target = widget->defaultFramebufferObject();
+    const GLuint frame = drawTarget;
     if (copyFramebuffer) {
         gl->glDeleteFramebuffers(1, &copyFramebuffer);
         gl->glDeleteRenderbuffers(1, &copyRenderbuffer);
@@ -181,9 +201,9 @@ bool FrameReuse::prepareCopy(QSize device)
     }
     copySize = QSize();
 
-    // The widget's colour buffer: its samples and its format, which a copy
+    // The target's colour buffer: its samples and its format, which a copy
     // between multisampled buffers needs alike, and an exact one anyway.
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, target);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, frame);
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
     GLint type = GL_NONE;
@@ -219,7 +239,7 @@ bool FrameReuse::prepareCopy(QSize device)
     const bool complete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     GLint copySamples = -1;
     glGetIntegerv(GL_SAMPLES, &copySamples);
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, target);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, frame);
     if (!complete || copySamples != samples) {
         gl->glDeleteFramebuffers(1, &copyFramebuffer);
         gl->glDeleteRenderbuffers(1, &copyRenderbuffer);
@@ -235,16 +255,25 @@ void FrameReuse::storeScene(const SceneKey &key, QSize device)
     copyValid = prepareCopy(device);
     if (!copyValid)
         return;
-    const GLuint target = widget->defaultFramebufferObject();
-    blit(extraFunctions(), target, copyFramebuffer, QRect(QPoint(0, 0), device), device.height(),
-         target);
+    const GLuint frame = drawTarget;
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    blit(extraFunctions(), frame, copyFramebuffer, QRect(QPoint(0, 0), device), device.height(),
+         frame);
+    if (glGetError() != GL_NO_ERROR) {
+        // A copy the GL refuses (a multisampled window whose format the copy
+        // does not match): frames are drawn whole from now on.
+        copyValid = false;
+        blitChecked = 0;
+        return;
+    }
     copyKey = key;
 }
 
 void FrameReuse::restoreScene(const QRegion &area, QSize device)
 {
-    const GLuint target = widget->defaultFramebufferObject();
-    blit(extraFunctions(), copyFramebuffer, target, area, device.height(), target);
+    const GLuint frame = drawTarget;
+    blit(extraFunctions(), copyFramebuffer, frame, area, device.height(), frame);
 }
 
 void FrameReuse::clearBackground(const QRegion &area, QSize device)
@@ -262,16 +291,16 @@ void FrameReuse::releaseGL()
 {
     forget();
     copyValid = false;
-    QOpenGLContext *own = widget->context();
+    QOpenGLContext *own = target->glContext();
     if (copyFramebuffer && own && own == copyContext) {
         const bool wasCurrent = QOpenGLContext::currentContext() == own;
         if (!wasCurrent)
-            widget->makeCurrent();
+            target->makeGLCurrent();
         QOpenGLExtraFunctions *gl = own->extraFunctions();
         gl->glDeleteFramebuffers(1, &copyFramebuffer);
         gl->glDeleteRenderbuffers(1, &copyRenderbuffer);
         if (!wasCurrent)
-            widget->doneCurrent();
+            target->doneGLCurrent();
     }
     copyFramebuffer = copyRenderbuffer = 0;
     copySize = QSize();

@@ -11,14 +11,15 @@
 
 class OverlayDrawers;
 class QOpenGLContext;
-class QOpenGLWidget;
+class GLTarget;
 class SceneRenderer;
 
-// Draws the widget's frames keeping what the last frame already holds, so
+// Draws the target's frames keeping what the last frame already holds, so
 // that a frame whose only change is a small mark of the overlay (a text
 // cursor's fade, the pause sign's pulse, the busy sign's turn) costs little:
 //
-// - The widget's framebuffer keeps its picture between frames.
+// - The target's framebuffer keeps its picture between frames (when the
+//   target says it still holds the last frame).
 // - The scene is drawn again only when its key (SceneKey: everything it is
 //   drawn from, by value) differs from the last frame's. A scene drawn is
 //   copied aside (unless it changes frame after frame), so that a frame can
@@ -40,20 +41,20 @@ public:
     // False when BRIKWERK_FRAME_REUSE is 0.
     static bool enabledByEnvironment();
 
-    FrameReuse(QOpenGLWidget *widget, bool enabled = enabledByEnvironment());
+    FrameReuse(GLTarget *target, bool enabled = enabledByEnvironment());
     ~FrameReuse();
     FrameReuse(const FrameReuse &) = delete;
     FrameReuse &operator=(const FrameReuse &) = delete;
 
-    // Before the widget is shown: whether frames keep anything (the widget's
-    // framebuffer is kept between frames only then).
+    // Before the target is shown: whether frames keep anything (the
+    // target's framebuffer is kept between frames only then).
     void setEnabled(bool on);
     bool isEnabled() const { return enabled; }
 
     // One frame, from paintGL: what paintFrame draws.
     void paint(SceneRenderer &scene, OverlayDrawers &drawers, const FrameInputs &inputs);
 
-    // Frees the copy of the scene, with the widget's context current.
+    // Frees the copy of the scene, with the target's context current.
     void releaseGL();
 
     enum class Frame
@@ -66,10 +67,15 @@ public:
     // What the last paint did, and where it drew for a Part.
     Frame lastFrame() const { return last; }
     QRegion lastDamage() const { return lastRegion; }
+    // Where the last paint changed the framebuffer (device pixels, top-left
+    // origin): all of it, the damage of a Part, nothing when Kept.
+    QRegion lastChanged() const;
+    // The last frame may be kept by the next: reuse on, no falling blocks.
+    bool lastKeepable() const { return keepable; }
 
 private:
     bool blitAvailable();
-    // The copy of the scene for frames of this size and the widget's
+    // The copy of the scene for frames of this size and the target's
     // sample count and pixel format; false when it cannot be made.
     bool prepareCopy(QSize device);
     void storeScene(const SceneKey &key, QSize device);
@@ -77,15 +83,19 @@ private:
     void clearBackground(const QRegion &area, QSize device);
     void forget();
 
-    QOpenGLWidget *widget;
+    GLTarget *target;
     bool enabled;
+    // The framebuffer of the frame being drawn.
+    GLuint drawTarget = 0;
     Frame last = Frame::Whole;
     QRegion lastRegion;
+    QSize lastSize;
+    bool keepable = false;
 
-    // What the widget's framebuffer holds.
+    // What the target's framebuffer holds.
     bool held = false;
     QOpenGLContext *heldContext = nullptr;
-    GLuint heldTarget = 0;
+    GLuint heldFramebuffer = 0;
     SceneKey heldKey;
     OverlayRecord heldRecord;
     // The last frame's scene was another than the frame's before.

@@ -1,13 +1,13 @@
 #include "scene/SceneRenderer.h"
 
 #include "scene/FieldGeometry.h"
+#include "scene/GLTarget.h"
 #include "scene/GlExtensions.h"
 #include "scene/GlSetup.h"
 
 #include <QImage>
 #include <QMutexLocker>
 #include <QOpenGLContext>
-#include <QOpenGLWidget>
 
 namespace {
 
@@ -34,19 +34,19 @@ GLuint loadRepeatingTexture(const char *resource)
 
 } // namespace
 
-SceneRenderer::SceneRenderer(QOpenGLWidget *widget) : widget(widget) {}
+SceneRenderer::SceneRenderer(GLTarget *target) : target(target) {}
 
 template <typename F> void SceneRenderer::withContext(F f)
 {
-    QOpenGLContext *own = widget ? widget->context() : nullptr;
+    QOpenGLContext *own = target ? target->glContext() : nullptr;
     if (!own)
         return;
     const bool wasCurrent = QOpenGLContext::currentContext() == own;
     if (!wasCurrent)
-        widget->makeCurrent();
+        target->makeGLCurrent();
     f();
     if (!wasCurrent)
-        widget->doneCurrent();
+        target->doneGLCurrent();
 }
 
 void SceneRenderer::initializeGL(bool enableVSync)
@@ -124,8 +124,8 @@ bool SceneRenderer::setFieldsizeX(int newFieldsizeX)
 
 void SceneRenderer::setVSync(bool on)
 {
-    if (swapControlSupported && widget)
-        swapControl.setInterval(widget->window()->windowHandle(), on);
+    if (swapControlSupported && target)
+        swapControl.setInterval(target->swapWindow(), on);
 }
 
 void SceneRenderer::releaseGL()

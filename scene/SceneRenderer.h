@@ -10,7 +10,7 @@
 #include <QtGui/qopengl.h>
 
 class BlockView;
-class QOpenGLWidget;
+class GLTarget;
 
 // What one viewport of the scene draws from, filled by the widget each frame.
 struct SceneState
@@ -34,7 +34,7 @@ struct SceneState
 class SceneRenderer
 {
 public:
-    explicit SceneRenderer(QOpenGLWidget *widget);
+    explicit SceneRenderer(GLTarget *target);
     SceneRenderer(const SceneRenderer &) = delete;
     SceneRenderer &operator=(const SceneRenderer &) = delete;
 
@@ -95,10 +95,10 @@ private:
     void drawField(float column, const QVector3D &light);
     // Rebuild with the context current and geometryMutex held.
     void rebuildGeometry();
-    // Runs f with the widget's context current (made current only if needed).
+    // Runs f with the target's context current (made current only if needed).
     template <typename F> void withContext(F f);
 
-    QOpenGLWidget *widget;
+    GLTarget *target;
     SwapControl swapControl;
     bool initialized = false;
     int quality = 1;

@@ -145,7 +145,7 @@ struct WidgetRig : QObject
         services.soundSinks = fakeSoundSinks();
         widget = std::make_unique<GLWidget>(nullptr, settings, 640, 480, services);
         widget->resize(640, 480);
-        QObject::connect(widget.get(), &QOpenGLWidget::frameSwapped, [this] { ++frames; });
+        QObject::connect(widget->surface, &GLSurface::frameShown, [this] { ++frames; });
         // After the widget's own slot: the tick drew a frame or did not.
         QObject::connect(&widget->frameTimer, &QTimer::timeout, [this] {
             ++wakeups;

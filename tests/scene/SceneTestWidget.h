@@ -9,6 +9,7 @@
 #include "resources/ClientResources.h"
 #include "scene/BlockView.h"
 #include "scene/FramePainter.h"
+#include "scene/GLTarget.h"
 #include "scene/OverlayDrawers.h"
 #include "scene/SceneCamera.h"
 #include "scene/SceneRenderer.h"
@@ -46,7 +47,8 @@ public:
     }
     ~SceneTestWidget() override { renderer.releaseGL(); }
 
-    SceneRenderer renderer{this};
+    WidgetTarget target{this};
+    SceneRenderer renderer{&target};
     BlockView view;
     FrameInputs inputs;
     // Overlay marks: a white square under the score, and whatever a test adds.
@@ -113,7 +115,7 @@ protected:
     void paintGL() override
     {
         inputs.scene.blocks = &view;
-        paintFrame(this, renderer, *this, inputs);
+        paintFrame(&target, renderer, *this, inputs);
         ++paintedFrames;
     }
 

@@ -1,12 +1,13 @@
 // Frames that keep what the last frame drew are the frames a full redraw
 // gives, pixel for pixel: two game widgets on a real display go through the
 // same changes, one keeping what it can of its last frame, the other drawing
-// every frame whole, and each frame of the first is compared with the
-// second's. The changes are those that must draw the scene again (blocks,
-// camera, field width, quality, size, colours, pointers, split screen, what
-// lies beneath, the error screen) and those of the overlay (the blinking
-// marks, entries, texts, popups, the menu going).
+// every frame whole, and each frame of the first, as drawn and as the X
+// server shows it, is compared with the second's. The changes are those that must draw the scene
+// again (blocks, camera, field width, quality, size, colours, pointers, split screen, what lies
+// beneath, the error screen) and those of the overlay (the blinking marks, entries, texts, popups,
+// the menu going).
 
+#include "XDrive.h"
 #include "gui/GuiFakes.h"
 #include "support/CellBox.h"
 
@@ -15,11 +16,12 @@
 #include "model/GameBlock.h"
 #include "model/GameMovement.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QOpenGLContext>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSurfaceFormat>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,19 +75,19 @@ void enterField(GLWidget &w, GuiState base, bool splitscreen = false)
         ground->boxes.append(support::cellBox(column % 6, column, 0, 12));
     w.processNewBlock(ground);
     w.processNewBlock(new GameBlock(1, 2, 6, 0, 800, 0, 12));
-    w.updatePlayerlist({1, 2, -1, -1}, {"Ann", "Bob", "", ""}, {1, 2, -1, -1},
-                       {Status::Playing, Status::Playing, Status::NotConnected,
-                        Status::NotConnected});
+    w.updatePlayerlist(
+        {1, 2, -1, -1}, {"Ann", "Bob", "", ""}, {1, 2, -1, -1},
+        {Status::Playing, Status::Playing, Status::NotConnected, Status::NotConnected});
     w.setBaseState(base, QString());
 }
 
 enum class Start
 {
-    MenuOverLobby,   // the in-game menu over a lobby: its pause sign pulses
-    MenuOverGame,    // the in-game menu over a paused game
-    HostName,        // the host form, its name field edited (no scene)
-    ChatOverLobby,   // the chat input open over a lobby
-    BrowserWaiting,  // the server browser waiting for the master server
+    MenuOverLobby,  // the in-game menu over a lobby: its pause sign pulses
+    MenuOverGame,   // the in-game menu over a paused game
+    HostName,       // the host form, its name field edited (no scene)
+    ChatOverLobby,  // the chat input open over a lobby
+    BrowserWaiting, // the server browser waiting for the master server
 };
 
 struct Change
@@ -114,11 +116,12 @@ const QList<Change> &changes()
          [](GLWidget &w) { w.processNewBlock(new GameBlock(2, 4, 1, 300, 900, 0, 12)); },
          Frame::Whole},
         {"a block moves", Start::MenuOverGame,
-         [](GLWidget &w) { w.processMoveBlocks({new GameMovement(1, 50, 700, 1)}, {1, -1}); },
+         [](GLWidget &w) {
+             w.processMoveBlocks({new GameMovement(1, 50, 700, 1)}, {1, -1});
+         },
          Frame::Whole},
         {"a block lands and clears a row", Start::MenuOverGame,
-         [](GLWidget &w) { w.processMergeBlocks({new GameMovement(1, 550, 0, 1)}); },
-         Frame::Whole},
+         [](GLWidget &w) { w.processMergeBlocks({new GameMovement(1, 550, 0, 1)}); }, Frame::Whole},
         {"the camera turns", Start::MenuOverLobby,
          [](GLWidget &w) {
              w.setRotation(true);
@@ -149,9 +152,9 @@ const QList<Change> &changes()
          [](GLWidget &w) {
              w.ignoreColors = true;
              w.drawFrameNow();
-             w.updatePlayerlist({1, 2, -1, -1}, {"Ann", "Bob", "", ""}, {4, 2, -1, -1},
-                                {Status::Playing, Status::Playing, Status::NotConnected,
-                                 Status::NotConnected});
+             w.updatePlayerlist(
+                 {1, 2, -1, -1}, {"Ann", "Bob", "", ""}, {4, 2, -1, -1},
+                 {Status::Playing, Status::Playing, Status::NotConnected, Status::NotConnected});
          },
          Frame::Whole},
         {"landing pointers shown", Start::MenuOverGame, [](GLWidget &w) { w.showPointers = true; },
@@ -177,7 +180,10 @@ const QList<Change> &changes()
         {"a chat line arrives", Start::MenuOverLobby,
          [](GLWidget &w) { w.displayChatMessage(1, "hello there"); }, Frame::Part},
         {"the pings change", Start::MenuOverLobby,
-         [](GLWidget &w) { w.updatePinglist({1, 2}, {35, 120}); }, Frame::Part},
+         [](GLWidget &w) {
+             w.updatePinglist({1, 2}, {35, 120});
+         },
+         Frame::Part},
         {"a banner message", Start::ChatOverLobby,
          [](GLWidget &w) { w.displayMessage("Bob is ready."); }, Frame::Part},
         {"the score changes", Start::MenuOverGame, [](GLWidget &w) { w.setScore(120, false); },
@@ -190,8 +196,7 @@ const QList<Change> &changes()
          Frame::Part},
         {"a chat letter typed", Start::ChatOverLobby, [](GLWidget &w) { typeText(w, "g"); },
          Frame::Part},
-        {"the busy sign turns", Start::BrowserWaiting, [](GLWidget &w) { w.blink(); },
-         Frame::Part},
+        {"the busy sign turns", Start::BrowserWaiting, [](GLWidget &w) { w.blink(); }, Frame::Part},
         {"nothing", Start::MenuOverLobby, [](GLWidget &) {}, Frame::Kept},
     };
     return list;
@@ -278,9 +283,7 @@ private:
         pair.whole = makeWidget(pair.clock, false);
         int x = 0;
         for (GLWidget *w : {pair.kept.get(), pair.whole.get()}) {
-            QSurfaceFormat format = w->format();
-            format.setSamples(samples);
-            w->setFormat(format);
+            w->surface->setFrameSamples(samples);
             w->resize(640, 480);
             w->move(x, 0);
             x += 640;
@@ -291,23 +294,36 @@ private:
         return true;
     }
 
-    // Draws a frame of each (the grab draws it) and compares them; the
-    // pictures are saved when they differ.
+    // What the X server shows of a widget's window.
+    static QImage onScreen(GLWidget &w)
+    {
+        return w.screen()->grabWindow(w.surface->winId()).toImage();
+    }
+
+    // Draws a frame of each (the grab draws it) and compares them, and what
+    // the screen shows of the one that keeps frames (what its frames left
+    // there) with the full redraw; the pictures are saved when they differ.
     bool sameFrame(Pair &pair, const QString &step)
     {
         const QImage kept = pair.kept->grabFramebuffer();
         const QImage whole = pair.whole->grabFramebuffer();
-        const Difference d = compareImages(kept, whole);
-        if (d.pixels == 0)
-            return true;
-        QString name = QString::fromLatin1(QTest::currentDataTag()) + QLatin1Char(' ') + step;
-        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
-        kept.save(QDir::current().filePath(QStringLiteral("reuse-%1-kept.png").arg(name)));
-        whole.save(QDir::current().filePath(QStringLiteral("reuse-%1-whole.png").arg(name)));
-        qWarning("%s: %d pixels differ within (%d,%d %dx%d); the last frame was drawn %s",
-                 qPrintable(step), d.pixels, d.area.x(), d.area.y(), d.area.width(),
-                 d.area.height(), frameName(pair.kept->frameReuse.lastFrame()));
-        return false;
+        const QImage shown = onScreen(*pair.kept);
+        bool same = true;
+        for (const auto &[what, picture] : {std::pair{"drawn", kept}, std::pair{"shown", shown}}) {
+            const Difference d = compareImages(picture, whole);
+            if (d.pixels == 0)
+                continue;
+            same = false;
+            QString name = QString::fromLatin1(QTest::currentDataTag()) + QLatin1Char(' ') + step;
+            name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+            picture.save(
+                QDir::current().filePath(QStringLiteral("reuse-%1-%2.png").arg(name, what)));
+            whole.save(QDir::current().filePath(QStringLiteral("reuse-%1-whole.png").arg(name)));
+            qWarning("%s, %s: %d pixels differ within (%d,%d %dx%d); the last frame was drawn %s",
+                     qPrintable(step), what, d.pixels, d.area.x(), d.area.y(), d.area.width(),
+                     d.area.height(), frameName(pair.kept->frameReuse.lastFrame()));
+        }
+        return same;
     }
 
     static const char *frameName(Frame frame)
@@ -387,6 +403,55 @@ private slots:
         }
     }
 
+    // Where the window system cannot show part of a frame, kept frames go
+    // to the screen whole, with a swap: the same pictures.
+    void keptFramesShownWhole()
+    {
+        samples = 0;
+        Pair pair;
+        QVERIFY(show(pair));
+        pair.kept->surface->setShowParts(false);
+        pair.both([](GLWidget &w) { enter(w, Start::MenuOverLobby); });
+        QVERIFY(sameFrame(pair, "first frame"));
+        for (int tick = 0; tick < 3; ++tick) {
+            pair.both([](GLWidget &w) { w.blink(); });
+            QVERIFY(sameFrame(pair, QStringLiteral("blinking, %1").arg(tick)));
+        }
+        QCOMPARE(pair.kept->frameReuse.lastFrame(), Frame::Part);
+        pair.both([](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Down); });
+        QVERIFY(sameFrame(pair, "the next entry"));
+    }
+
+    // A window that was covered shows its last frame again once uncovered,
+    // from the frame kept, without drawing one.
+    void uncoveredWindowShowsItsFrame()
+    {
+        samples = 0;
+        Pair pair;
+        QVERIFY(show(pair));
+        pair.both([](GLWidget &w) { enter(w, Start::MenuOverLobby); });
+        for (int tick = 0; tick < 3; ++tick) {
+            pair.both([](GLWidget &w) { w.blink(); });
+            pair.kept->drawFrameNow();
+        }
+        QVERIFY(sameFrame(pair, "before"));
+        const QImage expected = pair.whole->grabFramebuffer();
+        const int frames = pair.kept->frames;
+
+        QWidget cover;
+        QPalette red;
+        red.setColor(QPalette::Window, Qt::red);
+        cover.setPalette(red);
+        cover.setAutoFillBackground(true);
+        cover.setGeometry(100, 100, 300, 200);
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        QTRY_VERIFY(compareImages(onScreen(*pair.kept), expected).pixels > 0);
+        cover.hide();
+        QTRY_COMPARE(compareImages(onScreen(*pair.kept), expected).pixels, 0);
+        QCOMPARE(pair.kept->frames, frames);
+    }
+
     // F11 over frames drawn in part saves the picture a full redraw gives.
     void screenshotIsTheFullPicture()
     {
@@ -414,5 +479,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFrameReuse)
+// The X server is the test's own: what it shows of a window is compared,
+// and no other test's window may lie over it.
+int main(int argc, char **argv)
+{
+    const xdrive::Xvfb xvfb(QSize(1280, 1024));
+    if (!xvfb.becomeDisplay())
+        return 1;
+    QApplication app(argc, argv);
+    TestFrameReuse test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_framereuse.moc"

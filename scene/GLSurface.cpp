@@ -1,0 +1,297 @@
+#include "scene/GLSurface.h"
+
+#include <QExposeEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLPaintDevice>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+void blitArea(QOpenGLExtraFunctions *gl, GLuint from, GLuint to, const QRegion &area, int height)
+{
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    for (const QRect &r : area) {
+        const int bottom = height - r.y() - r.height();
+        gl->glBlitFramebuffer(r.x(), bottom, r.right() + 1, bottom + r.height(), r.x(), bottom,
+                              r.right() + 1, bottom + r.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+}
+
+} // namespace
+
+GLSurface::GLSurface(const QWidget &style, Hooks hooks) : style(style), hooks(std::move(hooks))
+{
+    setSurfaceType(QSurface::OpenGLSurface);
+    // The samples go to the frame's framebuffer; the window only shows it.
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    frameSamples = std::max(0, format.samples());
+    format.setSamples(0);
+    setFormat(format);
+    // Pointer and keys belong to the widget around it.
+    setFlag(Qt::WindowTransparentForInput);
+    setFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
+GLSurface::~GLSurface()
+{
+    if (context) {
+        makeGLCurrent();
+        frame.reset();
+        resolved.reset();
+        device.reset();
+        doneGLCurrent();
+    }
+}
+
+QOpenGLContext *GLSurface::glContext() const
+{
+    return initialized ? context.get() : nullptr;
+}
+
+void GLSurface::makeGLCurrent()
+{
+    if (!context) {
+        context = std::make_unique<QOpenGLContext>();
+        context->setFormat(requestedFormat());
+        context->setScreen(screen());
+        if (!context->create()) {
+            context.reset();
+            return;
+        }
+    }
+    if (handle()) {
+        context->makeCurrent(this);
+        return;
+    }
+    // No native window yet (never shown): the context still draws into
+    // framebuffers.
+    if (!offscreen) {
+        offscreen = std::make_unique<QOffscreenSurface>(screen());
+        offscreen->setFormat(context->format());
+        offscreen->create();
+    }
+    context->makeCurrent(offscreen.get());
+}
+
+void GLSurface::doneGLCurrent()
+{
+    if (context)
+        context->doneCurrent();
+}
+
+GLuint GLSurface::frameFramebuffer() const
+{
+    if (frame)
+        return frame->handle();
+    return context ? context->defaultFramebufferObject() : 0;
+}
+
+bool GLSurface::keptFramebuffer(GLuint *name)
+{
+    if (!keepFrames || !frame)
+        return false;
+    *name = frame->handle();
+    return true;
+}
+
+QSize GLSurface::logicalSize() const
+{
+    return frameSize.isValid() ? frameSize : size();
+}
+
+QSize GLSurface::deviceSize() const
+{
+    const qreal ratio = devicePixelRatio();
+    const QSize logical = logicalSize();
+    return QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+}
+
+int GLSurface::logicalHeight() const
+{
+    return logicalSize().height();
+}
+
+QPaintDevice *GLSurface::overlayDevice()
+{
+    return device.get();
+}
+
+bool GLSurface::prepareFramebuffer()
+{
+    const QSize size = deviceSize();
+    if (frame && frame->size() == size)
+        return true;
+    frame.reset();
+    resolved.reset();
+    holds = shown = false;
+    if (size.isEmpty() || !QOpenGLFramebufferObject::hasOpenGLFramebufferObjects() ||
+        !QOpenGLFramebufferObject::hasOpenGLFramebufferBlit())
+        return false;
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    // Without alpha, as the window: what is read back is what is shown.
+    format.setInternalTextureFormat(GL_RGB8);
+    format.setSamples(frameSamples);
+    frame = std::make_unique<QOpenGLFramebufferObject>(size, format);
+    if (format.samples() > 0 && frame->isValid()) {
+        QOpenGLFramebufferObjectFormat plain;
+        plain.setInternalTextureFormat(GL_RGB8);
+        resolved = std::make_unique<QOpenGLFramebufferObject>(size, plain);
+    }
+    if (!frame->isValid() || (resolved && !resolved->isValid())) {
+        frame.reset();
+        resolved.reset();
+        return false;
+    }
+    return true;
+}
+
+bool GLSurface::prepare(bool onWindow)
+{
+    if (onWindow && !handle())
+        return false;
+    makeGLCurrent();
+    if (onWindow && context && deviceSize() != windowSize) {
+        // A GL driver may keep the back buffer's old size (and place what is
+        // copied from it by that size) until a swap: one, before anything is
+        // drawn at the new size.
+        const bool resized = windowSize.isValid();
+        windowSize = deviceSize();
+        if (resized && QOpenGLContext::currentContext() == context.get())
+            context->swapBuffers(this);
+    }
+    if (!context || QOpenGLContext::currentContext() != context.get())
+        return false;
+    if (!initialized) {
+        initialized = true;
+        frontCopy.detect(context.get());
+        device = std::make_unique<QOpenGLPaintDevice>();
+        if (hooks.initialize)
+            hooks.initialize();
+    }
+    const QSize logical = logicalSize();
+    if (logical != resized) {
+        resized = logical;
+        if (hooks.resize)
+            hooks.resize(logical.width(), logical.height());
+    }
+    prepareFramebuffer();
+    // The overlay measures as the widget does.
+    device->setSize(deviceSize());
+    device->setDevicePixelRatio(devicePixelRatio());
+    device->setDotsPerMeterX(style.logicalDpiX() / 0.0254);
+    device->setDotsPerMeterY(style.logicalDpiY() / 0.0254);
+    return true;
+}
+
+FrameChange GLSurface::paintFrame()
+{
+    context->functions()->glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer());
+    FrameChange change = hooks.paint ? hooks.paint() : FrameChange{};
+    holds = frame != nullptr;
+    return change;
+}
+
+void GLSurface::show(const QRegion &wanted, bool swap)
+{
+    const QSize size = deviceSize();
+    const QRect whole(QPoint(0, 0), size);
+    const bool part = !swap && showsParts();
+    const QRegion area = part ? wanted & whole : QRegion(whole);
+    QOpenGLExtraFunctions *gl = context->extraFunctions();
+    const GLuint window = context->defaultFramebufferObject();
+    if (frame) {
+        gl->glDisable(GL_SCISSOR_TEST);
+        GLuint from = frame->handle();
+        if (resolved) {
+            blitArea(gl, from, resolved->handle(), area, size.height());
+            from = resolved->handle();
+        }
+        blitArea(gl, from, window, area, size.height());
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, window);
+    }
+    if (!part) {
+        context->swapBuffers(this);
+    } else {
+        frontCopy.copy(this, area, size.height());
+        gl->glFlush();
+    }
+    shown = frame != nullptr;
+}
+
+void GLSurface::present(const FrameChange &change)
+{
+    // A frame that may be kept shows only what it changed, over what the
+    // screen shows of the last one.
+    if (change.keepable && shown) {
+        if (!change.area.isEmpty())
+            show(change.area, false);
+        return;
+    }
+    show(QRect(QPoint(0, 0), deviceSize()), !change.keepable);
+}
+
+bool GLSurface::render()
+{
+    if (!isExposed() || !prepare(true))
+        return false;
+    present(paintFrame());
+    emit frameShown();
+    return true;
+}
+
+QImage GLSurface::grab()
+{
+    const bool onWindow = isExposed();
+    if (!prepare(onWindow) || !frame)
+        return QImage();
+    const FrameChange change = paintFrame();
+    QImage image = frame->toImage().convertToFormat(QImage::Format_RGB32);
+    image.setDevicePixelRatio(devicePixelRatio());
+    if (onWindow) {
+        present(change);
+        emit frameShown();
+    }
+    return image;
+}
+
+void GLSurface::setFrameSize(QSize logical)
+{
+    if (logical == frameSize)
+        return;
+    frameSize = logical;
+    if (!isExposed())
+        return;
+    // The window takes the size before the frame is drawn at it, so that
+    // the part shown lands where it is drawn.
+    resize(logical);
+    frontCopy.sync();
+    render();
+}
+
+void GLSurface::exposeEvent(QExposeEvent *)
+{
+    if (!isExposed())
+        return;
+    // The screen lost part of the picture; the frame's framebuffer holds it.
+    if (shown && prepare(true) && shown) {
+        show(QRect(QPoint(0, 0), deviceSize()), false);
+        return;
+    }
+    render();
+}
+
+bool GLSurface::event(QEvent *event)
+{
+    if (event->type() == QEvent::UpdateRequest) {
+        render();
+        return true;
+    }
+    return QWindow::event(event);
+}
