@@ -2,8 +2,8 @@
 // (a text cursor's fade, the pause sign's pulse), in the game's own widget:
 //   kept     the game's frames, which keep what the last frame drew;
 //   whole    every frame drawn whole (as BRIKWERK_FRAME_REUSE=0 makes the game do);
-//   nothing  frames in which nothing changes: what Qt's composition of the
-//            widget into its window and the swap cost without any drawing.
+//   nothing  frames in which nothing changes: what a frame costs without any
+//            drawing.
 // Per case the whole process's CPU time per frame (the renderer's threads
 // included), that of the GUI thread, and the frame's own drawing: the CPU
 // time from paintGL's start to the end of its GL work, waited for (so the

@@ -2,7 +2,7 @@
 // quality and each storage of the field objects (buffer objects, display
 // lists), with the empty field and with a four-player game, and the time of
 // a frame spent in the scene and in the 2D overlay (medians of single frames
-// waited for; the rest of a frame is Qt's composition and the buffer swap).
+// waited for; the rest of a frame is the copy to the window and the swap).
 // The frame is the game's own widget with its head-up display.
 //
 //   scene-fps [SECONDS per case, default 5] [WIDTH HEIGHT, default 1280 1024]

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -92,7 +93,18 @@ void FrameLoop::tick()
         timer->stop();
         return;
     }
-    const bool always = continuous();
+    bool always = continuous();
+    if (always) {
+        // Frames back to back leave the event loop one turn between them;
+        // input that turn reads from the window system would be handed out
+        // in the next, after another frame. It is served before this one.
+        const QPointer<FrameLoop> self(this);
+        for (int turn = 0; turn < 2 && self && running; ++turn)
+            QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+        if (!self || !running)
+            return;
+        always = continuous();
+    }
     // A still picture: the timer rests until something changes (wake()).
     if (!always && !dirty) {
         timer->stop();

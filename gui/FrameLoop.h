@@ -26,7 +26,9 @@ class QWidget;
 //
 // The frame is drawn by the loop's own timer slot, synchronously: the event
 // loop serves the network sockets before its timers, so whatever arrived
-// while the last frame was drawn is read and applied before the next one.
+// while the last frame was drawn is read and applied before the next one;
+// between frames drawn back to back, input read from the window system is
+// handed out before the next frame too.
 class FrameLoop : public QObject
 {
     Q_OBJECT

@@ -16,7 +16,7 @@
 // BRIKWERK_FRAME_COST=1 as well, the GL work before and after the frame's
 // drawing is waited for, and <cpu> is the CPU time in ns that the whole
 // process (the renderer's threads included) spent drawing it: the frame's
-// own cost, without the composition and swap that follow it.
+// own cost, without showing it on the screen, which follows.
 class FrameTrace
 {
 public:

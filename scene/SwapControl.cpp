@@ -75,10 +75,10 @@ void SwapControl::setInterval(QWindow *window, bool on) const
     }
     if (kind != SwapControlKind::Mesa || window->surfaceType() != QSurface::OpenGLSurface)
         return;
-    // The MESA call sets the interval of the current drawable, and the
-    // widget's context draws offscreen: a context of the window's own format
-    // is made current on the window for the call, and the caller's context
-    // current again afterwards.
+    // The MESA call sets the interval of the current drawable, whatever the
+    // caller has current (another surface, or none): a context of the
+    // window's own format is made current on the window for the call, and
+    // the caller's context current again afterwards.
     QOpenGLContext *previous = QOpenGLContext::currentContext();
     QSurface *previousSurface = previous ? previous->surface() : nullptr;
     QOpenGLContext onWindow;

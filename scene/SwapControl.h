@@ -16,7 +16,7 @@ enum class SwapControlKind
 // (either list may be null): EXT where it is listed, otherwise MESA.
 SwapControlKind chooseSwapControl(const char *glxExtensions, const char *glExtensions);
 
-// Vertical sync on the window that shows the widget. Where the X server
+// Vertical sync on the window the frames are shown in. Where the X server
 // offers neither extension (Xvfb does not) it stays unsupported and setting
 // the interval does nothing.
 class SwapControl
@@ -25,7 +25,7 @@ public:
     // Looks for the extensions; needs the widget's context current.
     bool detect();
     bool isSupported() const { return kind != SwapControlKind::Unavailable; }
-    // 1 for on, 0 for off, on the top-level window that shows the widget.
+    // 1 for on, 0 for off, on the window the frames are shown in.
     void setInterval(QWindow *window, bool on) const;
 
 private:
