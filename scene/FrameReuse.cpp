@@ -21,24 +21,6 @@ QOpenGLExtraFunctions *extraFunctions()
     return context ? context->extraFunctions() : nullptr;
 }
 
-// Copies the rectangles (device pixels, top-left origin) from one
-// framebuffer to the other, then binds `restore` again. Both are of the same
-// size, samples and format: a copy pixel for pixel (sample for sample).
-void blit(QOpenGLExtraFunctions *gl, GLuint from, GLuint to, const QRegion &area, int height,
-          GLuint restore)
-{
-    glDisable(GL_SCISSOR_TEST);
-    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    for (const QRect &r : area) {
-        const int bottom = height - r.y() - r.height();
-        gl->glBlitFramebuffer(r.x(), bottom, r.x() + r.width(), bottom + r.height(), r.x(), bottom,
-                              r.x() + r.width(), bottom + r.height(), GL_COLOR_BUFFER_BIT,
-                              GL_NEAREST);
-    }
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, restore);
-}
-
 } // namespace
 
 bool FrameReuse::enabledByEnvironment()
@@ -258,8 +240,8 @@ void FrameReuse::storeScene(const SceneKey &key, QSize device)
     const GLuint frame = drawTarget;
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
-    blit(extraFunctions(), frame, copyFramebuffer, QRect(QPoint(0, 0), device), device.height(),
-         frame);
+    copyFramebufferArea(frame, copyFramebuffer, QRect(QPoint(0, 0), device), device.height(),
+                        frame);
     if (glGetError() != GL_NO_ERROR) {
         // A copy the GL refuses (a multisampled window whose format the copy
         // does not match): frames are drawn whole from now on.
@@ -273,7 +255,7 @@ void FrameReuse::storeScene(const SceneKey &key, QSize device)
 void FrameReuse::restoreScene(const QRegion &area, QSize device)
 {
     const GLuint frame = drawTarget;
-    blit(extraFunctions(), copyFramebuffer, frame, area, device.height(), frame);
+    copyFramebufferArea(copyFramebuffer, frame, area, device.height(), frame);
 }
 
 void FrameReuse::clearBackground(const QRegion &area, QSize device)

@@ -3,27 +3,12 @@
 #include <QExposeEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <QOpenGLPaintDevice>
 #include <QWidget>
 
 #include <algorithm>
-
-namespace {
-
-void blitArea(QOpenGLExtraFunctions *gl, GLuint from, GLuint to, const QRegion &area, int height)
-{
-    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    for (const QRect &r : area) {
-        const int bottom = height - r.y() - r.height();
-        gl->glBlitFramebuffer(r.x(), bottom, r.right() + 1, bottom + r.height(), r.x(), bottom,
-                              r.right() + 1, bottom + r.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
-}
-
-} // namespace
 
 GLSurface::GLSurface(const QWidget &style, Hooks hooks) : style(style), hooks(std::move(hooks))
 {
@@ -204,23 +189,20 @@ void GLSurface::show(const QRegion &wanted, bool swap)
     const QRect whole(QPoint(0, 0), size);
     const bool part = !swap && showsParts();
     const QRegion area = part ? wanted & whole : QRegion(whole);
-    QOpenGLExtraFunctions *gl = context->extraFunctions();
     const GLuint window = context->defaultFramebufferObject();
     if (frame) {
-        gl->glDisable(GL_SCISSOR_TEST);
         GLuint from = frame->handle();
         if (resolved) {
-            blitArea(gl, from, resolved->handle(), area, size.height());
+            copyFramebufferArea(from, resolved->handle(), area, size.height(), window);
             from = resolved->handle();
         }
-        blitArea(gl, from, window, area, size.height());
-        gl->glBindFramebuffer(GL_FRAMEBUFFER, window);
+        copyFramebufferArea(from, window, area, size.height(), window);
     }
     if (!part) {
         context->swapBuffers(this);
     } else {
         frontCopy.copy(this, area, size.height());
-        gl->glFlush();
+        context->functions()->glFlush();
     }
     shown = frame != nullptr;
 }

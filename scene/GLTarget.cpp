@@ -1,5 +1,7 @@
 #include "scene/GLTarget.h"
 
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QWindow>
@@ -11,6 +13,24 @@ void startLikeWidget(QPainter &painter, const GLTarget &target)
     painter.setPen(QPen(widget.palette().brush(widget.foregroundRole()), 1));
     painter.setBackground(widget.palette().brush(widget.backgroundRole()));
     painter.setFont(widget.font());
+}
+
+void copyFramebufferArea(GLuint from, GLuint to, const QRegion &area, int height, GLuint restore)
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context)
+        return;
+    QOpenGLExtraFunctions *gl = context->extraFunctions();
+    gl->glDisable(GL_SCISSOR_TEST);
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    for (const QRect &r : area) {
+        const int bottom = height - r.y() - r.height();
+        gl->glBlitFramebuffer(r.x(), bottom, r.x() + r.width(), bottom + r.height(), r.x(), bottom,
+                              r.x() + r.width(), bottom + r.height(), GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+    }
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, restore);
 }
 
 QOpenGLContext *WidgetTarget::glContext() const

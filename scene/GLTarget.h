@@ -1,6 +1,7 @@
 #ifndef BRIKWERK_SCENE_GLTARGET_H
 #define BRIKWERK_SCENE_GLTARGET_H
 
+#include <QRegion>
 #include <QSize>
 #include <QtGui/qopengl.h>
 
@@ -48,6 +49,12 @@ public:
 
 // A painter started as one on the target's widget starts.
 void startLikeWidget(QPainter &painter, const GLTarget &target);
+
+// Copies the area's rectangles (device pixels, top-left origin, in
+// framebuffers `height` pixels high) from one framebuffer to the other, pixel
+// for pixel (sample for sample between two of the same samples), with the
+// scissor test off; then binds `restore`.
+void copyFramebufferArea(GLuint from, GLuint to, const QRegion &area, int height, GLuint restore);
 
 // A QOpenGLWidget as a target: its own framebuffer, kept between frames
 // when asked (partial update), for every frame.

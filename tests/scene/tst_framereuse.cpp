@@ -326,6 +326,21 @@ private:
         return same;
     }
 
+    // The pair shown, in the in-game menu over a lobby, its pause sign
+    // pulsed three times (kept frames in between).
+    bool blinkingOverLobby(Pair &pair)
+    {
+        samples = 0;
+        if (!show(pair))
+            return false;
+        pair.both([](GLWidget &w) { enter(w, Start::MenuOverLobby); });
+        for (int tick = 0; tick < 3; ++tick) {
+            pair.both([](GLWidget &w) { w.blink(); });
+            pair.kept->drawFrameNow();
+        }
+        return true;
+    }
+
     static const char *frameName(Frame frame)
     {
         switch (frame) {
@@ -426,14 +441,8 @@ private slots:
     // from the frame kept, without drawing one.
     void uncoveredWindowShowsItsFrame()
     {
-        samples = 0;
         Pair pair;
-        QVERIFY(show(pair));
-        pair.both([](GLWidget &w) { enter(w, Start::MenuOverLobby); });
-        for (int tick = 0; tick < 3; ++tick) {
-            pair.both([](GLWidget &w) { w.blink(); });
-            pair.kept->drawFrameNow();
-        }
+        QVERIFY(blinkingOverLobby(pair));
         QVERIFY(sameFrame(pair, "before"));
         const QImage expected = pair.whole->grabFramebuffer();
         const int frames = pair.kept->frames;
@@ -455,14 +464,8 @@ private slots:
     // F11 over frames drawn in part saves the picture a full redraw gives.
     void screenshotIsTheFullPicture()
     {
-        samples = 0;
         Pair pair;
-        QVERIFY(show(pair));
-        pair.both([](GLWidget &w) { enter(w, Start::MenuOverLobby); });
-        for (int tick = 0; tick < 3; ++tick) {
-            pair.both([](GLWidget &w) { w.blink(); });
-            pair.kept->drawFrameNow();
-        }
+        QVERIFY(blinkingOverLobby(pair));
         QCOMPARE(pair.kept->frameReuse.lastFrame(), Frame::Part);
 
         QTemporaryDir directory;
