@@ -85,13 +85,8 @@ void FrameReuse::paint(SceneRenderer &scene, OverlayDrawers &drawers, const Fram
     lastRegion = QRegion();
     lastSize = target->deviceSize();
     keepable = enabled && !inputs.continuous && blitAvailable();
+    // Bound by the target for the frame.
     drawTarget = target->frameFramebuffer();
-    if (keepable && !target->keptFramebuffer(&drawTarget)) {
-        keepable = false;
-        drawTarget = target->frameFramebuffer();
-    }
-    if (QOpenGLExtraFunctions *gl = extraFunctions())
-        gl->glBindFramebuffer(GL_FRAMEBUFFER, drawTarget);
     if (!keepable) {
         paintFrame(target, scene, drawers, inputs);
         forget();

@@ -77,14 +77,6 @@ GLuint GLSurface::frameFramebuffer() const
     return context ? context->defaultFramebufferObject() : 0;
 }
 
-bool GLSurface::keptFramebuffer(GLuint *name)
-{
-    if (!keepFrames || !frame)
-        return false;
-    *name = frame->handle();
-    return true;
-}
-
 QSize GLSurface::logicalSize() const
 {
     return frameSize.isValid() ? frameSize : size();
@@ -250,9 +242,9 @@ void GLSurface::setFrameSize(QSize logical)
     frameSize = logical;
     if (!isExposed())
         return;
-    // The window takes the size before the frame is drawn at it, so that
-    // the part shown lands where it is drawn.
-    resize(logical);
+    // The X server takes the window's new size (the container sent it)
+    // before the frame is drawn at it, so that the part shown lands where it
+    // is drawn.
     frontCopy.sync();
     render();
 }
@@ -261,19 +253,11 @@ void GLSurface::exposeEvent(QExposeEvent *)
 {
     if (!isExposed())
         return;
-    // The screen lost part of the picture; the frame's framebuffer holds it.
+    // The screen lost part of the picture; the frame's framebuffer holds it
+    // (unless prepare() made it anew for a new size: then a frame is drawn).
     if (shown && prepare(true) && shown) {
         show(QRect(QPoint(0, 0), deviceSize()), false);
         return;
     }
     render();
-}
-
-bool GLSurface::event(QEvent *event)
-{
-    if (event->type() == QEvent::UpdateRequest) {
-        render();
-        return true;
-    }
-    return QWindow::event(event);
 }

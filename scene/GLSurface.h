@@ -79,12 +79,12 @@ public:
     void makeGLCurrent() override;
     void doneGLCurrent() override;
     GLuint frameFramebuffer() const override;
-    bool keptFramebuffer(GLuint *name) override;
     QSize deviceSize() const override;
     int logicalHeight() const override;
     QPaintDevice *overlayDevice() override;
     const QWidget &styleWidget() const override { return style; }
-    void setKeepFrames(bool on) override { keepFrames = on; }
+    // Its framebuffer holds the picture between frames whatever the frames do.
+    void setKeepFrames(bool) override {}
     bool keepsLastFrame() const override { return holds; }
     QWindow *swapWindow() const override { return const_cast<GLSurface *>(this); }
 
@@ -94,7 +94,6 @@ signals:
 
 protected:
     void exposeEvent(QExposeEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     QSize logicalSize() const;
@@ -121,7 +120,6 @@ private:
     QSize frameSize;
     QSize resized;
     QSize windowSize;
-    bool keepFrames = true;
     bool partsAllowed = true;
     // The frame's framebuffer holds the last frame drawn.
     bool holds = false;

@@ -53,12 +53,6 @@ GLuint WidgetTarget::frameFramebuffer() const
     return widget->defaultFramebufferObject();
 }
 
-bool WidgetTarget::keptFramebuffer(GLuint *name)
-{
-    *name = widget->defaultFramebufferObject();
-    return keepsLastFrame();
-}
-
 QSize WidgetTarget::deviceSize() const
 {
     const qreal ratio = widget->devicePixelRatioF();

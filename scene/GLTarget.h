@@ -25,11 +25,8 @@ public:
     virtual QOpenGLContext *glContext() const = 0;
     virtual void makeGLCurrent() = 0;
     virtual void doneGLCurrent() = 0;
-    // Where a frame is drawn that nothing keeps (falling blocks, reuse off).
+    // Where frames are drawn (bound while one is).
     virtual GLuint frameFramebuffer() const = 0;
-    // Where a frame is drawn that the next may keep: a framebuffer that
-    // holds its picture between frames; false when the target has none.
-    virtual bool keptFramebuffer(GLuint *name) = 0;
     virtual QSize deviceSize() const = 0;
     // The overlay's logical height.
     virtual int logicalHeight() const = 0;
@@ -39,8 +36,8 @@ public:
     // What a painter on the widget starts with: its pen, background and
     // font.
     virtual const QWidget &styleWidget() const = 0;
-    // Whether frames may keep the last one's pixels; the kept framebuffer
-    // still holds the last frame drawn into it (it was not made anew since).
+    // Whether frames may keep the last one's pixels; the framebuffer still
+    // holds the last frame drawn into it (it was not made anew since).
     virtual void setKeepFrames(bool on) = 0;
     virtual bool keepsLastFrame() const = 0;
     // The window whose swaps vertical sync paces.
@@ -67,7 +64,6 @@ public:
     void makeGLCurrent() override;
     void doneGLCurrent() override;
     GLuint frameFramebuffer() const override;
-    bool keptFramebuffer(GLuint *name) override;
     QSize deviceSize() const override;
     int logicalHeight() const override;
     QPaintDevice *overlayDevice() override;
