@@ -178,7 +178,7 @@ void GLWidget::paintGL()
         QMutexLocker lock(&blockMutex);
         textTap->afterFrame(*this, [this](QPainter &painter) { paintOverlay(painter); }, blockView,
                             {pressesDropped, stack.top() == GuiLobby && keysLocked,
-                             stack.errorShown && stack.top() == GuiMessage});
+                             stack.errorShown && stack.top() == GuiMessage, stack.guiStates});
     }
     frameClock.release();
 }

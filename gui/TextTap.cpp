@@ -92,6 +92,10 @@ void TextTap::afterFrame(const QWidget &widget, const std::function<void(QPainte
     }
     record +=
         "presses " + QByteArray::number(presses) + ' ' + QByteArray::number(status.dropped) + '\n';
+    record += "screen";
+    for (const GuiState state : status.screen)
+        record += ' ' + QByteArray::number(int(state));
+    record += '\n';
     if (status.keysLocked)
         record += "locked\n";
     if (status.error)

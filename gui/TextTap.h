@@ -1,8 +1,11 @@
 #ifndef BRIKWERK_GUI_TEXTTAP_H
 #define BRIKWERK_GUI_TEXTTAP_H
 
+#include "client/GuiState.h"
+
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -26,11 +29,15 @@ class QWidget;
 //                                      of them were dropped: keys while the
 //                                      lobby's keys were locked, clicks on
 //                                      no entry
+//   screen S S ...                     the GUI states from the base to the
+//                                      top: the screen shown
 //   locked                             while the lobby's keys are locked
 //   error                              while an error message is shown
 //   end
 // So a driver sees whether its press was taken, and whether the screen takes
-// keys, before it presses (every press and every unlock brings a frame).
+// keys, before it presses (every press and every unlock brings a frame); and
+// for a press dropped, whether it met the lock or a screen that had changed
+// (a new screen registers its entries for the mouse as it is drawn).
 class TextTap
 {
 public:
@@ -41,6 +48,7 @@ public:
         qint64 dropped = 0;
         bool keysLocked = false;
         bool error = false;
+        QList<GuiState> screen;
     };
 
     // The tap the environment asks for; null when it asks for none.

@@ -59,8 +59,11 @@ check "a Wayland session" game WAYLAND_DISPLAY=wayland-0 --
 check "QT_QPA_PLATFORM=offscreen" game QT_QPA_PLATFORM=offscreen --
 check "QT_QPA_PLATFORM=xcb;offscreen" game "QT_QPA_PLATFORM=xcb;offscreen" --
 check "-platform offscreen" game -- -platform offscreen
+check "--platform offscreen" game -- --platform offscreen
 check "-platform over QT_QPA_PLATFORM" game QT_QPA_PLATFORM=xcb -- -platform offscreen
+check "--platform over QT_QPA_PLATFORM" game QT_QPA_PLATFORM=xcb -- --platform offscreen
 check "-display" game -- -display :5
+check "--display" game -- --display :5
 check "the dedicated server" server -- --server
 
 echo "$passed passed, $failed failed"

@@ -203,7 +203,11 @@ bool Game::type(const QString &text)
 
 bool Game::click(const QString &text, int button)
 {
-    const Frame frame = latest();
+    return clickOn(latest(), text, button);
+}
+
+bool Game::clickOn(const Frame &frame, const QString &text, int button)
+{
     const Frame::Text *line = frame.find(text);
     if (!x || !line)
         return false;
@@ -212,8 +216,8 @@ bool Game::click(const QString &text, int button)
     return true;
 }
 
-QString Game::pressUntil(const std::function<bool()> &press, const Condition &ready,
-                         const Condition &outcome, int timeoutMs)
+QString Game::pressUntil(const std::function<bool(const Frame &)> &press, const Condition &ready,
+                         const Condition &outcome, const DropReason &dropReason, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     auto remaining = [&] { return int(qMax<qint64>(0, deadline.remainingTime())); };
@@ -232,11 +236,14 @@ QString Game::pressUntil(const std::function<bool()> &press, const Condition &re
             return QStringLiteral("no screen to press on (press %1); %2")
                 .arg(attempt)
                 .arg(lastFrame());
-        if (!press())
+        if (!press(before))
             return QStringLiteral("press %1 could not be made; %2").arg(attempt).arg(lastFrame());
         // What became of the press is read off the first frame that counts
-        // it; the outcome may come later.
+        // it; the outcome may come later. A drop needs its reason shown on
+        // the way there.
         PressFate fate = PressFate::Unseen;
+        bool reasonShown = false;
+        qint64 countedIn = -1;
         QString fault;
         bool done = false;
         qint64 seen = before.number;
@@ -255,9 +262,14 @@ QString Game::pressUntil(const std::function<bool()> &press, const Condition &re
                                     .arg(frame.allText());
                         return true;
                     }
-                    if (fate == PressFate::Unseen && frame.presses > before.presses)
+                    if (fate != PressFate::Unseen)
+                        continue;
+                    reasonShown = reasonShown || dropReason(before, frame);
+                    if (frame.presses > before.presses) {
                         fate =
                             frame.dropped > before.dropped ? PressFate::Dropped : PressFate::Taken;
+                        countedIn = frame.number;
+                    }
                     if (fate == PressFate::Dropped)
                         return true;
                 }
@@ -276,14 +288,25 @@ QString Game::pressUntil(const std::function<bool()> &press, const Condition &re
             return QStringLiteral("press %1 was taken, but its outcome did not show; %2")
                 .arg(attempt)
                 .arg(lastFrame());
-        // Dropped: the next frame that takes presses gets it again.
+        if (!reasonShown)
+            return QStringLiteral("press %1 was dropped (frame %2) by a screen that took "
+                                  "presses (frame %3): no frame between showed a reason; %4")
+                .arg(attempt)
+                .arg(countedIn)
+                .arg(before.number)
+                .arg(lastFrame());
+        // Dropped for a reason shown: the next frame that takes presses gets
+        // it again.
     }
 }
 
 QString Game::keyUntil(unsigned long keysym, const Condition &ready, const Condition &outcome,
                        int timeoutMs)
 {
-    return pressUntil([&] { return key(keysym); }, ready, outcome, timeoutMs);
+    // Keys are dropped only while the lobby's keys are locked.
+    return pressUntil([&](const Frame &) { return key(keysym); }, ready, outcome,
+                      [](const Frame &, const Frame &frame) { return frame.keysLocked; },
+                      timeoutMs);
 }
 
 bool Game::keyUntilRecoloured(unsigned long keysym, const QString &text, int timeoutMs)
@@ -303,9 +326,17 @@ bool Game::keyUntilRecoloured(unsigned long keysym, const QString &text, int tim
 
 QString Game::clickUntil(const QString &text, const Condition &outcome, int timeoutMs)
 {
-    return pressUntil([&] { return click(text); },
+    // A click is dropped where no entry is registered: on another screen
+    // (before its first frame registered its entries) or where the text
+    // has moved away from.
+    auto elsewhere = [&](const Frame &before, const Frame &frame) {
+        const Frame::Text *clicked = before.find(text);
+        const Frame::Text *now = frame.find(text);
+        return frame.screen != before.screen || !clicked || !now || now->rect != clicked->rect;
+    };
+    return pressUntil([&](const Frame &before) { return clickOn(before, text); },
                       [&](const Frame &frame) { return frame.find(text) != nullptr; }, outcome,
-                      timeoutMs);
+                      elsewhere, timeoutMs);
 }
 
 QString Game::stepSideways(unsigned long keysym, int player, int columns)
@@ -405,6 +436,10 @@ void Game::readTap()
                 const QStringList parts = line.split(QLatin1Char(' '));
                 frame.presses = parts.value(1).toLongLong();
                 frame.dropped = parts.value(2).toLongLong();
+            } else if (line.startsWith(QLatin1String("screen"))) {
+                const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                for (qsizetype i = 1; i < parts.size(); ++i)
+                    frame.screen.append(parts[i].toInt());
             } else if (line == QLatin1String("locked")) {
                 frame.keysLocked = true;
             } else if (line == QLatin1String("error")) {

@@ -52,6 +52,8 @@ struct Frame
     qint64 dropped = 0;
     // The lobby's keys are locked (for a moment after it opens).
     bool keysLocked = false;
+    // The GUI states from the base to the top: which screen this is.
+    QList<int> screen;
     // An error message is shown.
     bool error = false;
 
@@ -113,18 +115,18 @@ public:
     // Clicks the middle of the first line of the latest frame that contains
     // text; false when no line does.
     bool click(const QString &text, int button = 1);
-    // A press (key or click) once the latest frame shows `ready` on a
-    // screen that takes presses (its keys not locked, no error shown); then
-    // the whole timeout waits for `outcome`. It is pressed again only when
-    // the program says it dropped that press (a key that came while the keys
-    // were locked, a click on no entry): a press again on a mere delay could
-    // undo one that was taken but shows late (`r` toggles ready, Escape
-    // closes the menu it opened, a second Host meets the game it started),
-    // and would hide a first press wrongly lost. An error shown on the way
+    // A key pressed once the latest frame shows `ready` on a screen that
+    // takes presses (its keys not locked, no error shown); then the whole
+    // timeout waits for `outcome`. It is pressed again only when the program
+    // says it dropped that press and a frame from the press to the one that
+    // counts the drop shows why: the keys locked (for a key), another screen
+    // or the text no longer where it was clicked (for a click). Never on a
+    // mere delay, which could undo a press that was taken but shows late
+    // (`r` toggles ready, Escape closes the menu it opened, a second Host
+    // meets the game it started); and a press dropped with no reason shown
+    // is a first press wrongly lost, which fails. An error shown on the way
     // ends the wait at once. Empty when the outcome showed; otherwise what
     // went wrong, with the error's or the last frame's text.
-    QString pressUntil(const std::function<bool()> &press, const Condition &ready,
-                       const Condition &outcome, int timeoutMs = stateTimeoutMs);
     QString keyUntil(unsigned long keysym, const Condition &ready, const Condition &outcome,
                      int timeoutMs = stateTimeoutMs);
     // Presses key once and waits until the line `text` is drawn in another
@@ -133,7 +135,8 @@ public:
     bool keyUntilRecoloured(unsigned long keysym, const QString &text,
                             int timeoutMs = stateTimeoutMs);
     // A click on text (ready: a frame shows it, and the frame that drew an
-    // entry registered it for clicks) until the outcome shows.
+    // entry registered it for clicks) until the outcome shows, by the rule
+    // of keyUntil.
     QString clickUntil(const QString &text, const Condition &outcome,
                        int timeoutMs = stateTimeoutMs);
 
@@ -166,6 +169,13 @@ public:
     QByteArray output() const;
 
 private:
+    // Whether a frame shown after the press made on `before` explains why
+    // the program dropped that press.
+    using DropReason = std::function<bool(const Frame &before, const Frame &frame)>;
+    QString pressUntil(const std::function<bool(const Frame &before)> &press,
+                       const Condition &ready, const Condition &outcome,
+                       const DropReason &dropReason, int timeoutMs);
+    bool clickOn(const Frame &frame, const QString &text, int button = 1);
     void readTap();
 
     QTemporaryDir dir;

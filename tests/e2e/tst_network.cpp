@@ -66,9 +66,12 @@ private slots:
         QVERIFY(host.keyUntilRecoloured(XK_Return, QStringLiteral("Host")));
         // The port was free when the test chose it; another program may have
         // taken it since, and a network game keeps its port and says so.
-        // Then, if the port is really held, another free port goes into the
-        // form, and "Host" again.
+        // Then, if the port is held, another free port goes into the form,
+        // and "Host" again. A port found free may have been held only for a
+        // moment (another test's socket): "Host" again on the same port,
+        // where a game that wrongly finds it taken says so again.
         const QString portTaken = QStringLiteral("The server could not be started on port");
+        bool foundFree = false;
         for (int attempt = 1;; ++attempt) {
             bool taken = false;
             E2E_PRESS(host.clickUntil(QStringLiteral("Host"), [&](const Frame &f) {
@@ -77,15 +80,19 @@ private slots:
             }));
             if (!taken)
                 break;
-            QVERIFY2(
-                portHeld(port),
-                qPrintable(
-                    QStringLiteral("port %1 was free: %2").arg(port).arg(host.latest().allText())));
-            QVERIFY2(attempt < 3, qPrintable(host.latest().allText()));
+            const bool held = portHeld(port);
+            QVERIFY2(held || !foundFree,
+                     qPrintable(QStringLiteral("port %1 taken twice, and free each time: %2")
+                                    .arg(port)
+                                    .arg(host.latest().allText())));
+            foundFree = !held;
+            QVERIFY2(attempt < 4, qPrintable(host.latest().allText()));
             QVERIFY(host.waitFor([&](const Frame &f) {
                 return f.find(QStringLiteral("Port:")) && f.find(QStringLiteral("Host")) &&
                        !f.shows(portTaken);
             }));
+            if (!held)
+                continue;
             port = support::freePort();
             QVERIFY(port > 0);
             const QString hostColour = host.latest().find(QStringLiteral("Host"))->colour;

@@ -374,10 +374,12 @@ private slots:
     }
 
     // Whatever a value holds and however wide its glyphs, nothing of it
-    // (its text, cursor or selection) is drawn left of its label's end or
-    // outside its row: a value that does not fit is elided, one being
-    // edited is cut at its column with its cursor kept inside. Told by the
-    // pixels that a picture with the value adds to one with an empty value.
+    // (its text, cursor or selection) is drawn left of its label's end,
+    // right of its column (the cursor at the column's end at most) or
+    // above or below its row: a value that does not fit is elided, one
+    // being edited is cut at its column with its cursor kept inside. Told
+    // by the pixels that a picture with the value adds to one with an empty
+    // value.
     void valueStaysRightOfItsLabel_data()
     {
         QTest::addColumn<States>("states");
@@ -450,6 +452,13 @@ private slots:
                  qPrintable(QString("value from x %1, label to x %2")
                                 .arg(added.left())
                                 .arg(labelRect.right())));
+        // The column ends with the row registered for the mouse; the cursor
+        // at its end is centred there, its pen 3 px wide.
+        const QRect row = s.frame.rects.rectOf(0);
+        QVERIFY(row.isValid());
+        QVERIFY2(added.right() <= row.right() + 2,
+                 qPrintable(
+                     QString("value to x %1, column to x %2").arg(added.right()).arg(row.right())));
         QVERIFY2(added.top() >= labelRect.top() - 2 && added.bottom() <= labelRect.bottom() + 2,
                  qPrintable(QString("value from y %1 to %2, row from %3 to %4")
                                 .arg(added.top())

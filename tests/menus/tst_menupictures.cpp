@@ -66,11 +66,26 @@ GuiSettings fromSettingsFile(const QList<QPair<QString, QVariant>> &values)
     return GuiSettings::from(client);
 }
 
-void expectPicture(const QImage &picture, const QString &name)
+void expectPicture(const QImage &picture, const QString &name, const QList<QRect> &exact = {})
 {
     const PictureCompare::Result result =
-        PictureCompare::compare(picture, QStringLiteral(BRIKWERK_MENU_REFERENCES), name);
+        PictureCompare::compare(picture, QStringLiteral(BRIKWERK_MENU_REFERENCES), name, exact);
     QVERIFY2(result.matches, qPrintable(result.message));
+}
+
+// The rows of these form entries as the frame registered them, across the
+// whole picture and with the 2 pixels that the text cursor's cap reaches
+// above and below: compared pixel for pixel, as a value drawn a few spaces
+// too far left or right changes only some hundred pixels of the picture.
+QList<QRect> rowsOf(const GLWidget &widget, const QList<int> &entries)
+{
+    QList<QRect> rows;
+    for (const int entry : entries) {
+        const QRect row = widget.entryRects.rectOf(entry);
+        if (row.isValid())
+            rows.append(QRect(0, row.top() - 2, widget.width(), row.height() + 4));
+    }
+    return rows;
 }
 
 } // namespace
@@ -186,8 +201,9 @@ private slots:
 
     // The forms with the longest values that settings.ini gives them (each
     // as long as its field takes when typed, in wide letters) and with the
-    // join address typed: every value right of its label, elided, or cut at
-    // its column while it is edited.
+    // join address typed, each value right of its label, elided, or cut at
+    // its column while it is edited: the rows of the values are compared
+    // pixel for pixel with the reference, the rest of the picture as usual.
     void hostFormLongestValues()
     {
         const GuiSettings settings = fromSettingsFile({
@@ -202,7 +218,10 @@ private slots:
         GLWidget &w = *widget;
         w.pushGuiState(GuiMultiplayerMenu, true);
         w.menus->screens.multiplayerMenu.activate(0, false);
-        expectPicture(shownFrame(w), QStringLiteral("host-form-longest-values"));
+        const QImage frame = shownFrame(w);
+        const QList<QRect> rows = rowsOf(w, {0, 1, 2, 3, 4, 5});
+        QCOMPARE(rows.size(), 6);
+        expectPicture(frame, QStringLiteral("host-form-longest-values"), rows);
     }
 
     void joinFormLongestAddress()
@@ -214,7 +233,10 @@ private slots:
         GLWidget &w = *widget;
         w.pushGuiState(GuiMultiplayerMenu, true);
         w.menus->screens.multiplayerMenu.activate(2, false);
-        expectPicture(shownFrame(w), QStringLiteral("join-form-longest-address"));
+        const QImage frame = shownFrame(w);
+        const QList<QRect> rows = rowsOf(w, {0});
+        QCOMPARE(rows.size(), 1);
+        expectPicture(frame, QStringLiteral("join-form-longest-address"), rows);
     }
 
     void joinFormAddressTyped()
@@ -228,11 +250,15 @@ private slots:
         QCOMPARE(w.joinAddress, QStringLiteral("mmmm.mmmmmmmmmmm.mmmm"));
         w.blinkTimer.stop();
         w.blinkCounter = 0;
-        expectPicture(shownFrame(w), QStringLiteral("join-form-address-typed"));
+        const QImage frame = shownFrame(w);
+        const QList<QRect> rows = rowsOf(w, {0});
+        QCOMPARE(rows.size(), 1);
+        expectPicture(frame, QStringLiteral("join-form-address-typed"), rows);
     }
 
     // The password prompt, put by the Client in place of the join's message
-    // screen, with a password as long as the field takes.
+    // screen, with a password as long as the field takes: its row compared
+    // pixel for pixel.
     void passwordPromptLongestPassword()
     {
         auto widget = makeWidget();
@@ -246,7 +272,10 @@ private slots:
         QTest::keyClicks(&w, QString(20, QLatin1Char('x')));
         QCOMPARE(w.promptPassword.size(), 12);
         QTest::keyClick(&w, Qt::Key_Return);
-        expectPicture(shownFrame(w), QStringLiteral("password-prompt-longest-password"));
+        const QImage frame = shownFrame(w);
+        const QList<QRect> rows = rowsOf(w, {0});
+        QCOMPARE(rows.size(), 1);
+        expectPicture(frame, QStringLiteral("password-prompt-longest-password"), rows);
     }
 
     // The server browser with a page of rows: a ranked one, one with a

@@ -3,15 +3,19 @@
 
 // Comparing a rendered picture with a reference PNG: a pixel differs when one
 // of its channels is off by more than the tolerance, and the picture matches
-// while the differing pixels stay below a small share. On a mismatch the
-// picture and a difference image are saved next to the test's working
-// directory, and with BRIKWERK_UPDATE_REFERENCES=1 the reference is (re)written
-// instead of compared.
+// while the differing pixels stay below a small share and none of them lies
+// in the areas to be compared exactly (where a few pixels tell a fault that
+// the share lets through, such as a line of text moved by a few pixels). On
+// a mismatch the picture and a difference image are saved next to the
+// test's working directory, and with BRIKWERK_UPDATE_REFERENCES=1 the
+// reference is (re)written instead of compared.
 
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QList>
+#include <QRect>
 #include <QString>
 
 #include <algorithm>
@@ -26,7 +30,8 @@ struct Result
 };
 
 inline Result compare(const QImage &actual, const QString &referenceDir, const QString &name,
-                      int tolerance = 8, double maxDifferingShare = 0.005)
+                      const QList<QRect> &exact, int tolerance = 8,
+                      double maxDifferingShare = 0.005)
 {
     const QString referencePath = referenceDir + QLatin1Char('/') + name + QStringLiteral(".png");
     const QImage picture = actual.convertToFormat(QImage::Format_RGB32);
@@ -45,6 +50,7 @@ inline Result compare(const QImage &actual, const QString &referenceDir, const Q
         QImage difference(picture.size(), QImage::Format_RGB32);
         difference.fill(Qt::black);
         qint64 differing = 0;
+        QRect differingExactly;
         for (int y = 0; y < picture.height(); ++y) {
             for (int x = 0; x < picture.width(); ++x) {
                 const QRgb a = picture.pixel(x, y);
@@ -55,27 +61,45 @@ inline Result compare(const QImage &actual, const QString &referenceDir, const Q
                 if (worst > tolerance) {
                     ++differing;
                     difference.setPixel(x, y, qRgb(255, 0, 255));
+                    for (const QRect &area : exact) {
+                        if (area.contains(x, y))
+                            differingExactly |= QRect(x, y, 1, 1);
+                    }
                 } else if (worst > 0) {
                     difference.setPixel(x, y, qRgb(0, worst * 16, 0));
                 }
             }
         }
         const double share = double(differing) / double(picture.width() * picture.height());
-        result.matches = share <= maxDifferingShare;
+        result.matches = share <= maxDifferingShare && differingExactly.isNull();
         if (!result.matches) {
             picture.save(name + QStringLiteral("-actual.png"));
             difference.save(name + QStringLiteral("-difference.png"));
-            result.message = QStringLiteral("%1: %2 % of the pixels differ (at most %3 %); saved "
-                                            "%1-actual.png and %1-difference.png in %4")
+            const QString exactly =
+                differingExactly.isNull()
+                    ? QString()
+                    : QStringLiteral(", from (%1, %2) to (%3, %4) where none may")
+                          .arg(differingExactly.left())
+                          .arg(differingExactly.top())
+                          .arg(differingExactly.right())
+                          .arg(differingExactly.bottom());
+            result.message = QStringLiteral("%1: %2 % of the pixels differ (at most %3 %)%4; "
+                                            "saved %1-actual.png and %1-difference.png in %5")
                                  .arg(name)
                                  .arg(share * 100.0, 0, 'f', 3)
                                  .arg(maxDifferingShare * 100.0)
-                                 .arg(QDir::currentPath());
+                                 .arg(exactly, QDir::currentPath());
         }
     }
     if (!result.matches && result.message.startsWith(QLatin1String("no reference")))
         picture.save(name + QStringLiteral("-actual.png"));
     return result;
+}
+
+inline Result compare(const QImage &actual, const QString &referenceDir, const QString &name,
+                      int tolerance = 8, double maxDifferingShare = 0.005)
+{
+    return compare(actual, referenceDir, name, QList<QRect>(), tolerance, maxDifferingShare);
 }
 
 } // namespace PictureCompare
