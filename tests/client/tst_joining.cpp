@@ -142,32 +142,49 @@ void TestJoining::notFound()
 void TestJoining::badPort_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::newRow("typed after the old address") << "127.0.0.1:28521127.0.";
-    QTest::newRow("letters") << "10.0.0.1:x";
-    QTest::newRow("nothing after the colon") << "10.0.0.1:";
-    QTest::newRow("port 0") << "10.0.0.1:0";
-    QTest::newRow("port 65536") << "10.0.0.1:65536";
-    QTest::newRow("port 70000 of an IPv6 address") << "[::1]:70000";
-    QTest::newRow("a host name's") << "localhost:-4";
+    // None: the port is refused.
+    QTest::addColumn<QString>("probe");
+    QTest::newRow("typed after the old address") << "127.0.0.1:28521127.0." << QString();
+    QTest::newRow("letters") << "10.0.0.1:x" << QString();
+    QTest::newRow("nothing after the colon") << "10.0.0.1:" << QString();
+    QTest::newRow("port 0") << "10.0.0.1:0" << QString();
+    QTest::newRow("port 65536") << "10.0.0.1:65536" << QString();
+    QTest::newRow("port 70000 of an IPv6 address") << "[::1]:70000" << QString();
+    QTest::newRow("a host name's") << "localhost:-4" << QString();
+    QTest::newRow("port 1 accepted") << "10.0.0.1:1"
+                                     << "requestServerInfo 10.0.0.1 1";
+    QTest::newRow("port 65535 accepted") << "10.0.0.1:65535"
+                                         << "requestServerInfo 10.0.0.1 65535";
+    QTest::newRow("port 65535 of an IPv6 address accepted")
+        << "[2001:db8::5]:65535"
+        << "requestServerInfo 2001:db8::5 65535";
 }
 
 // An address whose port is no port is named as typed with what is wrong
-// with it; nothing is probed and no name is looked up.
+// with it; nothing is probed and no name is looked up. The ports at the
+// bounds are probed.
 void TestJoining::badPort()
 {
     QFETCH(QString, address);
+    QFETCH(QString, probe);
+    const bool refused = probe.isEmpty();
     FakeClient fake;
     QSignalSpy errors(&fake.client, &Client::displayError);
     QSignalSpy last(&fake.client, &Client::setGuiLastState);
     fake.client.joinGame(false, address, false, QString());
-    QCOMPARE(errors.count(), 1);
-    QCOMPARE(errors.at(0), (QList<QVariant>{"The address '" + address +
-                                                "' has no valid port: the port must be a number "
-                                                "from 1 to 65535.",
-                                            false}));
-    QCOMPARE(last.count(), 1);
-    QVERIFY(fake.fakes.master->calls.isEmpty());
-    QVERIFY(!ClientInspector::joinPending(fake.client));
+    if (refused) {
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0),
+                 (QList<QVariant>{"The address '" + address +
+                                      "' has no valid port: the port must be a number "
+                                      "from 1 to 65535.",
+                                  false}));
+    } else {
+        QCOMPARE(firstStrings(errors).join(QLatin1Char('\n')), QString());
+    }
+    QCOMPARE(last.count(), refused ? 1 : 0);
+    QCOMPARE(fake.fakes.master->take(), refused ? QStringList{} : QStringList{probe});
+    QCOMPARE(ClientInspector::joinPending(fake.client), !refused);
 }
 
 void TestJoining::probeUnanswered()
