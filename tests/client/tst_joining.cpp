@@ -1,6 +1,7 @@
 // Joining: by address with the probe's version and password checks (a real
 // dedicated server and a fake probed server on loopback), host names looked
-// up in the background, bad ports, late probe answers, and the server list.
+// up in the background, a long stored address, the port's bounds, late probe
+// answers, and the server list.
 
 #include "ClientSupport.h"
 #include "MasterFakes.h"
@@ -27,6 +28,8 @@ class TestJoining : public QObject
 private Q_SLOTS:
     void passwordThroughThePrompt();
     void hostNameIsLookedUp();
+    void longStoredAddressIsJoined_data();
+    void longStoredAddressIsJoined();
     void versionMismatch();
     void notFound_data();
     void notFound();
@@ -85,6 +88,50 @@ void TestJoining::hostNameIsLookedUp()
     RealClient real;
     real.client.joinGame(false, "localhost:" + QString::number(port), false, QString());
     QVERIFY(waitFor([&] { return real.client.getStatus() == GamePlayer::Connected; }, 15000));
+}
+
+void TestJoining::longStoredAddressIsJoined_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("name");
+    const QString name = QStringLiteral("brikwerk-game-server.lan.example.org.net");
+    QVERIFY(name.size() == 40);
+    QTest::newRow("a host name of 40 characters") << name << true;
+    QTest::newRow("an IPv4 address written in 40 characters")
+        << QStringLiteral("127.0.0.") + QString(31, QLatin1Char('0')) + QLatin1Char('1') << false;
+}
+
+// An address written into settings.ini by hand, longer than the join form
+// takes when typed: Connect hands on what the form shows, and the join
+// reaches the server it names, by its whole host and its port.
+void TestJoining::longStoredAddressIsJoined()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, name);
+    DedicatedProcess server;
+    const int port = server.startOnFreePort();
+    QVERIFY(port);
+    const QString stored = host + QLatin1Char(':') + QString::number(port);
+    FakeResolver resolver;
+    resolver.names.insert(host, QHostAddress(QHostAddress::LocalHost));
+    RealClient real(QByteArray(), "[Cache]\nGeneral\\IP=" + stored.toUtf8() + "\n",
+                    resolver.lookup());
+    Client &client = real.client;
+    QSignalSpy errors(&client, &Client::displayError);
+
+    client.joinGame(false, client.getLastIp(), true, QString());
+    QVERIFY2(
+        waitFor([&] { return client.getStatus() == GamePlayer::Connected || !errors.isEmpty(); },
+                15000),
+        "neither joined nor refused");
+    QCOMPARE(firstStrings(errors).join(QLatin1Char('\n')), QString());
+    QCOMPARE(ClientInspector::hostJoin(client)->serverPort, port);
+    QCOMPARE(resolver.asked, name ? QStringList{host} : QStringList{});
+    ClientInspector::flushSettings(client);
+    QCOMPARE(QSettings(real.dir.filePath("settings.ini"), QSettings::IniFormat)
+                 .value("Cache/General/IP")
+                 .toString(),
+             stored);
 }
 
 void TestJoining::versionMismatch()

@@ -184,10 +184,11 @@ private slots:
         expectPicture(shownFrame(w), QStringLiteral("host-form"));
     }
 
-    // The forms with the longest values that settings.ini gives them (each
-    // as long as its field takes when typed, in wide letters) and with the
-    // join address typed: every value right of its label, elided, or cut at
-    // its column while it is edited.
+    // The forms with long values from settings.ini (the name and the address
+    // whole and longer than their fields take when typed, the password cut
+    // to what the prompt takes, in wide letters) and with the join address
+    // typed: every value right of its label, elided, or cut at its column
+    // while it is edited.
     void hostFormLongestValues()
     {
         const GuiSettings settings = fromSettingsFile({
@@ -196,7 +197,7 @@ private slots:
             {"Server/General/Password", QString(28, QLatin1Char('x'))},
             {"Server/General/Port", 65535},
         });
-        QCOMPARE(settings.serverName.size(), 18);
+        QCOMPARE(settings.serverName.size(), 40);
         QCOMPARE(settings.password.size(), 12);
         auto widget = makeWidget(settings);
         GLWidget &w = *widget;
@@ -209,7 +210,7 @@ private slots:
     {
         const GuiSettings settings =
             fromSettingsFile({{"Cache/General/IP", QString(40, QLatin1Char('m'))}});
-        QCOMPARE(settings.lastIp.size(), 21);
+        QCOMPARE(settings.lastIp.size(), 40);
         auto widget = makeWidget(settings);
         GLWidget &w = *widget;
         w.pushGuiState(GuiMultiplayerMenu, true);
