@@ -1,6 +1,8 @@
-// The client's settings: defaults, range checks, the three writers, a file
-// that cannot be written, owner-only permissions; and the master server's
-// address, which is looked up without holding up the start.
+// The client's settings: defaults, range checks, the stored texts (kept
+// whole where the forms only elide them, and used whole to join and host),
+// the three writers, a file that cannot be written, owner-only permissions;
+// and the master server's address, which is looked up without holding up
+// the start.
 
 #include "ClientSupport.h"
 #include "FakeLink.h"
