@@ -137,7 +137,8 @@ void Client::createRelay()
 void Client::createHostJoin(const MasterSettings &master)
 {
     hostJoin = new HostJoin(
-        session, *settings, masterLink, master, [this] { return links->isUp(); }, this);
+        session, *settings, masterLink, master, [this] { return links->isUp(); },
+        environment.lookupHost, this);
     connect(hostJoin, &HostJoin::connectRequested, this, [this] {
         connectToServer(hostJoin->serverAddress, hostJoin->serverPort, hostJoin->serverId,
                         hostJoin->connectPassword);

@@ -24,6 +24,7 @@ class GameLinks;
 class GameRelay;
 class HostJoin;
 class PlayerTable;
+class QHostInfo;
 class QIODevice;
 struct MasterSettings;
 
@@ -46,6 +47,11 @@ struct ClientEnvironment
     QString directory;
     // The clock of the highscore lines; empty: the local time.
     std::function<QDateTime()> now;
+    // Looks up the host names of joins (see HostJoin); empty: the system's
+    // resolver through QHostInfo.
+    std::function<int(const QString &name, QObject *receiver,
+                      std::function<void(const QHostInfo &)> done)>
+        lookupHost;
 };
 
 // The game program's central object, between the GUI and the network: the

@@ -82,12 +82,13 @@ void ClientSettings::load()
     quality = bounded(s, QStringLiteral("Client/Video/Quality"), defaultQuality, 0, 2);
     enableVSync = flag(s, QStringLiteral("Client/Video/EnableVSync"), true);
 
-    // The texts of the forms as they could have been typed: a hand-edited
-    // file may hold any length.
+    // A hand-edited file may hold any length: the server name and the
+    // address stay whole within their bounds (a cut address would join
+    // another host), the password is held to what the prompt takes.
     hostName = MessageContent::boundText(
         s.value(QStringLiteral("Server/General/Name"), QStringLiteral("Brikwerk-Server"))
             .toString(),
-        maxServerNameLength);
+        maxStoredServerNameLength);
     hostRanked = flag(s, QStringLiteral("Server/General/Ranked"), true);
     hostUsePassword = flag(s, QStringLiteral("Server/General/UsePassword"), false);
     hostPassword = MessageContent::boundText(
@@ -97,9 +98,10 @@ void ClientSettings::load()
     hostPort = bounded(s, QStringLiteral("Server/General/Port"), defaultPort, 1, 65535);
     statsHost = s.value(QStringLiteral("Server/General/StatsHost")).toString().trimmed();
 
-    lastIp = MessageContent::boundText(
-        s.value(QStringLiteral("Cache/General/IP"), QStringLiteral("...")).toString(),
-        maxAddressLength);
+    const QString noAddress = QStringLiteral("...");
+    lastIp = s.value(QStringLiteral("Cache/General/IP"), noAddress).toString();
+    if (lastIp.size() > maxStoredAddressLength)
+        lastIp = noAddress;
     lastFilter = s.value(QStringLiteral("Cache/General/Filter"), 0).toInt();
 }
 

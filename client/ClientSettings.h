@@ -34,11 +34,19 @@ public:
     static constexpr int defaultMaxPlayers = 4;
     static constexpr int defaultQuality = 2;
     static constexpr int defaultShowPreview = 1;
-    // The longest texts the forms take when typed (in UTF-16 units); the
-    // file's values are cut to them, so that they fit where they are shown.
+    // The longest texts the forms take when typed (in UTF-16 units). The
+    // file's server name and address are kept as they are (the forms elide
+    // them and refuse typing until they are shorter); the password is cut,
+    // since the join prompt takes no more and a longer one would let nobody in.
     static constexpr int maxServerNameLength = 18;
     static constexpr int maxPasswordLength = 12;
     static constexpr int maxAddressLength = 21;
+    // What a hand-edited file may hold at most, so that a huge value cannot
+    // weigh on the forms and messages. An address: the longest host name
+    // (253) with ":" and a port; a longer text is no address and gives the
+    // default. A server name is cut there; peers see 32 bytes of it anyway.
+    static constexpr int maxStoredAddressLength = 253 + 6;
+    static constexpr int maxStoredServerNameLength = 256;
     // Screen sizes other than 0 (the desktop size) must lie within these.
     static constexpr int minResolution = 200;
     static constexpr int maxResolution = 16384;

@@ -17,9 +17,9 @@ namespace Texts = ClientTexts;
 
 HostJoin::HostJoin(ClientSession &session, ClientSettings &settings,
                    ConnectionInterface *masterLink, const MasterSettings &master,
-                   std::function<bool()> linksUp, QObject *parent)
+                   std::function<bool()> linksUp, HostLookup lookupHost, QObject *parent)
     : QObject(parent), session(session), settings(settings), masterLink(masterLink), master(master),
-      linksUp(std::move(linksUp))
+      linksUp(std::move(linksUp)), lookupHost(std::move(lookupHost))
 {
     masterAddress = new MasterAddress(this);
     masterAddress->resolve(master.address);
@@ -210,7 +210,7 @@ void HostJoin::join(bool splitscreen, const QString &address, bool saveAddress,
     // A name: looked up in the background; Escape gives up on it.
     joinPending = true;
     const QString host = target.host;
-    lookupId = QHostInfo::lookupHost(host, this, [this, host](const QHostInfo &info) {
+    const auto found = [this, host](const QHostInfo &info) {
         if (info.lookupId() != lookupId || !joinPending)
             return;
         lookupId = -1;
@@ -222,7 +222,9 @@ void HostJoin::join(bool splitscreen, const QString &address, bool saveAddress,
         }
         serverAddress = info.addresses().first();
         probe();
-    });
+    };
+    lookupId =
+        lookupHost ? lookupHost(host, this, found) : QHostInfo::lookupHost(host, this, found);
 }
 
 void HostJoin::probe()

@@ -13,8 +13,14 @@
 #include <functional>
 
 class MasterAddress;
+class QHostInfo;
 class ServerData;
 class ServerHost;
+
+// Looks a host name up in the background and hands the result to done in
+// the receiver's thread; returns the lookup's id (as QHostInfo::lookupHost).
+using HostLookup = std::function<int(const QString &name, QObject *receiver,
+                                     std::function<void(const QHostInfo &)> done)>;
 
 // From a menu choice to a connection attempt: hosting a game in a thread
 // (ServerHost) and joining it over loopback, joining a server by address
@@ -27,10 +33,11 @@ class HostJoin : public QObject
     Q_OBJECT
 
 public:
-    // linksUp: whether a game link is up.
+    // linksUp: whether a game link is up; lookupHost: the joins' name
+    // lookups (empty: QHostInfo's).
     HostJoin(ClientSession &session, ClientSettings &settings, ConnectionInterface *masterLink,
              const MasterSettings &master, std::function<bool()> linksUp,
-             QObject *parent = nullptr);
+             HostLookup lookupHost = HostLookup(), QObject *parent = nullptr);
     ~HostJoin() override;
 
     void host(const QString &name, int port, int maxPlayers, bool singleplayer, bool splitscreen,
@@ -80,6 +87,7 @@ private:
     ConnectionInterface *masterLink;
     MasterSettings master;
     std::function<bool()> linksUp;
+    HostLookup lookupHost;
     MasterAddress *masterAddress;
     ServerHost *serverHost;
     bool joinPending = false;

@@ -10,9 +10,12 @@
 #include "client/SettingsWriter.h"
 
 #include <QFile>
+#include <QHash>
+#include <QHostInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class ClientInspector
 {
@@ -40,17 +43,49 @@ public:
     static void setSingleplayer(Client &client, bool value) { client.session.singleplayer = value; }
 };
 
+// Host names of joins answered from a table, later in the receiver's
+// thread as the system's resolver answers: a long name can stand for
+// loopback without the system knowing it. The names asked for are kept.
+struct FakeResolver
+{
+    HostLookup lookup()
+    {
+        return [this](const QString &name, QObject *receiver,
+                      std::function<void(const QHostInfo &)> done) {
+            asked.append(name);
+            QHostInfo info(nextId++);
+            info.setHostName(name);
+            if (names.contains(name)) {
+                info.setAddresses({names.value(name)});
+            } else {
+                info.setError(QHostInfo::HostNotFound);
+                info.setErrorString(QStringLiteral("Host not found"));
+            }
+            QTimer::singleShot(0, receiver, [done, info] { done(info); });
+            return info.lookupId();
+        };
+    }
+
+    QHash<QString, QHostAddress> names;
+    QStringList asked;
+    // Far from the ids of the system's lookups.
+    int nextId = 1 << 24;
+};
+
 // A Client on real links in a scratch directory, with masterserver.ini and
-// settings.ini written there when given.
+// settings.ini written there when given, and its joins' names looked up by
+// lookup when given.
 struct RealClient
 {
     explicit RealClient(const QByteArray &masterIni = QByteArray(),
-                        const QByteArray &settingsIni = QByteArray())
-        : client(environment(masterIni, settingsIni))
+                        const QByteArray &settingsIni = QByteArray(),
+                        HostLookup lookup = HostLookup())
+        : client(environment(masterIni, settingsIni, std::move(lookup)))
     {
     }
 
-    ClientEnvironment environment(const QByteArray &masterIni, const QByteArray &settingsIni)
+    ClientEnvironment environment(const QByteArray &masterIni, const QByteArray &settingsIni,
+                                  HostLookup lookup)
     {
         for (const auto &[name, content] :
              {std::pair{"masterserver.ini", masterIni}, std::pair{"settings.ini", settingsIni}}) {
@@ -61,6 +96,7 @@ struct RealClient
         ClientEnvironment env;
         env.directory = dir.path();
         env.quit = [this](int code) { quits.append(code); };
+        env.lookupHost = std::move(lookup);
         return env;
     }
 

@@ -1,12 +1,16 @@
-// The client's settings: defaults, range checks, the three writers, a file
-// that cannot be written, owner-only permissions; and the master server's
-// address, which is looked up without holding up the start.
+// The client's settings: defaults, range checks, the stored texts (kept
+// whole where the forms only elide them, and used whole to join and host),
+// the three writers, a file that cannot be written, owner-only permissions;
+// and the master server's address, which is looked up without holding up
+// the start.
 
 #include "ClientSupport.h"
 #include "FakeLink.h"
 
 #include "client/ClientSettings.h"
 #include "client/MasterAddress.h"
+#include "network/MasterProtocol.h"
+#include "server/ServerTestSupport.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -82,8 +86,10 @@ private Q_SLOTS:
     void storedValuesAreRead();
     void namesAreKeptAsTheServerKeepsThem_data();
     void namesAreKeptAsTheServerKeepsThem();
-    void textsAreHeldToTheirFields_data();
-    void textsAreHeldToTheirFields();
+    void storedTexts_data();
+    void storedTexts();
+    void storedAddressIsJoinedWhole();
+    void storedServerNameIsHostedWhole();
     void clientWriterWritesEveryKey();
     void colorsAndCache();
     void fileIsOwnerOnly();
@@ -243,43 +249,129 @@ void TestClientSettings::namesAreKeptAsTheServerKeepsThem()
     QCOMPARE(settings.name2, name);
 }
 
-void TestClientSettings::textsAreHeldToTheirFields_data()
+namespace {
+
+const QString hostName40 = QStringLiteral("brikwerk-game-server.lan.example.org.net");
+const QString serverName30 = QStringLiteral("Weekend Marathon of the Makers");
+
+} // namespace
+
+void TestClientSettings::storedTexts_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("read");
+    QCOMPARE(hostName40.size(), 40);
+    QCOMPARE(serverName30.size(), 30);
     const QString x28(28, QLatin1Char('x'));
+    const QString x300(300, QLatin1Char('x'));
+    const QString megabyte(1 << 20, QLatin1Char('m'));
     const QString smile = QString::fromUtf8("\xf0\x9f\x98\x80");
-    QTest::newRow("server name, 28") << "Server/General/Name" << x28 << x28.left(18);
-    QTest::newRow("server name, 18 kept") << "Server/General/Name" << x28.left(18) << x28.left(18);
-    QTest::newRow("server name, a pair not split")
-        << "Server/General/Name" << x28.left(17) + smile << x28.left(17);
-    QTest::newRow("password, 28") << "Server/General/Password" << x28 << x28.left(12);
-    QTest::newRow("password, 12 kept") << "Server/General/Password" << x28.left(12) << x28.left(12);
-    QTest::newRow("address, 40") << "Cache/General/IP" << QString(40, QLatin1Char('m'))
-                                 << QString(21, QLatin1Char('m'));
-    QTest::newRow("address, 21 kept") << "Cache/General/IP"
-                                      << "mmmm.mmmmmmmmmmm.mmmm"
-                                      << "mmmm.mmmmmmmmmmm.mmmm";
+    const int nameBound = ClientSettings::maxStoredServerNameLength;
+    const int addressBound = ClientSettings::maxStoredAddressLength;
+
+    // The server name and the address as stored, however long the forms
+    // take them when typed; only a value beyond any use is bounded.
+    QTest::newRow("server name of 30 kept whole")
+        << "Server/General/Name" << serverName30 << serverName30;
+    QTest::newRow("server name of 18 kept")
+        << "Server/General/Name" << x28.left(18) << x28.left(18);
+    QTest::newRow("server name of a megabyte cut at its bound")
+        << "Server/General/Name" << megabyte << megabyte.left(nameBound);
+    QTest::newRow("server name: a pair not split at its bound")
+        << "Server/General/Name" << x300.left(nameBound - 1) + smile << x300.left(nameBound - 1);
+    QTest::newRow("address: a host name of 40 with its port kept whole")
+        << "Cache/General/IP" << hostName40 + ":27500" << hostName40 + ":27500";
+    QTest::newRow("address of 21 kept") << "Cache/General/IP"
+                                        << "mmmm.mmmmmmmmmmm.mmmm"
+                                        << "mmmm.mmmmmmmmmmm.mmmm";
+    QTest::newRow("address: the longest host name with a port kept")
+        << "Cache/General/IP" << x300.left(addressBound - 6) + ":65535"
+        << x300.left(addressBound - 6) + ":65535";
+    QTest::newRow("address longer than any address: none")
+        << "Cache/General/IP" << x300.left(addressBound + 1) << "...";
+    QTest::newRow("address of a megabyte: none") << "Cache/General/IP" << megabyte << "...";
+    // A password longer than the join prompt takes could never be typed there.
+    QTest::newRow("password of 28 cut to what the prompt takes")
+        << "Server/General/Password" << x28 << x28.left(12);
+    QTest::newRow("password of 12 kept")
+        << "Server/General/Password" << x28.left(12) << x28.left(12);
+    QTest::newRow("password: a pair not split")
+        << "Server/General/Password" << x28.left(11) + smile << x28.left(11);
 }
 
-// The texts the forms edit come from the file no longer than the forms
-// let them be typed.
-void TestClientSettings::textsAreHeldToTheirFields()
+// The texts of the forms as read from a hand-edited file, and as written
+// back by the next write of their group.
+void TestClientSettings::storedTexts()
 {
     QFETCH(QString, key);
     QFETCH(QString, stored);
     QFETCH(QString, read);
     QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
     {
-        QSettings file(dir.filePath("settings.ini"), QSettings::IniFormat);
+        QSettings file(path, QSettings::IniFormat);
         file.setValue(key, stored);
     }
-    const ClientSettings settings(dir.path());
+    ClientSettings settings(dir.path());
     const QMap<QString, QString> values{{"Server/General/Name", settings.hostName},
                                         {"Server/General/Password", settings.hostPassword},
                                         {"Cache/General/IP", settings.lastIp}};
     QCOMPARE(values.value(key), read);
+
+    settings.saveServerSettings();
+    settings.saveCache();
+    settings.flush();
+    QCOMPARE(QSettings(path, QSettings::IniFormat).value(key).toString(), read);
+}
+
+// Connect on the join form hands on the stored address as the form shows
+// it: the whole host name is looked up and the whole port probed.
+void TestClientSettings::storedAddressIsJoinedWhole()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("settings.ini"),
+              "[Cache]\nGeneral\\IP=" + hostName40.toUtf8() + ":27500\n");
+    FakeResolver resolver;
+    resolver.names.insert(hostName40, QHostAddress(QStringLiteral("10.0.0.40")));
+    FakeLinks fakes;
+    QList<int> quits;
+    ClientEnvironment environment = fakes.environment(dir.path(), &quits);
+    environment.lookupHost = resolver.lookup();
+    Client client(environment);
+    QSignalSpy errors(&client, &Client::displayError);
+    client.joinGame(false, client.getLastIp(), true, QString());
+    QVERIFY(
+        server_test::waitFor([&] { return !fakes.master->calls.isEmpty() || !errors.isEmpty(); }));
+    QCOMPARE(firstStrings(errors).join(QLatin1Char('\n')), QString());
+    QCOMPARE(resolver.asked, QStringList{hostName40});
+    QCOMPARE(fakes.master->take(), QStringList{"requestServerInfo 10.0.0.40 27500"});
+}
+
+// The stored server name is the hosted server's whole name, in the server
+// information that other players read (it fits its 32 bytes).
+void TestClientSettings::storedServerNameIsHostedWhole()
+{
+    RealClient real(QByteArray(), "[Server]\nGeneral\\Name=" + serverName30.toUtf8() + "\n");
+    Client &client = real.client;
+    QCOMPARE(client.getServerName(), serverName30);
+    const int port = server_test::freePort();
+    client.hostGame(client.getServerName(), port, 4, false, false, false, false, "P");
+    QVERIFY(
+        server_test::waitFor([&] { return client.getStatus() == GamePlayer::Connected; }, 15000));
+
+    server_test::RawPeer probe;
+    QVERIFY(probe.connectTcp(port));
+    probe.sendUdp(QStringLiteral("CIN"), QStringLiteral("I"));
+    const std::optional<MasterProtocol::ServerInfo> info = MasterProtocol::readServerInfo(
+        probe.takeUdp(QStringLiteral("SIN")), MasterProtocol::defaultSigningSuffix());
+    QVERIFY(info);
+    QCOMPARE(info->name, serverName30);
+    ClientInspector::flushSettings(client);
+    QCOMPARE(QSettings(real.dir.filePath("settings.ini"), QSettings::IniFormat)
+                 .value("Server/General/Name")
+                 .toString(),
+             serverName30);
 }
 
 void TestClientSettings::clientWriterWritesEveryKey()

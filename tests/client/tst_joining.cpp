@@ -1,6 +1,7 @@
 // Joining: by address with the probe's version and password checks (a real
 // dedicated server and a fake probed server on loopback), host names looked
-// up in the background, bad ports, late probe answers, and the server list.
+// up in the background, a long stored address, the port's bounds, late probe
+// answers, and the server list.
 
 #include "ClientSupport.h"
 #include "MasterFakes.h"
@@ -27,6 +28,8 @@ class TestJoining : public QObject
 private Q_SLOTS:
     void passwordThroughThePrompt();
     void hostNameIsLookedUp();
+    void longStoredAddressIsJoined_data();
+    void longStoredAddressIsJoined();
     void versionMismatch();
     void notFound_data();
     void notFound();
@@ -87,6 +90,50 @@ void TestJoining::hostNameIsLookedUp()
     QVERIFY(waitFor([&] { return real.client.getStatus() == GamePlayer::Connected; }, 15000));
 }
 
+void TestJoining::longStoredAddressIsJoined_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("name");
+    const QString name = QStringLiteral("brikwerk-game-server.lan.example.org.net");
+    QVERIFY(name.size() == 40);
+    QTest::newRow("a host name of 40 characters") << name << true;
+    QTest::newRow("an IPv4 address written in 40 characters")
+        << QStringLiteral("127.0.0.") + QString(31, QLatin1Char('0')) + QLatin1Char('1') << false;
+}
+
+// An address written into settings.ini by hand, longer than the join form
+// takes when typed: Connect hands on what the form shows, and the join
+// reaches the server it names, by its whole host and its port.
+void TestJoining::longStoredAddressIsJoined()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, name);
+    DedicatedProcess server;
+    const int port = server.startOnFreePort();
+    QVERIFY(port);
+    const QString stored = host + QLatin1Char(':') + QString::number(port);
+    FakeResolver resolver;
+    resolver.names.insert(host, QHostAddress(QHostAddress::LocalHost));
+    RealClient real(QByteArray(), "[Cache]\nGeneral\\IP=" + stored.toUtf8() + "\n",
+                    resolver.lookup());
+    Client &client = real.client;
+    QSignalSpy errors(&client, &Client::displayError);
+
+    client.joinGame(false, client.getLastIp(), true, QString());
+    QVERIFY2(
+        waitFor([&] { return client.getStatus() == GamePlayer::Connected || !errors.isEmpty(); },
+                15000),
+        "neither joined nor refused");
+    QCOMPARE(firstStrings(errors).join(QLatin1Char('\n')), QString());
+    QCOMPARE(ClientInspector::hostJoin(client)->serverPort, port);
+    QCOMPARE(resolver.asked, name ? QStringList{host} : QStringList{});
+    ClientInspector::flushSettings(client);
+    QCOMPARE(QSettings(real.dir.filePath("settings.ini"), QSettings::IniFormat)
+                 .value("Cache/General/IP")
+                 .toString(),
+             stored);
+}
+
 void TestJoining::versionMismatch()
 {
     masterfakes::FakePeer peer;
@@ -142,32 +189,49 @@ void TestJoining::notFound()
 void TestJoining::badPort_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::newRow("typed after the old address") << "127.0.0.1:28521127.0.";
-    QTest::newRow("letters") << "10.0.0.1:x";
-    QTest::newRow("nothing after the colon") << "10.0.0.1:";
-    QTest::newRow("port 0") << "10.0.0.1:0";
-    QTest::newRow("port 65536") << "10.0.0.1:65536";
-    QTest::newRow("port 70000 of an IPv6 address") << "[::1]:70000";
-    QTest::newRow("a host name's") << "localhost:-4";
+    // None: the port is refused.
+    QTest::addColumn<QString>("probe");
+    QTest::newRow("typed after the old address") << "127.0.0.1:28521127.0." << QString();
+    QTest::newRow("letters") << "10.0.0.1:x" << QString();
+    QTest::newRow("nothing after the colon") << "10.0.0.1:" << QString();
+    QTest::newRow("port 0") << "10.0.0.1:0" << QString();
+    QTest::newRow("port 65536") << "10.0.0.1:65536" << QString();
+    QTest::newRow("port 70000 of an IPv6 address") << "[::1]:70000" << QString();
+    QTest::newRow("a host name's") << "localhost:-4" << QString();
+    QTest::newRow("port 1 accepted") << "10.0.0.1:1"
+                                     << "requestServerInfo 10.0.0.1 1";
+    QTest::newRow("port 65535 accepted") << "10.0.0.1:65535"
+                                         << "requestServerInfo 10.0.0.1 65535";
+    QTest::newRow("port 65535 of an IPv6 address accepted")
+        << "[2001:db8::5]:65535"
+        << "requestServerInfo 2001:db8::5 65535";
 }
 
 // An address whose port is no port is named as typed with what is wrong
-// with it; nothing is probed and no name is looked up.
+// with it; nothing is probed and no name is looked up. The ports at the
+// bounds are probed.
 void TestJoining::badPort()
 {
     QFETCH(QString, address);
+    QFETCH(QString, probe);
+    const bool refused = probe.isEmpty();
     FakeClient fake;
     QSignalSpy errors(&fake.client, &Client::displayError);
     QSignalSpy last(&fake.client, &Client::setGuiLastState);
     fake.client.joinGame(false, address, false, QString());
-    QCOMPARE(errors.count(), 1);
-    QCOMPARE(errors.at(0), (QList<QVariant>{"The address '" + address +
-                                                "' has no valid port: the port must be a number "
-                                                "from 1 to 65535.",
-                                            false}));
-    QCOMPARE(last.count(), 1);
-    QVERIFY(fake.fakes.master->calls.isEmpty());
-    QVERIFY(!ClientInspector::joinPending(fake.client));
+    if (refused) {
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0),
+                 (QList<QVariant>{"The address '" + address +
+                                      "' has no valid port: the port must be a number "
+                                      "from 1 to 65535.",
+                                  false}));
+    } else {
+        QCOMPARE(firstStrings(errors).join(QLatin1Char('\n')), QString());
+    }
+    QCOMPARE(last.count(), refused ? 1 : 0);
+    QCOMPARE(fake.fakes.master->take(), refused ? QStringList{} : QStringList{probe});
+    QCOMPARE(ClientInspector::joinPending(fake.client), !refused);
 }
 
 void TestJoining::probeUnanswered()

@@ -86,6 +86,29 @@ private slots:
             << int(GuiChat) << QString(99, QLatin1Char('c')) << "" << typed("ab")
             << QString(99, QLatin1Char('c')) + "a" << 100 << 100 << "";
 
+        // A stored value longer than its field stays whole: typing and
+        // pasting are refused while it is too long, erasing works, and once
+        // it is shorter than the maximum it takes characters up to it.
+        const QString address = QStringLiteral("brikwerk-game-server.lan.example.org.net:27500");
+        QTest::newRow("too long: typing refused")
+            << int(GuiJoinAddress) << address << "" << typed("x") << address << 46 << 46 << "";
+        QTest::newRow("too long: paste refused") << int(GuiJoinAddress) << address << "abc"
+                                                 << ctrl(Qt::Key_V) << address << 46 << 46 << "abc";
+        QTest::newRow("too long: a letter over a selection only erases")
+            << int(GuiJoinAddress) << address << "" << shift(Qt::Key_Left) + typed("x")
+            << address.chopped(1) << 45 << 45 << "";
+        QTest::newRow("too long: Backspace and Delete erase")
+            << int(GuiJoinAddress) << address << ""
+            << key(Qt::Key_Backspace) + key(Qt::Key_Home) + key(Qt::Key_Delete)
+            << address.mid(1).chopped(1) << 0 << 0 << "";
+        QTest::newRow("too long: Return keeps it whole")
+            << int(GuiJoinAddress) << address << "" << key(Qt::Key_Return) << address << -1 << -1
+            << "";
+        QTest::newRow("erased below the maximum: typing up to it")
+            << int(GuiHostName) << "Weekend Marathon of"
+            << "" << times(2, key(Qt::Key_Backspace)) + typed("xyz") << "Weekend Marathon x" << 18
+            << 18 << "";
+
         // Escape always restores; Return restores an emptied field only.
         QTest::newRow("Escape restores")
             << int(GuiPlayerName1) << "Ann"

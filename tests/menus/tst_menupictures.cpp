@@ -199,11 +199,12 @@ private slots:
         expectPicture(shownFrame(w), QStringLiteral("host-form"));
     }
 
-    // The forms with the longest values that settings.ini gives them (each
-    // as long as its field takes when typed, in wide letters) and with the
-    // join address typed, each value right of its label, elided, or cut at
-    // its column while it is edited: the rows of the values are compared
-    // pixel for pixel with the reference, the rest of the picture as usual.
+    // The forms with long values from settings.ini (the name and the address
+    // whole and longer than their fields take when typed, the password cut
+    // to what the prompt takes, in wide letters) and with the join address
+    // typed, each value right of its label, elided, or cut at its column
+    // while it is edited: the rows of the values are compared pixel for
+    // pixel with the reference, the rest of the picture as usual.
     void hostFormLongestValues()
     {
         const GuiSettings settings = fromSettingsFile({
@@ -212,7 +213,7 @@ private slots:
             {"Server/General/Password", QString(28, QLatin1Char('x'))},
             {"Server/General/Port", 65535},
         });
-        QCOMPARE(settings.serverName.size(), 18);
+        QCOMPARE(settings.serverName.size(), 40);
         QCOMPARE(settings.password.size(), 12);
         auto widget = makeWidget(settings);
         GLWidget &w = *widget;
@@ -228,7 +229,7 @@ private slots:
     {
         const GuiSettings settings =
             fromSettingsFile({{"Cache/General/IP", QString(40, QLatin1Char('m'))}});
-        QCOMPARE(settings.lastIp.size(), 21);
+        QCOMPARE(settings.lastIp.size(), 40);
         auto widget = makeWidget(settings);
         GLWidget &w = *widget;
         w.pushGuiState(GuiMultiplayerMenu, true);

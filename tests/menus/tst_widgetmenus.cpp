@@ -5,8 +5,10 @@
 
 #include "PaintSupport.h"
 #include "SignalLog.h"
+#include "TextRecorder.h"
 #include "gui/GuiFakes.h"
 
+#include "client/Client.h"
 #include "gui/GLWidget.h"
 #include "gui/SoundChannels.h"
 #include "gui/WidgetMenus.h"
@@ -20,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,12 +33,19 @@ namespace {
 
 struct Rig
 {
-    explicit Rig(bool intro = false)
+    explicit Rig(bool intro = false) : Rig(settingsOfTheRig(intro)) {}
+
+    static GuiSettings settingsOfTheRig(bool intro)
     {
         GuiSettings settings;
         settings.showIntro = intro;
         settings.port = 28100;
         settings.enableStatsSP = false;
+        return settings;
+    }
+
+    explicit Rig(const GuiSettings &settings)
+    {
         GLWidget::Services services;
         services.clock = &clock;
         services.soundSinks = fakeSoundSinks(&sinks);
@@ -50,6 +60,16 @@ struct Rig
         QPainter painter(&image);
         (widget.get()->*drawer)(painter);
         return image;
+    }
+
+    // The texts a drawer draws, where and how.
+    RecordedTexts texts(void (GLWidget::*drawer)(QPainter &))
+    {
+        TextRecorder recorder(widget->size());
+        QPainter painter(&recorder);
+        (widget.get()->*drawer)(painter);
+        painter.end();
+        return recorder.recorded;
     }
 
     // A press or a move of the pointer, as the window system delivers it.
@@ -254,6 +274,62 @@ private slots:
 
         rig.reset();
         QVERIFY(!entry);
+    }
+
+    // A server name or an address written into settings.ini by hand, longer
+    // than its field takes when typed, comes to its form through the Client
+    // as the game reads it: drawn elided in its column, handed on whole by
+    // "Host" or "Connect".
+    void longStoredValues_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("form");   // the Multiplayer menu's entry that opens it
+        QTest::addColumn<int>("button"); // "Host" or "Connect"
+        QTest::addColumn<QString>("emitted");
+        // Thirty capitals M: wider than the column, which holds 18 W.
+        const QString name(30, QLatin1Char('M'));
+        const QString address = QStringLiteral("brikwerk-game-server.lan.example.org.net:27500");
+        QTest::newRow("a server name of 30")
+            << "Server/General/Name" << name << 0 << 6
+            << "menuMainHost(" + name + ",27403,4,false,false,true,false,P)";
+        QTest::newRow("a host name of 40 with its port")
+            << "Cache/General/IP" << address << 2 << 1
+            << "menuMainJoin(false," + address + ",true,)";
+    }
+    void longStoredValues()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(int, form);
+        QFETCH(int, button);
+        QFETCH(QString, emitted);
+        {
+            QSettings file(QStringLiteral("settings.ini"), QSettings::IniFormat);
+            file.clear();
+            file.setValue(key, stored);
+        }
+        GuiSettings settings = GuiSettings::from(Client());
+        settings.showIntro = false;
+        Rig rig(settings);
+        GLWidget &w = *rig.widget;
+        w.pushGuiState(GuiMultiplayerMenu, true);
+        w.menus->screens.multiplayerMenu.activate(form, false);
+        const RecordedTexts drawn =
+            rig.texts(form == 0 ? &GLWidget::drawHostMenu : &GLWidget::drawJoinMenu);
+        const QChar ellipsis(0x2026);
+        QStringList elided;
+        for (const QString &text : drawn.texts())
+            if (text.endsWith(ellipsis) && stored.startsWith(text.chopped(1)))
+                elided << text;
+        QVERIFY2(elided.size() == 1, qPrintable(drawn.texts().join(" | ")));
+        QCOMPARE(drawn.count(stored), 0);
+
+        SignalLog log(&w);
+        auto *menu = qobject_cast<MenuScreen *>(w.menus->screens.screenFor(w.stack.top()));
+        QVERIFY(menu);
+        menu->activate(button, false);
+        QCOMPARE(log.emitted(), QStringList{emitted});
     }
 
     // The pointer on the drawn forms: the host form's name is edited, a
