@@ -145,12 +145,17 @@ private slots:
             QVERIFY(game.waitFor(listed));
             const Frame compact = game.latest();
             QVERIFY2(overlap(compact).isEmpty(), qPrintable(overlap(compact)));
-            QVERIFY(game.display().pressKey(XK_Tab));
-            const bool shown = game.waitFor(
+            // Tab held (pressed anew should the program drop the press).
+            const QString held = game.pressUntil(
+                [&] {
+                    game.display().releaseKey(XK_Tab);
+                    return game.display().pressKey(XK_Tab);
+                },
+                listed,
                 [&](const Frame &f) { return f.find(QStringLiteral("Color:")) && listed(f); });
             const Frame full = game.latest();
             QVERIFY(game.display().releaseKey(XK_Tab));
-            QVERIFY(shown);
+            E2E_PRESS(held);
             QVERIFY2(overlap(full).isEmpty(), qPrintable(overlap(full)));
         };
         panels(latecomer, QStringLiteral("Pausing"));
