@@ -12,28 +12,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The font for a number that is to fit in room pixels: the font itself when
-// the number fits, else the same font condensed just enough, so that a long
-// score is drawn whole (and as tall as its row) rather than cut or over the
-// column beside it.
-QFont fittingFont(const QFont &font, const QString &number, int room)
-{
-    auto width = [&](const QFont &f) { return QFontMetricsF(f).horizontalAdvance(number); };
-    const qreal natural = width(font);
-    if (natural <= room || room < 1)
-        return font;
-    QFont condensed = font;
-    for (int stretch = std::max(1, int(100 * room / natural));; --stretch) {
-        condensed.setStretch(stretch);
-        if (stretch == 1 || width(condensed) <= room)
-            return condensed;
-    }
-}
-
-} // namespace
-
 HighscoreScreen::HighscoreScreen(MenuFrame &frame, QObject *parent) : MenuScreen(frame, parent) {}
 
 void HighscoreScreen::loadHighscore()
@@ -153,7 +131,7 @@ void HighscoreScreen::paint(QPainter &painter, QSize size)
     // A number right-aligned at right, clear of the column line at line.
     auto number = [&](int value, int right, int line, int ty) {
         const QString digits = QString::number(value);
-        const QFont font = fittingFont(style.fontTable, digits, right - line - 1);
+        const QFont font = Overlay::condensedFont(style.fontTable, digits, right - line - 1);
         painter.setFont(font);
         overlay.drawText(QFontMetrics(font), plain, digits, right, ty, Qt::AlignRight,
                          Qt::TextWordWrap, true, 0);

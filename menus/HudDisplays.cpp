@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int margin = 5;
@@ -50,11 +52,18 @@ void HudDisplays::paintBox(QPainter &painter, QSize size, int y, const QString &
     const QRect box = boxRect(size, y);
     OverlayPainter overlay(painter, size, style);
     overlay.drawBox(box.x(), box.y(), box.width(), box.height(), false, false);
+    // Label and value share the box's inside; with a wider font than the
+    // box was laid out for, the value is condensed to stay clear of the
+    // label (and a label wider than half the box to leave the value room).
     painter.setFont(style.fontHud);
-    const QFontMetrics metrics = painter.fontMetrics();
     const int W = size.width();
-    overlay.drawText(metrics, Palette::outline, label + QLatin1Char(':'), W - box.width(), y + 3,
-                     Qt::AlignLeft, Qt::TextWordWrap, true, 0);
-    overlay.drawText(metrics, Palette::outline, value, W - 10, y + 3, Qt::AlignRight,
-                     Qt::TextWordWrap, true, 0);
+    const int labelLeft = W - box.width();
+    const int valueRight = W - 10;
+    const int gap = std::max(1, style.scaled(5.0));
+    const FittedText labelText =
+        overlay.fit(style.fontHud, label + QLatin1Char(':'), (valueRight - labelLeft) / 2);
+    const int labelRight = labelLeft + labelText.width;
+    overlay.drawFitted(labelText, Palette::outline, labelLeft, y + 3, Qt::AlignLeft);
+    overlay.drawFitted(overlay.fit(style.fontHud, value, valueRight - gap - labelRight),
+                       Palette::outline, valueRight, y + 3, Qt::AlignRight);
 }

@@ -12,6 +12,20 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace {
+
+// The narrowest a fitted text is condensed to (percent of its width): any
+// narrower and it is no longer read at a glance; what is still too wide is
+// cut there.
+constexpr int narrowestStretch = 50;
+
+int stretchOf(const QFont &font)
+{
+    return font.stretch() == QFont::AnyStretch ? 100 : font.stretch();
+}
+
+} // namespace
+
 OverlayPainter::OverlayPainter(QPainter &painter, QSize size, const OverlayStyle &style)
     : painter(painter), size(size), style(style)
 {}
@@ -48,6 +62,45 @@ QRect OverlayPainter::drawText(const QFontMetrics &metrics, const QColor &colour
 {
     painter.setPen(colour);
     return drawAlignedText(metrics, text, x, y, alignment, flags, topAnchored, maxWidth);
+}
+
+FittedText OverlayPainter::fit(const QFont &font, const QString &text, int room) const
+{
+    // Most texts fit with room to spare: one measure of their advance, which
+    // the drawn rectangle exceeds by a pixel at most, is enough.
+    const qreal natural = QFontMetricsF(font, painter.device()).horizontalAdvance(text);
+    if (std::ceil(natural) + 1 <= room)
+        return {font, text, int(std::ceil(natural)) + 1};
+
+    const auto drawnWidth = [&](const FittedText &fitted) {
+        return QFontMetrics(fitted.font, painter.device())
+            .boundingRect(QRect(0, 0, width(), height()), Qt::AlignLeft | Qt::TextWordWrap,
+                          fitted.text)
+            .width();
+    };
+    FittedText fitted{Overlay::condensedFont(font, text, room, narrowestStretch), text};
+    fitted.width = drawnWidth(fitted);
+    while (fitted.width > room && stretchOf(fitted.font) > narrowestStretch) {
+        fitted.font.setStretch(stretchOf(fitted.font) - 1);
+        fitted.width = drawnWidth(fitted);
+    }
+    const QFontMetrics metrics(fitted.font, painter.device());
+    for (int cut = std::max(room, 0); fitted.width > room && cut >= 0; --cut) {
+        fitted.text = metrics.elidedText(text, Qt::ElideRight, cut);
+        fitted.width = drawnWidth(fitted);
+    }
+    return fitted;
+}
+
+QRect OverlayPainter::drawFitted(const FittedText &fitted, const QColor &colour, int x, int y,
+                                 Qt::Alignment alignment)
+{
+    const QFont previous = painter.font();
+    painter.setFont(fitted.font);
+    const QRect rect = drawText(painter.fontMetrics(), colour, fitted.text, x, y, alignment,
+                                Qt::TextWordWrap, true, 0);
+    painter.setFont(previous);
+    return rect;
 }
 
 QRect OverlayPainter::drawTitle(const QString &text, bool dimmed)
@@ -149,6 +202,21 @@ void Overlay::paintMenuBackground(QPainter &painter, QSize size, const MenuFrame
 double Overlay::pauseSignAlpha(int blinkCounter)
 {
     return std::clamp(std::abs(50 - blinkCounter) / 50.0, 0.0, 1.0);
+}
+
+QFont Overlay::condensedFont(const QFont &font, const QString &text, int room, int minStretch)
+{
+    auto width = [&](const QFont &f) { return QFontMetricsF(f).horizontalAdvance(text); };
+    const qreal natural = width(font);
+    if (natural <= room || room < 1)
+        return font;
+    minStretch = std::clamp(minStretch, 1, 100);
+    QFont condensed = font;
+    for (int stretch = std::max(minStretch, int(100 * room / natural));; --stretch) {
+        condensed.setStretch(stretch);
+        if (stretch == minStretch || width(condensed) <= room)
+            return condensed;
+    }
 }
 
 QString Overlay::yesNoText(bool value)

@@ -4,6 +4,7 @@
 #include "menus/OverlayStyle.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -20,6 +21,17 @@ class QPainter;
 struct OverlayText
 {
     Q_DECLARE_TR_FUNCTIONS(GLWidget)
+};
+
+// A text made to fit a column: its font, condensed where the text is wider
+// than the column, and the text, elided only where even the narrowest font
+// allowed would not fit.
+struct FittedText
+{
+    QFont font;
+    QString text;
+    // At least the width drawn, at most the room it was fitted to.
+    int width = 0;
 };
 
 // The drawing operations that every screen shares, for one paint of a
@@ -45,6 +57,12 @@ public:
     // The same with the pen set to colour first.
     QRect drawText(const QFontMetrics &metrics, const QColor &colour, const QString &text, int x,
                    int y, Qt::Alignment alignment, int flags, bool topAnchored, int maxWidth);
+    // text in font, fitted to room pixels as drawText measures it.
+    FittedText fit(const QFont &font, const QString &text, int room) const;
+    // A fitted text, top-anchored, as drawText places it; the painter's font
+    // is left as it was.
+    QRect drawFitted(const FittedText &fitted, const QColor &colour, int x, int y,
+                     Qt::Alignment alignment);
     // Centred, wrapped, at the top of the screen; returns its rectangle.
     QRect drawTitle(const QString &text, bool dimmed);
     // A vertically centred list of entries, the current one highlighted and
@@ -80,6 +98,12 @@ void paintMenuBackground(QPainter &painter, QSize size, const MenuFrame &frame);
 // Opacity of the pause sign for the blink counter (0-100): opaque at 0 and
 // 100, invisible at 50.
 double pauseSignAlpha(int blinkCounter);
+
+// The font for a text that is to fit in room pixels: the font itself when
+// the text fits, else the same font condensed just enough, down to
+// minStretch percent, so that a wide number or word is drawn whole and as
+// tall as its neighbours rather than over the column beside it.
+QFont condensedFont(const QFont &font, const QString &text, int room, int minStretch = 1);
 
 QString yesNoText(bool value);
 // The name of a shared colour; "Auto" for the automatic colour and any

@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int margin = 5;
@@ -85,23 +87,42 @@ void PlayerPanel::paint(QPainter &painter, QSize size, const PlayerPanelView &vi
 
     OverlayPainter overlay(painter, size, style);
     overlay.drawBox(X, Y, P, panel.height(), false, false);
-    painter.setFont(style.fontHud);
+    const QFont &font = style.fontHud;
+    painter.setFont(font);
     const QFontMetrics metrics = painter.fontMetrics();
     const auto text = [&](const QColor &pen, const QString &t, int x, int y, Qt::Alignment a) {
         return overlay.drawText(metrics, pen, t, x, y, a, Qt::TextWordWrap, true, 0);
     };
     const QString colon = QStringLiteral(":");
 
+    // The columns were measured for a narrower font than most systems draw
+    // with: a colour, status or ping wider than its column is condensed into
+    // it, a gap before the next one. Names are cut there instead.
+    const int nameRoom = style.scaled(125.0) - 2 * margin;
+    const int gap = std::max(1, style.scaled(5.0));
+    const float colourLeft = float(X) + 125.0f * s;
+    const int colourEnd = X + style.scaled(220.0) - gap;
+    const int statusLeft = X + style.scaled(full ? 220.0 : 125.0);
+    const int pingRight = kick ? int(float(X + P) - 40.0f * s - 5.0f) : X + P - margin;
+    // The ping takes up to half of what lies between the status column and
+    // its anchor, the status the rest.
+    const int pingRoom = (pingRight - statusLeft) / 2;
+    const auto statusRoom = [&](const FittedText &ping) {
+        return pingRight - ping.width - gap - statusLeft;
+    };
+
     // Header and separator.
     const int headerTop = Y + margin;
-    const int pingRight = kick ? int(float(X + P) - 40.0f * s - 5.0f) : X + P - margin;
-    text(Palette::outline, OverlayText::tr("Name") + colon, X + margin, headerTop, Qt::AlignLeft);
+    overlay.drawFitted(overlay.fit(font, OverlayText::tr("Name") + colon, nameRoom),
+                       Palette::outline, X + margin, headerTop, Qt::AlignLeft);
     if (full)
-        text(Palette::outline, OverlayText::tr("Color") + colon, X + style.scaled(125.0), headerTop,
-             Qt::AlignLeft);
-    text(Palette::outline, OverlayText::tr("Status") + colon,
-         X + style.scaled(full ? 220.0 : 125.0), headerTop, Qt::AlignLeft);
-    text(Palette::outline, OverlayText::tr("Ping") + colon, pingRight, headerTop, Qt::AlignRight);
+        overlay.drawFitted(overlay.fit(font, OverlayText::tr("Color") + colon,
+                                       colourEnd - X - style.scaled(125.0)),
+                           Palette::outline, X + style.scaled(125.0), headerTop, Qt::AlignLeft);
+    const FittedText pingHeader = overlay.fit(font, OverlayText::tr("Ping") + colon, pingRoom);
+    overlay.drawFitted(overlay.fit(font, OverlayText::tr("Status") + colon, statusRoom(pingHeader)),
+                       Palette::outline, statusLeft, headerTop, Qt::AlignLeft);
+    overlay.drawFitted(pingHeader, Palette::outline, pingRight, headerTop, Qt::AlignRight);
     painter.setPen(Palette::outline);
     const int separator = Y + style.scaled(30.0);
     painter.drawLine(X, separator, X + P, separator);
@@ -125,39 +146,36 @@ void PlayerPanel::paint(QPainter &painter, QSize size, const PlayerPanelView &vi
         if (own)
             painter.fillRect(QRectF(X, rowTop, P, 19.0 * s), Palette::panelFill);
         // Up to a margin before the next column: the colour, or the status.
-        text(nameColour(player.color),
-             metrics.elidedText(player.name, Qt::ElideRight, style.scaled(125.0) - 2 * margin),
+        text(nameColour(player.color), metrics.elidedText(player.name, Qt::ElideRight, nameRoom),
              X + margin, rowTop, Qt::AlignLeft);
 
-        const QString status = statusWord(player.status);
-        if (!full) {
-            if (!status.isEmpty())
-                text(statusPen(player.status), status, X + style.scaled(125.0), rowTop,
-                     Qt::AlignLeft);
-        } else {
+        if (full) {
             // The own player still waiting chooses its colour: "<" and ">" frame it.
-            const float colourLeft = float(X) + 125.0f * s;
             const bool choosing = own && player.status == GamePlayer::Connected;
             int offset = 0;
+            int room = colourEnd - int(colourLeft);
             if (choosing) {
                 const QRect left = text(Palette::outline, QStringLiteral("<"), int(colourLeft),
                                         rowTop, Qt::AlignLeft);
                 offset = int(5.0f * s + float(left.width()));
+                room = int(float(colourEnd) - colourLeft - float(offset) - 5.0f * s) -
+                       overlay.fit(font, QStringLiteral(">"), size.width()).width;
             }
-            const QRect word =
-                player.autoColor ? text(Palette::outline, Overlay::colorName(-1),
-                                        int(colourLeft + float(offset)), rowTop, Qt::AlignLeft)
-                                 : text(nameColour(player.color), Overlay::colorName(player.color),
-                                        int(colourLeft + float(offset)), rowTop, Qt::AlignLeft);
+            const QColor &pen = player.autoColor ? Palette::outline : nameColour(player.color);
+            const QRect word = overlay.drawFitted(
+                overlay.fit(font, Overlay::colorName(player.autoColor ? -1 : player.color), room),
+                pen, int(colourLeft + float(offset)), rowTop, Qt::AlignLeft);
             if (choosing)
                 text(Palette::outline, QStringLiteral(">"),
                      int(colourLeft + float(int(5.0f * s + float(word.width() + offset)))), rowTop,
                      Qt::AlignLeft);
-            if (!status.isEmpty())
-                text(statusPen(player.status), status, X + style.scaled(220.0), rowTop,
-                     Qt::AlignLeft);
         }
-        text(Palette::outline, QString::number(player.ping), pingRight, rowTop, Qt::AlignRight);
+        const FittedText ping = overlay.fit(font, QString::number(player.ping), pingRoom);
+        const QString status = statusWord(player.status);
+        if (!status.isEmpty())
+            overlay.drawFitted(overlay.fit(font, status, statusRoom(ping)),
+                               statusPen(player.status), statusLeft, rowTop, Qt::AlignLeft);
+        overlay.drawFitted(ping, Palette::outline, pingRight, rowTop, Qt::AlignRight);
 
         if (!kick || own || player.connId == lastMarked)
             continue;

@@ -32,7 +32,7 @@ public:
                 .mapRect(QRectF(p.x(), p.y() - item.ascent(), item.width(),
                                 item.ascent() + item.descent()))
                 .toAlignedRect();
-        receiver({item.text(), p, rect, pen});
+        receiver({item.text(), p, rect, pen, item.font()});
     }
     Type type() const override { return User; }
 

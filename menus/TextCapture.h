@@ -2,6 +2,7 @@
 #define BRIKWERK_MENUS_TEXTCAPTURE_H
 
 #include <QColor>
+#include <QFont>
 #include <QPaintDevice>
 #include <QPointF>
 #include <QRect>
@@ -18,6 +19,7 @@ struct CapturedText
     QPointF baseline; // where the painter put it, before its transform
     QRect rect;       // on the device, the painter's transform applied
     QColor pen;
+    QFont font; // as laid out, condensed or not
 };
 
 // A paint device that hands every text drawn on it to a receiver and drops

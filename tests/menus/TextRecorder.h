@@ -18,6 +18,7 @@ struct RecordedTexts
         QColor pen;
         // On the device, as drawn (the font's own width).
         QRect rect;
+        QFont font;
     };
 
     QList<Item> items;
@@ -49,7 +50,7 @@ public:
 
     explicit TextRecorder(QSize size)
         : TextCapture(size, 96, 96, [this](const CapturedText &t) {
-              recorded.items.append({t.text, t.baseline, t.pen, t.rect});
+              recorded.items.append({t.text, t.baseline, t.pen, t.rect, t.font});
           })
     {}
 
