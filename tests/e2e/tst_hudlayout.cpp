@@ -145,17 +145,13 @@ private slots:
             QVERIFY(game.waitFor(listed));
             const Frame compact = game.latest();
             QVERIFY2(overlap(compact).isEmpty(), qPrintable(overlap(compact)));
-            // Tab held (pressed anew should the program drop the press).
-            const QString held = game.pressUntil(
-                [&] {
-                    game.display().releaseKey(XK_Tab);
-                    return game.display().pressKey(XK_Tab);
-                },
-                listed,
+            // Tab held: the full panel until it is let go.
+            QVERIFY(game.display().pressKey(XK_Tab));
+            const bool shown = game.waitFor(
                 [&](const Frame &f) { return f.find(QStringLiteral("Color:")) && listed(f); });
             const Frame full = game.latest();
             QVERIFY(game.display().releaseKey(XK_Tab));
-            E2E_PRESS(held);
+            QVERIFY2(shown, "Tab held showed no full player panel");
             QVERIFY2(overlap(full).isEmpty(), qPrintable(overlap(full)));
         };
         panels(latecomer, QStringLiteral("Pausing"));
