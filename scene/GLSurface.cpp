@@ -141,7 +141,7 @@ bool GLSurface::prepare(bool onWindow)
         const bool resized = windowSize.isValid();
         windowSize = deviceSize();
         if (resized && QOpenGLContext::currentContext() == context.get())
-            context->swapBuffers(this);
+            swapForNewSize();
     }
     if (!context || QOpenGLContext::currentContext() != context.get())
         return false;
@@ -165,6 +165,22 @@ bool GLSurface::prepare(bool onWindow)
     device->setDotsPerMeterX(style.logicalDpiX() / 0.0254);
     device->setDotsPerMeterY(style.logicalDpiY() / 0.0254);
     return true;
+}
+
+// That swap shows the back buffer, whose contents GLX leaves undefined after
+// the last swap (Mesa's software path keeps them, other drivers need not):
+// the picture on the screen goes into it first, so that the swap shows it
+// again, not garbage. The framebuffers still have the old size, as the back
+// buffer has.
+void GLSurface::swapForNewSize()
+{
+    if (shown) {
+        const QSize size = frame->size();
+        const GLuint window = context->defaultFramebufferObject();
+        copyFramebufferArea(resolved ? resolved->handle() : frame->handle(), window,
+                            QRect(QPoint(0, 0), size), size.height(), window);
+    }
+    context->swapBuffers(this);
 }
 
 FrameChange GLSurface::paintFrame()

@@ -98,6 +98,9 @@ protected:
 private:
     QSize logicalSize() const;
     bool prepare(bool onWindow);
+    // The swap that has the driver size the back buffer anew, showing the
+    // last picture.
+    void swapForNewSize();
     // The framebuffer of the frames, made anew for a new size.
     bool prepareFramebuffer();
     FrameChange paintFrame();
