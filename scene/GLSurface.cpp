@@ -6,6 +6,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLPaintDevice>
+#include <QPlatformSurfaceEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -149,8 +150,16 @@ bool GLSurface::prepare(bool onWindow)
         initialized = true;
         frontCopy.detect(context.get());
         device = std::make_unique<QOpenGLPaintDevice>();
+        // The set-up sets up the native window too, where there is one.
+        if (handle())
+            windowMade = false;
         if (hooks.initialize)
             hooks.initialize();
+    }
+    if (onWindow && windowMade) {
+        windowMade = false;
+        if (hooks.windowMade)
+            hooks.windowMade();
     }
     const QSize logical = logicalSize();
     if (logical != resized) {
@@ -263,6 +272,15 @@ void GLSurface::setFrameSize(QSize logical)
     // is drawn.
     frontCopy.sync();
     render();
+}
+
+bool GLSurface::event(QEvent *event)
+{
+    if (event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceCreated)
+        windowMade = true;
+    return QWindow::event(event);
 }
 
 void GLSurface::exposeEvent(QExposeEvent *)
