@@ -44,7 +44,6 @@ MainWindow::MainWindow(const GuiSettings &options, std::unique_ptr<DisplayModes>
     setWindowState(Qt::WindowFullScreen);
     savedPosition = QPoint(0, 0);
     savedSize = QSize(int(resWidth), int(resHeight));
-    sizeChosen = true;
 
     auto *central = new QWidget(this);
     setCentralWidget(central);
@@ -201,7 +200,9 @@ void MainWindow::setResolution(uint width, uint height)
     resWidth = width;
     resHeight = height;
     savedSize = QSize(int(width), int(height));
-    sizeChosen = true;
+    // Chosen in a window, it must survive the next switch to fullscreen,
+    // which would otherwise save the window's own size over it.
+    sizeChosen = !fullscreen;
     if (fullscreen) {
         applyDisplayMode();
         showNormal();

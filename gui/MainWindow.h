@@ -60,8 +60,8 @@ private:
     bool fullscreen = false;
     QPoint savedPosition;
     QSize savedSize;
-    // savedSize comes from a chosen resolution and outranks the size the
-    // window has when it next goes fullscreen.
+    // savedSize is a resolution chosen while windowed: it outranks the size
+    // the window has when it next goes fullscreen (once).
     bool sizeChosen = false;
     quint32 resWidth;
     quint32 resHeight;

@@ -16,6 +16,9 @@ GLSurface *makeWidgetSurface(GLWidget &w)
         w.paintGL();
         return FrameChange{w.frameReuse.lastChanged(), w.frameReuse.lastKeepable()};
     };
+    // The swap interval belongs to the native window: a new one starts with
+    // the driver's (or Qt's) default, not the player's choice.
+    hooks.windowMade = [&w] { w.setVSync(w.enableVSync); };
     return new GLSurface(w, std::move(hooks));
 }
 

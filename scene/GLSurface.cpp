@@ -6,6 +6,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLPaintDevice>
+#include <QPlatformSurfaceEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -141,7 +142,7 @@ bool GLSurface::prepare(bool onWindow)
         const bool resized = windowSize.isValid();
         windowSize = deviceSize();
         if (resized && QOpenGLContext::currentContext() == context.get())
-            context->swapBuffers(this);
+            swapForNewSize();
     }
     if (!context || QOpenGLContext::currentContext() != context.get())
         return false;
@@ -149,8 +150,16 @@ bool GLSurface::prepare(bool onWindow)
         initialized = true;
         frontCopy.detect(context.get());
         device = std::make_unique<QOpenGLPaintDevice>();
+        // The set-up sets up the native window too, where there is one.
+        if (handle())
+            windowMade = false;
         if (hooks.initialize)
             hooks.initialize();
+    }
+    if (onWindow && windowMade) {
+        windowMade = false;
+        if (hooks.windowMade)
+            hooks.windowMade();
     }
     const QSize logical = logicalSize();
     if (logical != resized) {
@@ -165,6 +174,22 @@ bool GLSurface::prepare(bool onWindow)
     device->setDotsPerMeterX(style.logicalDpiX() / 0.0254);
     device->setDotsPerMeterY(style.logicalDpiY() / 0.0254);
     return true;
+}
+
+// That swap shows the back buffer, whose contents GLX leaves undefined after
+// the last swap (Mesa's software path keeps them, other drivers need not):
+// the picture on the screen goes into it first, so that the swap shows it
+// again, not garbage. The framebuffers still have the old size, as the back
+// buffer has.
+void GLSurface::swapForNewSize()
+{
+    if (shown) {
+        const QSize size = frame->size();
+        const GLuint window = context->defaultFramebufferObject();
+        copyFramebufferArea(resolved ? resolved->handle() : frame->handle(), window,
+                            QRect(QPoint(0, 0), size), size.height(), window);
+    }
+    context->swapBuffers(this);
 }
 
 FrameChange GLSurface::paintFrame()
@@ -247,6 +272,15 @@ void GLSurface::setFrameSize(QSize logical)
     // is drawn.
     frontCopy.sync();
     render();
+}
+
+bool GLSurface::event(QEvent *event)
+{
+    if (event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceCreated)
+        windowMade = true;
+    return QWindow::event(event);
 }
 
 void GLSurface::exposeEvent(QExposeEvent *)

@@ -49,6 +49,10 @@ public:
         std::function<void(int, int)> resize;
         // One frame into the bound framebuffer.
         std::function<FrameChange()> paint;
+        // With the context current on a native window made after the GL
+        // set-up ran: what was set on the old one (the swap interval) is
+        // set again.
+        std::function<void()> windowMade;
     };
 
     // `style` is the widget the overlay is laid out for: its fonts,
@@ -94,10 +98,14 @@ signals:
 
 protected:
     void exposeEvent(QExposeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QSize logicalSize() const;
     bool prepare(bool onWindow);
+    // The swap that has the driver size the back buffer anew, showing the
+    // last picture.
+    void swapForNewSize();
     // The framebuffer of the frames, made anew for a new size.
     bool prepareFramebuffer();
     FrameChange paintFrame();
@@ -125,6 +133,8 @@ private:
     bool holds = false;
     // The screen shows the frame's framebuffer.
     bool shown = false;
+    // A native window came that the windowMade hook has not seen.
+    bool windowMade = false;
 };
 
 #endif

@@ -143,6 +143,64 @@ private slots:
         QTRY_COMPARE(w.size(), QSize(1024, 768));
     }
 
+    // The window comes back where and as large as the player left it, from
+    // the first return to a window on; a resolution chosen while windowed is
+    // the next windowed size instead, that once. Steps from the start
+    // (fullscreen, 800x600): "window" and "full" as Alt+Return, "place" the
+    // player moving the window to (200,150) and sizing it 900x700, "choose"
+    // 1024x768 saved in the options.
+    void windowComesBackAsLeft_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QRect>("windowed");
+        const QRect placed(200, 150, 900, 700);
+        QTest::newRow("placed in the first window")
+            << QStringList{"window", "place", "full", "window"} << placed;
+        QTest::newRow("placed in a later window")
+            << QStringList{"window", "full", "window", "place", "full", "window"} << placed;
+        QTest::newRow("chosen while windowed")
+            << QStringList{"window", "place", "choose", "full", "window"}
+            << QRect(200, 150, 1024, 768);
+        QTest::newRow("placed after the chosen size came")
+            << QStringList{"window", "choose", "full", "window", "place", "full", "window"}
+            << placed;
+        QTest::newRow("chosen while fullscreen")
+            << QStringList{"choose", "window"} << QRect(0, 0, 1024, 768);
+        QTest::newRow("placed after a size chosen while fullscreen")
+            << QStringList{"choose", "window", "place", "full", "window"} << placed;
+    }
+
+    void windowComesBackAsLeft()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QRect, windowed);
+        Rig rig(800, 600);
+        MainWindow &w = *rig.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (const QString &step : steps) {
+            if (step == "window" || step == "full") {
+                emit w.glWidget()->toggleFullscreen();
+                QCOMPARE(w.isFullscreen(), step == "full");
+            } else if (step == "place") {
+                w.move(200, 150);
+                w.resize(900, 700);
+            } else if (step == "choose") {
+                emit w.glWidget()->setResolution(1024, 768);
+            }
+            // Each step has reached the X server before the next reads the
+            // window's geometry.
+            if (step == "full" || (step == "choose" && w.isFullscreen())) {
+                const DisplayMode mode = rig.modes->now;
+                QTRY_COMPARE(w.geometry(), QRect(0, 0, mode.width, mode.height));
+            } else if (step == "place") {
+                QTRY_COMPARE(w.geometry(), QRect(200, 150, 900, 700));
+            }
+        }
+        QVERIFY(!w.isFullscreen());
+        QTRY_COMPARE(w.geometry(), windowed);
+    }
+
     void newResolutionWhileFullscreen()
     {
         Rig rig(800, 600);
