@@ -13,6 +13,8 @@
 
 #include "gui/GLWidget.h"
 #include "gui/TextInput.h"
+#include "gui/WidgetHud.h"
+#include "menus/ChatOverlay.h"
 #include "model/GameBlock.h"
 #include "model/GameMovement.h"
 
@@ -415,6 +417,80 @@ private slots:
             pair.clock.now += 20;
             pair.both([](GLWidget &w) { w.blink(); });
             QVERIFY(sameFrame(pair, QStringLiteral("blinking after it, %1").arg(tick)));
+        }
+    }
+
+    // A peer's chat line or name whose marks stack far above and below its
+    // letters: the kept frames show it whole when it arrives, and leave none
+    // of it behind when it moves up, goes after its 15 s, or is renamed.
+    void markedTextsComeAndGo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QString above = QString(30, QChar(0x301));
+        const QString below = QString(30, QChar(0x316));
+        QTest::newRow("a chat line with stacked marks")
+            << QStringLiteral("Bob")
+            << QStringLiteral("a") + above + QStringLiteral("b") + below + QStringLiteral(" c") +
+                   QString(20, QChar(0x300));
+        QTest::newRow("a chat line with marks stacked below")
+            << QStringLiteral("Bob") << QStringLiteral("a") + QString(30, QChar(0x323));
+        QTest::newRow("a name with stacked marks")
+            << QStringLiteral("B") + QString(15, QChar(0x301)) << QStringLiteral("hi");
+    }
+    void markedTextsComeAndGo()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Pair pair;
+        QVERIFY(blinkingOverLobby(pair));
+        pair.both([](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Escape); });
+        QVERIFY(sameFrame(pair, "the lobby"));
+        const auto named = [](const QString &bob) {
+            return [bob](GLWidget &w) {
+                w.updatePlayerlist({1, 2, -1, -1}, {"Ann", bob, "", ""}, {1, 2, -1, -1},
+                                   {Status::Playing, Status::Playing, Status::NotConnected,
+                                    Status::NotConnected});
+            };
+        };
+        // Each step changes a part of the overlay only (a name, if new).
+        struct Step
+        {
+            const char *what;
+            std::function<void(GLWidget &)> change;
+            qint64 laterMs;
+            Frame frame;
+        };
+        const Frame renamed = name == QLatin1String("Bob") ? Frame::Kept : Frame::Part;
+        const QList<Step> steps = {
+            {"the peer is renamed", named(name), 0, renamed},
+            {"the line arrives", [&](GLWidget &w) { w.displayChatMessage(1, message); }, 0,
+             Frame::Part},
+            {"it moves up", [](GLWidget &w) { w.displayChatMessage(0, "ok"); }, 1000, Frame::Part},
+            {"it expires", [](GLWidget &w) { w.hud->expireChat(); }, ChatList::lifetimeMs - 999,
+             Frame::Part},
+            {"the name is back", named("Bob"), 0, renamed},
+        };
+        // Qt places a mark by the box of the glyph beneath it, and that box
+        // changes once the glyph has been drawn at a whole-pixel position:
+        // the first frame with a new text may place its marks a pixel from
+        // where any later frame does, in whichever widget draws first. A
+        // first round draws the texts once; the second is compared.
+        for (const bool compare : {false, true}) {
+            for (const Step &step : steps) {
+                pair.clock.now += step.laterMs;
+                pair.both(step.change);
+                if (!compare) {
+                    pair.kept->grabFramebuffer();
+                    pair.whole->grabFramebuffer();
+                    continue;
+                }
+                QVERIFY(sameFrame(pair, QString::fromLatin1(step.what)));
+                QCOMPARE(pair.kept->frameReuse.lastFrame(), step.frame);
+            }
+            pair.clock.now += ChatList::lifetimeMs + 1;
+            pair.both([](GLWidget &w) { w.hud->expireChat(); });
+            QVERIFY(sameFrame(pair, "every line gone"));
         }
     }
 
