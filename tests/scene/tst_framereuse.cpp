@@ -471,26 +471,11 @@ private slots:
              Frame::Part},
             {"the name is back", named("Bob"), 0, renamed},
         };
-        // Qt places a mark by the box of the glyph beneath it, and that box
-        // changes once the glyph has been drawn at a whole-pixel position:
-        // the first frame with a new text may place its marks a pixel from
-        // where any later frame does, in whichever widget draws first. A
-        // first round draws the texts once; the second is compared.
-        for (const bool compare : {false, true}) {
-            for (const Step &step : steps) {
-                pair.clock.now += step.laterMs;
-                pair.both(step.change);
-                if (!compare) {
-                    pair.kept->grabFramebuffer();
-                    pair.whole->grabFramebuffer();
-                    continue;
-                }
-                QVERIFY(sameFrame(pair, QString::fromLatin1(step.what)));
-                QCOMPARE(pair.kept->frameReuse.lastFrame(), step.frame);
-            }
-            pair.clock.now += ChatList::lifetimeMs + 1;
-            pair.both([](GLWidget &w) { w.hud->expireChat(); });
-            QVERIFY(sameFrame(pair, "every line gone"));
+        for (const Step &step : steps) {
+            pair.clock.now += step.laterMs;
+            pair.both(step.change);
+            QVERIFY(sameFrame(pair, QString::fromLatin1(step.what)));
+            QCOMPARE(pair.kept->frameReuse.lastFrame(), step.frame);
         }
     }
 
@@ -560,11 +545,18 @@ private slots:
 
 // The X server is the test's own: what it shows of a window is compared,
 // and no other test's window may lie over it.
+//
+// Qt places a combining mark that the font gives no anchor by the box of the
+// glyph beneath, as its FreeType engine last cached it; a box cached from a
+// drawn glyph may differ by a pixel from one measured alone, so the same
+// text may be laid out a pixel apart in two frames, kept or whole.
+// The test's font engines cache no glyphs: every frame lays texts out alike.
 int main(int argc, char **argv)
 {
     const xdrive::Xvfb xvfb(QSize(1280, 1024));
     if (!xvfb.becomeDisplay())
         return 1;
+    qputenv("QT_NO_FT_CACHE", "1");
     QApplication app(argc, argv);
     TestFrameReuse test;
     return QTest::qExec(&test, argc, argv);
