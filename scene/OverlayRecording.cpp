@@ -38,11 +38,11 @@ enum CommandTag : quint8
 // singular value: a shear stretches a diagonal more than either axis).
 qreal stretchOf(const QTransform &t)
 {
-    const qreal squares = t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() +
-                          t.m22() * t.m22();
+    const qreal squares =
+        t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() + t.m22() * t.m22();
     const qreal determinant = t.m11() * t.m22() - t.m12() * t.m21();
-    const qreal spread = std::sqrt(std::max<qreal>(0.0, squares * squares -
-                                                            4.0 * determinant * determinant));
+    const qreal spread =
+        std::sqrt(std::max<qreal>(0.0, squares * squares - 4.0 * determinant * determinant));
     return std::sqrt((squares + spread) / 2.0);
 }
 
@@ -159,8 +159,8 @@ public:
         QByteArray key = begin(TextTag);
         QDataStream out(&key, QIODevice::Append);
         const QString text = item.text();
-        out << p << text << item.font() << int(item.renderFlags()) << item.width()
-            << item.ascent() << item.descent();
+        out << p << text << item.font() << int(item.renderFlags()) << item.width() << item.ascent()
+            << item.descent();
         // At least half a line on each side, and a little above and below.
         const qreal height = item.ascent() + item.descent();
         QRectF box(p.x() - height / 2, p.y() - item.ascent() - height / 4, item.width() + height,
@@ -174,9 +174,8 @@ public:
             return;
         }
         // Where the glyphs really reach: stacked marks, bearings, slants.
-        box |= texts->bounds(text, item.font(), item.renderFlags() & QTextItem::RightToLeft,
-                             paintDevice())
-                   .translated(p);
+        const bool rightToLeft = item.renderFlags() & QTextItem::RightToLeft;
+        box |= texts->bounds(text, item.font(), rightToLeft, paintDevice()).translated(p);
         add(key, areaReach(box, glyphMargin));
     }
 

@@ -5,8 +5,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
-QRectF textInkBounds(const QString &text, const QFont &font, bool rightToLeft,
-                     QPaintDevice *device)
+QRectF textInkBounds(const QString &text, const QFont &font, bool rightToLeft, QPaintDevice *device)
 {
     QTextLayout layout(text, font, device);
     QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);

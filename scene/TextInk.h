@@ -38,8 +38,8 @@ private:
         int dpiY;
         bool operator==(const Key &other) const
         {
-            return rightToLeft == other.rightToLeft && dpiX == other.dpiX &&
-                   dpiY == other.dpiY && text == other.text && font == other.font;
+            return rightToLeft == other.rightToLeft && dpiX == other.dpiX && dpiY == other.dpiY &&
+                   text == other.text && font == other.font;
         }
         friend size_t qHash(const Key &key, size_t seed = 0)
         {

@@ -448,9 +448,9 @@ private slots:
         QVERIFY(sameFrame(pair, "the lobby"));
         const auto named = [](const QString &bob) {
             return [bob](GLWidget &w) {
-                w.updatePlayerlist({1, 2, -1, -1}, {"Ann", bob, "", ""}, {1, 2, -1, -1},
-                                   {Status::Playing, Status::Playing, Status::NotConnected,
-                                    Status::NotConnected});
+                w.updatePlayerlist(
+                    {1, 2, -1, -1}, {"Ann", bob, "", ""}, {1, 2, -1, -1},
+                    {Status::Playing, Status::Playing, Status::NotConnected, Status::NotConnected});
             };
         };
         // Each step changes a part of the overlay only (a name, if new).

@@ -339,9 +339,8 @@ private slots:
             << text(chat, QStringLiteral("Z") + repeated(QStringLiteral("\u0351\u0358\u0347\u0362"
                                                                         "\u0489\u20dd\u0336"),
                                                          8));
-        QTest::newRow("Vietnamese capitals")
-            << text(style.fontMenuLarge,
-                    QStringLiteral("\u1eb6\u1eaa\u1ed6\u1ec6\u1ef0 \u1ea4\u1ebe"));
+        QTest::newRow("Vietnamese capitals") << text(
+            style.fontMenuLarge, QStringLiteral("\u1eb6\u1eaa\u1ed6\u1ec6\u1ef0 \u1ea4\u1ebe"));
         QTest::newRow("Vietnamese capitals, decomposed")
             << text(style.fontMenuLarge,
                     QStringLiteral("A\u0306\u0323E\u0302\u0303O\u031b\u0309U\u031b\u0323"));
@@ -349,9 +348,8 @@ private slots:
             << text(style.fontMenu, QStringLiteral("\u0f40\u0f90\u0fb5\u0fb2\u0f80\u0f74"
                                                    "\u0f67\u0fa8\u0fb3\u0fba\u0fbc\u0fbb"
                                                    "\u0f83\u0f7c"));
-        QTest::newRow("wide script")
-            << text(style.fontMenu,
-                    QStringLiteral("\u6f22\u5b57\u304b\u306a\uff37\uff37\uac00\ud7a3"));
+        QTest::newRow("wide script") << text(
+            style.fontMenu, QStringLiteral("\u6f22\u5b57\u304b\u306a\uff37\uff37\uac00\ud7a3"));
         QTest::newRow("Hebrew with points")
             << text(style.fontMenuLarge, QStringLiteral("\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9"
                                                         "\u05dd \u05e2\u05d5\u05dc\u05dd"));
@@ -359,22 +357,21 @@ private slots:
             << text(style.fontMenuLarge, QStringLiteral("\u0645\u0631\u062d\u0628\u0627 \u0628") +
                                              marks(0x64e, 10) + QStringLiteral("\u062a") +
                                              marks(0x650, 10));
-        QTest::newRow("right to left and back, with spaces")
-            << text(style.fontMenu, QStringLiteral("ab \u05e9\u05dc\u05d5\u05dd  (1) \u0645\u0631 cd"));
-        QTest::newRow("an override reversing marked Latin, wrapped")
-            << wrapped(chat,
-                       QStringLiteral("[Bob] \u202e") +
-                           repeated(QStringLiteral("fj") + marks(0x301, 6) + QStringLiteral(" "), 20),
-                       QRect(320, 150, 630, 200));
+        QTest::newRow("right to left and back, with spaces") << text(
+            style.fontMenu, QStringLiteral("ab \u05e9\u05dc\u05d5\u05dd  (1) \u0645\u0631 cd"));
+        QTest::newRow("an override reversing marked Latin, wrapped") << wrapped(
+            chat,
+            QStringLiteral("[Bob] \u202e") +
+                repeated(QStringLiteral("fj") + marks(0x301, 6) + QStringLiteral(" "), 20),
+            QRect(320, 150, 630, 200));
         QTest::newRow("a chat line with tabs")
             << wrapped(chat,
                        QStringLiteral("[Bob] \t") + marks(0x301, 20) + QStringLiteral("\tx") +
                            marks(0x323, 20) + QStringLiteral("\t\t\u05e9") + marks(0x5b8, 9),
                        QRect(320, 150, 630, 200));
-        QTest::newRow("a 200-character chat line, wrapped")
-            << wrapped(chat,
-                       QStringLiteral("[Bob] ") + repeated(QStringLiteral("W\u0301\u0316j "), 40),
-                       QRect(320, 150, 630, 200));
+        QTest::newRow("a 200-character chat line, wrapped") << wrapped(
+            chat, QStringLiteral("[Bob] ") + repeated(QStringLiteral("W\u0301\u0316j "), 40),
+            QRect(320, 150, 630, 200));
         QTest::newRow("a 200-character chat line, one line")
             << text(style.fontVersion,
                     QStringLiteral("[Bob] ") + repeated(QStringLiteral("Wm\u0352 f"), 40),
@@ -387,7 +384,8 @@ private slots:
             << text(style.fontMenuLarge, repeated(QStringLiteral("\u1eaa"), 18), QPointF(10, 250));
         QFont condensed = style.fontTable;
         condensed.setStretch(40);
-        QTest::newRow("condensed") << text(condensed, QStringLiteral("123456789") + marks(0x301, 9));
+        QTest::newRow("condensed")
+            << text(condensed, QStringLiteral("123456789") + marks(0x301, 9));
 
         // Turned and scaled painters.
         const Paint marked = text(style.fontChat, stackedChatLine(), QPointF(0, 0));
@@ -397,8 +395,7 @@ private slots:
             << transformed(QTransform::fromTranslate(600, 200).rotate(33), marked);
         QTest::newRow("text turned upside down")
             << transformed(QTransform::fromTranslate(600, 100).rotate(180), marked);
-        QTest::newRow("text sheared")
-            << transformed(QTransform(1, 0, 0.8, 1, 500, 250), marked);
+        QTest::newRow("text sheared") << transformed(QTransform(1, 0, 0.8, 1, 500, 250), marked);
         QTest::newRow("italic text scaled down")
             << transformed(QTransform::fromTranslate(300, 200).scale(0.37, 0.41),
                            text(family("DejaVu Math TeX Gyre", 100, true, true),
@@ -410,15 +407,16 @@ private slots:
                 p.setTransform(transform);
                 p.setPen(pen);
                 p.setBrush(Qt::NoBrush);
-                p.drawPolyline(QPolygonF({QPointF(0, 0), QPointF(60, -50), QPointF(120, 0),
-                                          QPointF(118, 60)}));
+                p.drawPolyline(QPolygonF(
+                    {QPointF(0, 0), QPointF(60, -50), QPointF(120, 0), QPointF(118, 60)}));
             });
         };
         const QTransform at = QTransform::fromTranslate(500, 200);
         for (const auto &[name, join, limit] :
-             {std::tuple{"mitre", Qt::MiterJoin, 2.0}, std::tuple{"long mitre", Qt::MiterJoin, 10.0},
-              std::tuple{"SVG mitre", Qt::SvgMiterJoin, 10.0}, std::tuple{"bevel", Qt::BevelJoin, 2.0},
-              std::tuple{"round", Qt::RoundJoin, 2.0}}) {
+             {std::tuple{"mitre", Qt::MiterJoin, 2.0},
+              std::tuple{"long mitre", Qt::MiterJoin, 10.0},
+              std::tuple{"SVG mitre", Qt::SvgMiterJoin, 10.0},
+              std::tuple{"bevel", Qt::BevelJoin, 2.0}, std::tuple{"round", Qt::RoundJoin, 2.0}}) {
             for (const Qt::PenCapStyle cap : {Qt::FlatCap, Qt::SquareCap, Qt::RoundCap}) {
                 QPen pen(Qt::black, 13.0, Qt::SolidLine, cap, join);
                 pen.setMiterLimit(limit);
