@@ -417,13 +417,15 @@ private slots:
               std::tuple{"long mitre", Qt::MiterJoin, 10.0},
               std::tuple{"SVG mitre", Qt::SvgMiterJoin, 10.0},
               std::tuple{"bevel", Qt::BevelJoin, 2.0}, std::tuple{"round", Qt::RoundJoin, 2.0}}) {
-            for (const Qt::PenCapStyle cap : {Qt::FlatCap, Qt::SquareCap, Qt::RoundCap}) {
+            for (const auto &[capName, cap] :
+                 {std::pair{"flat", Qt::FlatCap}, std::pair{"square", Qt::SquareCap},
+                  std::pair{"round", Qt::RoundCap}}) {
                 QPen pen(Qt::black, 13.0, Qt::SolidLine, cap, join);
                 pen.setMiterLimit(limit);
-                QTest::addRow("pen, %s, cap %d", name, int(cap)) << stroke(pen, at);
-                QTest::addRow("pen, %s, cap %d, turned", name, int(cap))
+                QTest::addRow("pen, %s, %s cap", name, capName) << stroke(pen, at);
+                QTest::addRow("pen, %s, %s cap, turned", name, capName)
                     << stroke(pen, QTransform(at).rotate(71));
-                QTest::addRow("pen, %s, cap %d, sheared", name, int(cap))
+                QTest::addRow("pen, %s, %s cap, sheared", name, capName)
                     << stroke(pen, QTransform(1, 0, 1.6, 1, 500, 200));
             }
         }
