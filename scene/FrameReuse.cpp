@@ -103,7 +103,7 @@ void FrameReuse::paint(SceneRenderer &scene, OverlayDrawers &drawers, const Fram
         forget();
     const SceneKey key =
         sceneKey(sceneDrawn(inputs), device, inputs.overlay.splitscreen, inputs.scene, scene);
-    OverlayRecorder recorder(*target->overlayDevice());
+    OverlayRecorder recorder(*target->overlayDevice(), &texts);
     {
         QPainter painter(&recorder);
         startLikeWidget(painter, *target);

@@ -4,6 +4,7 @@
 #include "scene/FramePainter.h"
 #include "scene/OverlayRecording.h"
 #include "scene/SceneKey.h"
+#include "scene/TextInk.h"
 
 #include <QRegion>
 #include <QSize>
@@ -98,6 +99,8 @@ private:
     GLuint heldFramebuffer = 0;
     SceneKey heldKey;
     OverlayRecord heldRecord;
+    // The reach of the overlay's texts, measured once each.
+    TextInkCache texts;
     // The last frame's scene was another than the frame's before.
     bool sceneChangedLast = true;
 

@@ -1,5 +1,7 @@
 #include "scene/OverlayRecording.h"
 
+#include "scene/TextInk.h"
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QImage>
@@ -9,6 +11,7 @@
 #include <QTextItem>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -16,6 +19,10 @@ namespace {
 
 // Pixels beyond a shape's outline that antialiasing may still touch.
 constexpr qreal antialiasMargin = 2.0;
+// A glyph's box is measured at a whole-pixel position; drawn at a fraction
+// of a pixel, or with its marks placed from a box the font engine has since
+// rendered anew, it may stand up to a pixel further out.
+constexpr qreal glyphMargin = 1.0;
 
 enum CommandTag : quint8
 {
@@ -27,10 +34,16 @@ enum CommandTag : quint8
     TextTag,
 };
 
-// The largest factor by which the transform stretches a length.
+// The largest factor by which the transform stretches a length (its largest
+// singular value: a shear stretches a diagonal more than either axis).
 qreal stretchOf(const QTransform &t)
 {
-    return std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+    const qreal squares =
+        t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() + t.m22() * t.m22();
+    const qreal determinant = t.m11() * t.m22() - t.m12() * t.m21();
+    const qreal spread =
+        std::sqrt(std::max<qreal>(0.0, squares * squares - 4.0 * determinant * determinant));
+    return std::sqrt((squares + spread) / 2.0);
 }
 
 } // namespace
@@ -38,7 +51,7 @@ qreal stretchOf(const QTransform &t)
 class OverlayRecorder::Engine : public QPaintEngine
 {
 public:
-    Engine() : QPaintEngine(AllFeatures) {}
+    explicit Engine(TextInkCache *texts) : QPaintEngine(AllFeatures), texts(texts) {}
 
     bool begin(QPaintDevice *) override
     {
@@ -145,14 +158,25 @@ public:
     {
         QByteArray key = begin(TextTag);
         QDataStream out(&key, QIODevice::Append);
-        out << p << item.text() << item.font() << int(item.renderFlags()) << item.width()
-            << item.ascent() << item.descent();
-        // Glyphs may stand out of their advance (bearings, italics, bold):
-        // half a line on each side, and a little above and below.
+        const QString text = item.text();
+        out << p << text << item.font() << int(item.renderFlags()) << item.width() << item.ascent()
+            << item.descent();
+        // At least half a line on each side, and a little above and below.
         const qreal height = item.ascent() + item.descent();
-        const QRectF box(p.x() - height / 2, p.y() - item.ascent() - height / 4,
-                         item.width() + height, height * 1.5);
-        add(key, areaReach(box));
+        QRectF box(p.x() - height / 2, p.y() - item.ascent() - height / 4, item.width() + height,
+                   height * 1.5);
+        if (text.isEmpty()) {
+            // Glyphs without their characters (a glyph run): neither what
+            // they are nor where they reach is known, so they count as
+            // changed and as reaching everywhere.
+            out << ++unknownTexts;
+            add(key, deviceRect());
+            return;
+        }
+        // Where the glyphs really reach: stacked marks, bearings, slants.
+        const bool rightToLeft = item.renderFlags() & QTextItem::RightToLeft;
+        box |= texts->bounds(text, item.font(), rightToLeft, paintDevice()).translated(p);
+        add(key, areaReach(box, glyphMargin));
     }
 
     OverlayRecord commands;
@@ -190,6 +214,12 @@ private:
 
     void add(const QByteArray &key, const QRect &reach) { commands.append({key, reach}); }
 
+    QRect deviceRect() const
+    {
+        const QPaintDevice *device = paintDevice();
+        return device ? QRect(0, 0, device->width(), device->height()) : QRect();
+    }
+
     // A filled or stroked shape's device pixels: its outline as far as the
     // pen reaches (joins and caps included), and the antialiased edge.
     QRect shapeReach(const QRectF &bounds) const
@@ -208,23 +238,35 @@ private:
                 extent = std::max(extent, width * state.pen.miterLimit());
             margin += extent;
         }
+        if (state.transform.type() == QTransform::TxProject)
+            return deviceRect();
         return state.transform.mapRect(bounds)
             .adjusted(-margin, -margin, margin, margin)
             .toAlignedRect();
     }
 
-    QRect areaReach(const QRectF &area) const
+    QRect areaReach(const QRectF &area, qreal extra = 0.0) const
     {
+        const qreal margin = antialiasMargin + extra;
+        // A perspective maps no rectangle to a rectangle, and a point
+        // behind the eye anywhere.
+        if (state.transform.type() == QTransform::TxProject)
+            return deviceRect();
         return state.transform.mapRect(area)
-            .adjusted(-antialiasMargin, -antialiasMargin, antialiasMargin, antialiasMargin)
+            .adjusted(-margin, -margin, margin, margin)
             .toAlignedRect();
     }
 
     State state;
     QByteArray stateBytes;
+    TextInkCache *texts;
+    // Across recorders: a frame's record is compared with the last frame's.
+    static inline std::atomic<quint64> unknownTexts = 0;
 };
 
-OverlayRecorder::OverlayRecorder(const QPaintDevice &model) : engine(std::make_unique<Engine>())
+OverlayRecorder::OverlayRecorder(const QPaintDevice &model, TextInkCache *texts)
+    : ownTexts(texts ? nullptr : std::make_unique<TextInkCache>()),
+      engine(std::make_unique<Engine>(texts ? texts : ownTexts.get()))
 {
     metrics[PdmWidth] = model.width();
     metrics[PdmHeight] = model.height();

@@ -9,11 +9,13 @@
 
 #include <memory>
 
+class TextInkCache;
+
 // One drawing call of the overlay as the painter handed it to its engine:
 // what it draws together with everything that decides its pixels (pen,
 // brush, font, transform, clip, opacity, composition mode, render hints),
-// and the device pixels it may touch (antialiasing and glyph overhang
-// included).
+// and the device pixels it may touch (antialiasing, pen joins and caps, and
+// every glyph's ink included; the whole device where that is not known).
 struct OverlayCommand
 {
     QByteArray key;
@@ -24,11 +26,14 @@ using OverlayRecord = QVector<OverlayCommand>;
 
 // A paint device that writes down the calls painted on it and draws nothing.
 // It measures like the device it is made for (size, resolution, pixel
-// ratio), so that texts wrap and lay out as they do there.
+// ratio), so that texts wrap and lay out as they do there. The reach of a
+// text comes from its laid-out glyphs, measured once per text and font in
+// texts (kept by the caller from frame to frame; the recorder's own when
+// none).
 class OverlayRecorder : public QPaintDevice
 {
 public:
-    explicit OverlayRecorder(const QPaintDevice &model);
+    explicit OverlayRecorder(const QPaintDevice &model, TextInkCache *texts = nullptr);
     ~OverlayRecorder() override;
     OverlayRecorder(const OverlayRecorder &) = delete;
     OverlayRecorder &operator=(const OverlayRecorder &) = delete;
@@ -44,6 +49,7 @@ private:
     class Engine;
 
     int metrics[PdmDevicePixelRatioScaled + 1] = {};
+    std::unique_ptr<TextInkCache> ownTexts;
     std::unique_ptr<Engine> engine;
 };
 

@@ -13,6 +13,8 @@
 
 #include "gui/GLWidget.h"
 #include "gui/TextInput.h"
+#include "gui/WidgetHud.h"
+#include "menus/ChatOverlay.h"
 #include "model/GameBlock.h"
 #include "model/GameMovement.h"
 
@@ -418,6 +420,65 @@ private slots:
         }
     }
 
+    // A peer's chat line or name whose marks stack far above and below its
+    // letters: the kept frames show it whole when it arrives, and leave none
+    // of it behind when it moves up, goes after its 15 s, or is renamed.
+    void markedTextsComeAndGo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QString above = QString(30, QChar(0x301));
+        const QString below = QString(30, QChar(0x316));
+        QTest::newRow("a chat line with stacked marks")
+            << QStringLiteral("Bob")
+            << QStringLiteral("a") + above + QStringLiteral("b") + below + QStringLiteral(" c") +
+                   QString(20, QChar(0x300));
+        QTest::newRow("a chat line with marks stacked below")
+            << QStringLiteral("Bob") << QStringLiteral("a") + QString(30, QChar(0x323));
+        QTest::newRow("a name with stacked marks")
+            << QStringLiteral("B") + QString(15, QChar(0x301)) << QStringLiteral("hi");
+    }
+    void markedTextsComeAndGo()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Pair pair;
+        QVERIFY(blinkingOverLobby(pair));
+        pair.both([](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Escape); });
+        QVERIFY(sameFrame(pair, "the lobby"));
+        const auto named = [](const QString &bob) {
+            return [bob](GLWidget &w) {
+                w.updatePlayerlist(
+                    {1, 2, -1, -1}, {"Ann", bob, "", ""}, {1, 2, -1, -1},
+                    {Status::Playing, Status::Playing, Status::NotConnected, Status::NotConnected});
+            };
+        };
+        // Each step changes a part of the overlay only (a name, if new).
+        struct Step
+        {
+            const char *what;
+            std::function<void(GLWidget &)> change;
+            qint64 laterMs;
+            Frame frame;
+        };
+        const Frame renamed = name == QLatin1String("Bob") ? Frame::Kept : Frame::Part;
+        const QList<Step> steps = {
+            {"the peer is renamed", named(name), 0, renamed},
+            {"the line arrives", [&](GLWidget &w) { w.displayChatMessage(1, message); }, 0,
+             Frame::Part},
+            {"it moves up", [](GLWidget &w) { w.displayChatMessage(0, "ok"); }, 1000, Frame::Part},
+            {"it expires", [](GLWidget &w) { w.hud->expireChat(); }, ChatList::lifetimeMs - 999,
+             Frame::Part},
+            {"the name is back", named("Bob"), 0, renamed},
+        };
+        for (const Step &step : steps) {
+            pair.clock.now += step.laterMs;
+            pair.both(step.change);
+            QVERIFY(sameFrame(pair, QString::fromLatin1(step.what)));
+            QCOMPARE(pair.kept->frameReuse.lastFrame(), step.frame);
+        }
+    }
+
     // Where the window system cannot show part of a frame, kept frames go
     // to the screen whole, with a swap: the same pictures.
     void keptFramesShownWhole()
@@ -484,11 +545,18 @@ private slots:
 
 // The X server is the test's own: what it shows of a window is compared,
 // and no other test's window may lie over it.
+//
+// Qt places a combining mark that the font gives no anchor by the box of the
+// glyph beneath, as its FreeType engine last cached it; a box cached from a
+// drawn glyph may differ by a pixel from one measured alone, so the same
+// text may be laid out a pixel apart in two frames, kept or whole.
+// The test's font engines cache no glyphs: every frame lays texts out alike.
 int main(int argc, char **argv)
 {
     const xdrive::Xvfb xvfb(QSize(1280, 1024));
     if (!xvfb.becomeDisplay())
         return 1;
+    qputenv("QT_NO_FT_CACHE", "1");
     QApplication app(argc, argv);
     TestFrameReuse test;
     return QTest::qExec(&test, argc, argv);
