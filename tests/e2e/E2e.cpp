@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <sys/prctl.h>
 
 namespace e2e {
@@ -103,6 +104,19 @@ int Frame::fieldWidth() const
 Condition showing(const QString &text)
 {
     return [text](const Frame &frame) { return frame.shows(text); };
+}
+
+Condition blockMoved(int player)
+{
+    auto first = std::make_shared<QPoint>();
+    return [first, player](const Frame &frame) {
+        const QPoint at = frame.tracked[player];
+        if (at.isNull())
+            return false;
+        if (first->isNull())
+            *first = at;
+        return at != *first;
+    };
 }
 
 // --- Game --------------------------------------------------------------------

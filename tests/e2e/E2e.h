@@ -85,6 +85,12 @@ struct Frame
 using Condition = std::function<bool(const Frame &)>;
 // The frame shows the text.
 Condition showing(const QString &text);
+// The game has run: the player's block has moved since the first frame this
+// condition was asked about that showed it. The block stands still through
+// the start countdown, and the server ticks only after it (a pause before the
+// first tick calls the start off), so a frame without the countdown alone
+// does not tell.
+Condition blockMoved(int player = 0);
 
 // The brikwerk program on an X server of its own, in a scratch folder: the
 // settings a test needs, no intro, no sound. If the test fails, the folder is

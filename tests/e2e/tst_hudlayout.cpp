@@ -124,12 +124,12 @@ private slots:
         // The game starts and is paused at once (alone on a narrow field the
         // player's game would soon be over); the latecomer joins it as a
         // spectator.
-        E2E_PRESS(player.keyUntil(XK_r, showing(lobbyHint), [](const Frame &f) {
-            return !f.tracked[0].isNull() && !f.shows(QStringLiteral("Starting in"));
-        }));
+        E2E_PRESS(player.keyUntil(XK_r, showing(lobbyHint), blockMoved()));
         E2E_PRESS(player.keyUntil(
             XK_Escape, [](const Frame &f) { return !f.shows(QStringLiteral("Starting in")); },
-            showing(QStringLiteral("Continue game"))));
+            [](const Frame &f) {
+                return f.shows(QStringLiteral("Continue game")) && f.find(QStringLiteral("Pausing"));
+            }));
         join(latecomer, showing(QStringLiteral("Spectating")));
         if (QTest::currentTestFailed())
             return;

@@ -176,12 +176,7 @@ private slots:
         // resumes: the blocks fall again.
         const qint64 hostBefore = host.latest().number;
         const qint64 guestBefore = guest.latest().number;
-        E2E_PRESS(guest.keyUntil(
-            XK_Escape,
-            [](const Frame &f) {
-                return !f.tracked[0].isNull() && !f.shows(QStringLiteral("Starting in"));
-            },
-            showing(QStringLiteral("Continue game"))));
+        E2E_PRESS(guest.keyUntil(XK_Escape, blockMoved(), showing(QStringLiteral("Continue game"))));
         const QString hostPaused = QStringLiteral("Game paused...");
         const QString guestPaused = QStringLiteral("Pausing");
         QVERIFY(host.waitForText(hostPaused));

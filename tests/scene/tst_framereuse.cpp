@@ -506,6 +506,8 @@ private slots:
         QVERIFY(blinkingOverLobby(pair));
         QVERIFY(sameFrame(pair, "before"));
         const QImage expected = pair.whole->grabFramebuffer();
+        // The frame rate's count starts again each second.
+        pair.kept->fpsTimer.stop();
         const int frames = pair.kept->frames;
 
         QWidget cover;
