@@ -36,14 +36,26 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Cache compiler output across clones of this checkout.
+# Cache compiler output across clones of this checkout, once the cache holds
+# something: filling an empty one (a fresh machine, CI) makes a clean build
+# about a third slower. BRIKWERK_CCACHE=1 uses it anyway (to fill it),
+# BRIKWERK_CCACHE=0 never.
 export CCACHE_BASEDIR="$(cd .. && pwd)"
 export CCACHE_NOHASHDIR=1
+use_ccache=OFF
+case "${BRIKWERK_CCACHE:-}" in
+    1) use_ccache=ON ;;
+    0) ;;
+    *)
+        cached=$(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" { print $2 }')
+        [ "${cached:-0}" -gt 0 ] && use_ccache=ON
+        ;;
+esac
 
 jobs=$(nproc)
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(dev)
 for preset in "${presets[@]}"; do
-    cmake --preset "$preset" >/dev/null
+    cmake --preset "$preset" -DBRIKWERK_USE_CCACHE=$use_ccache >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
 done
