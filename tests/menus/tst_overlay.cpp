@@ -12,8 +12,6 @@
 #include <QPainter>
 #include <QTest>
 
-Q_DECLARE_METATYPE(Qt::Alignment)
-
 namespace {
 
 const QString sample = QStringLiteral("Multiplayer");

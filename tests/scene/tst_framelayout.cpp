@@ -65,6 +65,8 @@ QString describe(const QVector<OverlayCall> &plan)
 
 } // namespace
 
+Q_DECLARE_METATYPE(OverlayInputs)
+
 class TestFrameLayout : public QObject
 {
     Q_OBJECT
@@ -265,6 +267,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(OverlayInputs)
 QTEST_MAIN(TestFrameLayout)
 #include "tst_framelayout.moc"
