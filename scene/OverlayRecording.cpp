@@ -224,7 +224,7 @@ private:
     // pen reaches (joins and caps included), and the antialiased edge.
     QRect shapeReach(const QRectF &bounds) const
     {
-        qreal margin = antialiasMargin;
+        qreal penExtent = 0.0;
         if (state.pen.style() != Qt::NoPen) {
             qreal width = state.pen.widthF();
             if (width <= 0.0)
@@ -236,13 +236,9 @@ private:
             qreal extent = width * M_SQRT1_2;
             if (state.pen.joinStyle() == Qt::MiterJoin || state.pen.joinStyle() == Qt::SvgMiterJoin)
                 extent = std::max(extent, width * state.pen.miterLimit());
-            margin += extent;
+            penExtent = extent;
         }
-        if (state.transform.type() == QTransform::TxProject)
-            return deviceRect();
-        return state.transform.mapRect(bounds)
-            .adjusted(-margin, -margin, margin, margin)
-            .toAlignedRect();
+        return areaReach(bounds, penExtent);
     }
 
     QRect areaReach(const QRectF &area, qreal extra = 0.0) const
