@@ -48,7 +48,7 @@ case "${BRIKWERK_CCACHE:-}" in
     0) ;;
     *)
         cached=$(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" { print $2 }')
-        [ "${cached:-0}" -gt 0 ] && use_ccache=ON
+        if [ "${cached:-0}" -gt 0 ] 2>/dev/null; then use_ccache=ON; fi
         ;;
 esac
 
