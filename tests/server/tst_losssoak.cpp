@@ -25,6 +25,11 @@ void LossSoakTest::picturesAgreeThroughLoss()
     config.seed = 20240611;
     config.games = 2;
     config.checkpointMs = 600;
+    // Well inside the test's own time limit, so a stuck game is reported
+    // with every player's state rather than cut off.
+    config.gameTimeoutMs = 40000;
+    // Progress lines show on a failure only.
+    config.verbose = true;
     const soak::SoakResult result = soak::runLossSoak(config);
     qInfo().noquote() << result.report();
 

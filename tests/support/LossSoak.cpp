@@ -21,7 +21,6 @@ namespace {
 constexpr int maxSoakPlayers = 3; // the fourth seat is the late joiners'
 constexpr int joinTimeoutMs = 5000;
 constexpr int startTimeoutMs = 10000;
-constexpr int gameTimeoutMs = 180000;
 constexpr int tailTimeoutMs = 5000;
 
 void add(LossyRelay::Figures &sum, const LossyRelay::Figures &figures)
@@ -97,6 +96,8 @@ private:
                                const PictureEntry &entry, const SoakClient &player);
     void compareFallingBlocks(const QString &prefix, std::size_t index);
     bool allPlayers(const std::function<bool(const SoakClient &)> &condition) const;
+    QString lostPlayer() const;
+    void failWithState(const QString &text);
     void fail(const QString &text);
     void progress(const QString &text) const;
 
@@ -129,6 +130,33 @@ void Soak::fail(const QString &text)
 {
     result.failures.append(text);
     progress(QStringLiteral("FAIL: ") + text);
+}
+
+// A failure that stops the run: what every player and the server had to say.
+void Soak::failWithState(const QString &text)
+{
+    QStringList lines{text};
+    for (const auto &player : players)
+        lines << QStringLiteral("  ") + player->describe();
+    if (present)
+        lines << QStringLiteral("  ") + present->describe();
+    lines << QStringLiteral("  server console:");
+    for (const QString &line : serverConsole().split(QLatin1Char('\n')))
+        lines << QStringLiteral("    ") + line;
+    fail(lines.join(QLatin1Char('\n')));
+}
+
+// A player whose link failed or who is no longer listed: it will never see
+// the game's end, and waiting for it would only run out the clock.
+QString Soak::lostPlayer() const
+{
+    const QList<int> listed = players.front()->listedIds();
+    for (const auto &player : players) {
+        if (!player->linkErrors().isEmpty() || player->linkClosed() ||
+            !listed.contains(player->getClientId()))
+            return player->getName();
+    }
+    return QString();
 }
 
 void Soak::progress(const QString &text) const
@@ -269,8 +297,7 @@ bool Soak::playGame(int game)
             startTimeoutMs) ||
         !waitUntil([&] { return allPlayers([](const SoakClient &p) { return p.isPlaying(); }); },
                    startTimeoutMs)) {
-        fail(QStringLiteral("game %1 did not start").arg(game + 1));
-        progress(QStringLiteral("server console:\n") + serverConsole());
+        failWithState(QStringLiteral("game %1 did not start").arg(game + 1));
         return false;
     }
     progress(QStringLiteral("game %1 started").arg(game + 1));
@@ -281,8 +308,18 @@ bool Soak::playGame(int game)
     play.start();
     qint64 nextCheckpoint = config.checkpointMs;
     while (!allPlayers([](const SoakClient &p) { return p.gameOverTcp(); })) {
-        if (play.elapsed() > gameTimeoutMs) {
-            fail(QStringLiteral("game %1 did not end").arg(game + 1));
+        if (play.elapsed() > config.gameTimeoutMs) {
+            failWithState(QStringLiteral("game %1 did not end within %2 ms")
+                              .arg(game + 1)
+                              .arg(config.gameTimeoutMs));
+            return false;
+        }
+        const QString lost = lostPlayer();
+        if (!lost.isEmpty()) {
+            failWithState(QStringLiteral("game %1: %2 lost its link after %3 ms")
+                              .arg(game + 1)
+                              .arg(lost)
+                              .arg(play.elapsed()));
             return false;
         }
         if (play.elapsed() >= nextCheckpoint) {

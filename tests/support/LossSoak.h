@@ -39,6 +39,8 @@ struct SoakConfig
     int seconds = 0;
     // A late joiner takes a snapshot this often while a game runs.
     int checkpointMs = 1500;
+    // A game not over by then is a failure (one lasts seconds when played).
+    int gameTimeoutMs = 180000;
     // Progress lines on stderr.
     bool verbose = false;
     // The times of a server in a thread (the program runs with the real

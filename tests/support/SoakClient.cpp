@@ -27,6 +27,10 @@ SoakClient::SoakClient(Role role, const QString &name, quint32 seed, int tickMs,
             [this](QList<int> ids, QStringList, QList<int>, QList<int>) {
                 slot = int(ids.indexOf(client.clientId));
             });
+    for (ConnectionInterface *link : {static_cast<ConnectionInterface *>(&client.tcp),
+                                      static_cast<ConnectionInterface *>(&client.udp)}) {
+        connect(link, &ConnectionInterface::connectionClosed, this, [this] { closed = true; });
+    }
     hookGame(&client.tcp, false);
     hookGame(&client.udp, true);
 
@@ -192,4 +196,26 @@ void SoakClient::requestTail()
     }
     ++counts.tailRequests;
     client.udp.reportPacketLoss();
+}
+
+QString SoakClient::describe() const
+{
+    QStringList errors;
+    for (int error : client.errors)
+        errors << QString::number(error);
+    return QStringLiteral("%1 (id %2, slot %3): tcp %4, udp %5, starts %6, playing %7, "
+                          "over tcp %8 udp %9, blocks planned %10 (last %11, waiting %12), "
+                          "movement lists %13, link errors [%14]%15%16")
+        .arg(name)
+        .arg(client.clientId)
+        .arg(slot)
+        .arg(client.tcpUp ? "up" : "down", client.udpUp ? "up" : "down")
+        .arg(starts)
+        .arg(playing ? "yes" : "no", overTcp ? "yes" : "no", overUdp ? "yes" : "no")
+        .arg(counts.blocksPlanned)
+        .arg(handledBlock)
+        .arg(nextBlock)
+        .arg(counts.movementLists)
+        .arg(errors.join(QLatin1Char(',')), closed ? QStringLiteral(", closed") : QString(),
+             left ? QStringLiteral(", left") : QString());
 }

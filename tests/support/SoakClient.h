@@ -65,7 +65,11 @@ public:
         return client.lists.isEmpty() ? QList<int>() : client.lists.last().ids;
     }
     const QList<int> &linkErrors() const { return client.errors; }
+    // The server closed a link (it let this client go).
+    bool linkClosed() const { return closed; }
     const Figures &figures() const { return counts; }
+    // Where its script and links stand, for a failure message.
+    QString describe() const;
 
     FieldPicture picture;
 
@@ -84,6 +88,7 @@ private:
     QTimer tailTimer;
     int slot = -1;
     bool left = false;
+    bool closed = false;
     bool playing = false;
     bool overTcp = false;
     bool overUdp = false;
