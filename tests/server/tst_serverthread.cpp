@@ -42,6 +42,10 @@ void ServerThreadTest::wholeGame()
     config.timing = support::fastTiming();
     config.timing.tick = 4;
     config.checkpointMs = 150;
+    // Well inside the test's own time limit: a stuck game is reported with
+    // every player's state rather than cut off.
+    config.gameTimeoutMs = 25000;
+    config.verbose = true;
     config.impairment.latencyMs = 0;
     config.impairment.loss = 0.0;
     config.impairment.duplicates = 0.0;
