@@ -16,7 +16,9 @@
 #include "gui/WidgetHud.h"
 #include "menus/ChatOverlay.h"
 #include "model/GameBlock.h"
+#include "model/GameConstants.h"
 #include "model/GameMovement.h"
+#include "network/ServerData.h"
 
 #include <QApplication>
 #include <QDir>
@@ -206,14 +208,14 @@ const QList<Change> &changes()
 
 // One widget as the game makes it: no intro, silent, on a clock of the
 // test's, no frame loop (the test draws the frames).
-std::unique_ptr<GLWidget> makeWidget(const GameClock &clock, bool reuse)
+std::unique_ptr<GLWidget> makeWidget(const GameClock &clock, bool reuse, const QString &serverName)
 {
     GuiSettings settings;
     settings.showIntro = false;
     settings.quality = 1;
     settings.playSounds = false;
     settings.name1 = "Ann";
-    settings.serverName = "Brik";
+    settings.serverName = serverName;
     settings.showPointers = false;
     GLWidget::Services services;
     services.clock = &clock;
@@ -266,6 +268,7 @@ public:
     struct Pair
     {
         FakeClock clock;
+        QString serverName = QStringLiteral("Brik");
         std::unique_ptr<GLWidget> kept;
         std::unique_ptr<GLWidget> whole;
 
@@ -281,8 +284,8 @@ private:
 
     bool show(Pair &pair)
     {
-        pair.kept = makeWidget(pair.clock, true);
-        pair.whole = makeWidget(pair.clock, false);
+        pair.kept = makeWidget(pair.clock, true, pair.serverName);
+        pair.whole = makeWidget(pair.clock, false, pair.serverName);
         int x = 0;
         for (GLWidget *w : {pair.kept.get(), pair.whole.get()}) {
             w->surface->setFrameSamples(samples);
@@ -440,7 +443,8 @@ private slots:
         QTest::newRow("wide and right-to-left scripts")
             << QStringLiteral("\u6f22\u5b57\uff37\uff37\u05e9\u05b8")
             << QStringLiteral("\u6f22\u5b57\u304b\u306a \u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd "
-                              "\u0645\u0631\u062d\u0628") + QString(10, QChar(0x64e));
+                              "\u0645\u0631\u062d\u0628") +
+                   QString(10, QChar(0x64e));
     }
     void markedTextsComeAndGo()
     {
@@ -477,6 +481,116 @@ private slots:
         };
         for (const Step &step : steps) {
             pair.clock.now += step.laterMs;
+            pair.both(step.change);
+            QVERIFY(sameFrame(pair, QString::fromLatin1(step.what)));
+            QCOMPARE(pair.kept->frameReuse.lastFrame(), step.frame);
+        }
+    }
+
+    // The widest texts a player or a peer can send, on each screen that
+    // shows them: kept frames equal whole ones at every step.
+    void widestTextsOnEachScreen_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::newRow("the player panel in a game") << 0;
+        QTest::newRow("a banner naming a peer") << 1;
+        QTest::newRow("the host form, its name edited") << 2;
+        QTest::newRow("the server browser") << 3;
+    }
+    void widestTextsOnEachScreen()
+    {
+        QFETCH(int, screen);
+        const QString marked = QStringLiteral("B") + QString(15, QChar(0x301)) +
+                               QStringLiteral("o") + QString(15, QChar(0x316));
+        const QString wide = QStringLiteral("\u6f22\u5b57\uff37\uff37\uff37\uff37");
+        const QString rtl = QStringLiteral("\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd "
+                                           "\u0645\u0631\u062d\u0628") +
+                            QString(10, QChar(0x64e));
+        const auto players = [=](GLWidget &w) {
+            w.updatePlayerlist(
+                {1, 2, 3, 0}, {marked, wide, rtl, QString(16, QChar(0xff37))}, {1, 2, 3, 4},
+                {Status::Playing, Status::Playing, Status::Playing, Status::Playing});
+        };
+        struct Step
+        {
+            const char *what;
+            std::function<void(GLWidget &)> change;
+            Frame frame;
+        };
+        Pair pair;
+        QList<Step> steps;
+        std::function<void(GLWidget &)> start;
+        switch (screen) {
+        case 0:
+            start = [=](GLWidget &w) {
+                enterField(w, GuiGame);
+                players(w);
+                w.keysLocked = false;
+                QTest::keyPress(&w, Qt::Key_Tab);
+            };
+            steps = {{"the pings change",
+                      [](GLWidget &w) {
+                          w.updatePinglist({1, 2, 3, 0}, {35, 120, 999, 9999});
+                      },
+                      Frame::Whole},
+                     {"the pings change again",
+                      [](GLWidget &w) {
+                          w.updatePinglist({1, 2, 3, 0}, {0, 5, 80, 1000});
+                      },
+                      Frame::Part},
+                     {"two peers swap names",
+                      [=](GLWidget &w) {
+                          w.updatePlayerlist(
+                              {1, 2, 3, 0}, {rtl, wide, marked, QString(16, QChar(0xff37))},
+                              {1, 2, 3, 4},
+                              {Status::Playing, Status::Playing, Status::Playing, Status::Playing});
+                      },
+                      Frame::Part}};
+            break;
+        case 1:
+            start = [=](GLWidget &w) {
+                enterField(w, GuiLobby);
+                players(w);
+            };
+            steps = {{"a peer is ready",
+                      [=](GLWidget &w) { w.displayMessage(marked + " is ready."); }, Frame::Whole},
+                     {"another is ready",
+                      [=](GLWidget &w) { w.displayMessage(rtl + " is ready."); }, Frame::Part},
+                     {"a third is ready",
+                      [=](GLWidget &w) { w.displayMessage(wide + " is ready."); }, Frame::Part}};
+            break;
+        case 2:
+            pair.serverName = marked + wide + rtl;
+            start = [](GLWidget &w) { enter(w, Start::HostName); };
+            steps = {{"the text cursor fades", [](GLWidget &w) { w.blink(); }, Frame::Part},
+                     {"the text cursor shows", [](GLWidget &w) { w.blink(); }, Frame::Part}};
+            break;
+        default:
+            start = [](GLWidget &w) { enter(w, Start::BrowserWaiting); };
+            steps = {
+                {"a server arrives",
+                 [=](GLWidget &w) {
+                     w.waitingForMaster = false;
+                     w.addServer(new ServerData(applicationVersion, "10.0.0.7", marked + rtl, 27403,
+                                                true, true, 3, 4, 120, "00:00", nullptr));
+                 },
+                 Frame::Part},
+                {"another arrives",
+                 [=](GLWidget &w) {
+                     w.addServer(new ServerData(applicationVersion, "10.0.0.8", wide + marked,
+                                                27404, false, false, 1, 4, 999, "00:00", nullptr));
+                 },
+                 Frame::Part}};
+            break;
+        }
+        samples = 0;
+        QVERIFY(show(pair));
+        pair.both(start);
+        // Frames until the scene stands still (the camera settles on the own
+        // block); the first change after it draws whole and copies the scene.
+        for (int frame = 0; frame < 4; ++frame)
+            QVERIFY(sameFrame(pair, QStringLiteral("the screen, frame %1").arg(frame)));
+        for (const Step &step : steps) {
             pair.both(step.change);
             QVERIFY(sameFrame(pair, QString::fromLatin1(step.what)));
             QCOMPARE(pair.kept->frameReuse.lastFrame(), step.frame);
