@@ -14,19 +14,6 @@
 
 using namespace server_test;
 
-// The address sanitizer, as GCC (__SANITIZE_ADDRESS__) and Clang
-// (__has_feature) tell it.
-#if defined(__SANITIZE_ADDRESS__)
-#define BRIKWERK_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRIKWERK_ASAN 1
-#endif
-#endif
-#ifndef BRIKWERK_ASAN
-#define BRIKWERK_ASAN 0
-#endif
-
 namespace {
 
 constexpr int floodSeconds = 5;
@@ -90,7 +77,7 @@ void FloodTest::gameGoesOnThroughFlood()
 {
     DedicatedProcess server;
     server.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-#if BRIKWERK_ASAN
+#ifdef BRIKWERK_SANITIZED
     // Freed memory in quarantine would count as growth.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ASAN_OPTIONS"),

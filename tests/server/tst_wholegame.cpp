@@ -302,15 +302,14 @@ private:
             movements.append(new GameMovement(v[m], v[m + 1], v[m + 2], v[m + 3]));
         }
         // Every landed block rests on the floor or on a box of another block.
-        for (const auto &entry : std::as_const(landed)) {
-            const auto &[id, own] = entry;
-            const QSet<Cell> &cells = own; // a lambda may not capture a structured binding
-            const bool rests = std::any_of(cells.cbegin(), cells.cend(), [&](const Cell &cell) {
+        for (const QPair<int, QSet<Cell>> &block : std::as_const(landed)) {
+            const QSet<Cell> &own = block.second;
+            const bool rests = std::any_of(own.cbegin(), own.cend(), [&](const Cell &cell) {
                 const Cell below{cell.first, cell.second - 1};
-                return cell.second == 0 || (ground.contains(below) && !cells.contains(below));
+                return cell.second == 0 || (ground.contains(below) && !own.contains(below));
             });
             if (!rests)
-                fault(QStringLiteral("block %1 landed in the air").arg(id));
+                fault(QStringLiteral("block %1 landed in the air").arg(block.first));
         }
         // The picture takes the landings and clears the full rows.
         picture.mergeBlocks(movements);

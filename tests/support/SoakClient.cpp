@@ -27,10 +27,6 @@ SoakClient::SoakClient(Role role, const QString &name, quint32 seed, int tickMs,
             [this](QList<int> ids, QStringList, QList<int>, QList<int>) {
                 slot = int(ids.indexOf(client.clientId));
             });
-    for (ConnectionInterface *link : {static_cast<ConnectionInterface *>(&client.tcp),
-                                      static_cast<ConnectionInterface *>(&client.udp)}) {
-        connect(link, &ConnectionInterface::connectionClosed, this, [this] { closed = true; });
-    }
     hookGame(&client.tcp, false);
     hookGame(&client.udp, true);
 
@@ -216,6 +212,6 @@ QString SoakClient::describe() const
         .arg(handledBlock)
         .arg(nextBlock)
         .arg(counts.movementLists)
-        .arg(errors.join(QLatin1Char(',')), closed ? QStringLiteral(", closed") : QString(),
+        .arg(errors.join(QLatin1Char(',')), client.closed ? QStringLiteral(", closed") : QString(),
              left ? QStringLiteral(", left") : QString());
 }

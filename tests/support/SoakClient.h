@@ -66,7 +66,7 @@ public:
     }
     const QList<int> &linkErrors() const { return client.errors; }
     // The server closed a link (it let this client go).
-    bool linkClosed() const { return closed; }
+    bool linkClosed() const { return client.closed; }
     const Figures &figures() const { return counts; }
     // Where its script and links stand, for a failure message.
     QString describe() const;
@@ -88,7 +88,6 @@ private:
     QTimer tailTimer;
     int slot = -1;
     bool left = false;
-    bool closed = false;
     bool playing = false;
     bool overTcp = false;
     bool overUdp = false;

@@ -41,6 +41,7 @@ TestClient::TestClient()
         connect(
             link, &ConnectionInterface::errorOccured, this,
             [this](int, ConnectionInterface::ConnectionError error) { errors.append(int(error)); });
+        connect(link, &ConnectionInterface::connectionClosed, this, [this] { closed = true; });
     }
 }
 

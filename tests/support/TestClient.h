@@ -6,8 +6,9 @@
 // repeats the client id it got. It says who its local players are, sends
 // their input counters and chat, and leaves; it records what tests look at:
 // the player lists, chat, kicks, leavings, the start countdown, restarts and
-// the links' errors. Tests, the loss soak and the tools hook further signals
-// of its two links themselves. What it says is its ClientSession's.
+// the links' errors and closes. Tests, the loss soak and the tools hook
+// further signals of its two links themselves. What it says is its
+// ClientSession's.
 
 #include "ClientSession.h"
 
@@ -74,6 +75,7 @@ public:
     QList<int> countdowns;
     QList<int> restarts;
     QList<int> errors;
+    bool closed = false; // a link was let go (the server's doing, or after leave())
 };
 
 } // namespace support
