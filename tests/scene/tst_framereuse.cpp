@@ -104,6 +104,16 @@ struct Change
     Frame frame;
 };
 
+// One step of a test: what it does to both widgets, how the widget that
+// keeps frames draws the frame after it, and how much later on the clock.
+struct Step
+{
+    const char *what;
+    std::function<void(GLWidget &)> change;
+    Frame frame;
+    qint64 laterMs = 0;
+};
+
 void typeText(GLWidget &w, const QString &text)
 {
     for (const QChar c : text) {
@@ -462,22 +472,15 @@ private slots:
             };
         };
         // Each step changes a part of the overlay only (a name, if new).
-        struct Step
-        {
-            const char *what;
-            std::function<void(GLWidget &)> change;
-            qint64 laterMs;
-            Frame frame;
-        };
         const Frame renamed = name == QLatin1String("Bob") ? Frame::Kept : Frame::Part;
         const QList<Step> steps = {
-            {"the peer is renamed", named(name), 0, renamed},
-            {"the line arrives", [&](GLWidget &w) { w.displayChatMessage(1, message); }, 0,
+            {"the peer is renamed", named(name), renamed},
+            {"the line arrives", [&](GLWidget &w) { w.displayChatMessage(1, message); },
              Frame::Part},
-            {"it moves up", [](GLWidget &w) { w.displayChatMessage(0, "ok"); }, 1000, Frame::Part},
-            {"it expires", [](GLWidget &w) { w.hud->expireChat(); }, ChatList::lifetimeMs - 999,
-             Frame::Part},
-            {"the name is back", named("Bob"), 0, renamed},
+            {"it moves up", [](GLWidget &w) { w.displayChatMessage(0, "ok"); }, Frame::Part, 1000},
+            {"it expires", [](GLWidget &w) { w.hud->expireChat(); }, Frame::Part,
+             ChatList::lifetimeMs - 999},
+            {"the name is back", named("Bob"), renamed},
         };
         for (const Step &step : steps) {
             pair.clock.now += step.laterMs;
@@ -506,16 +509,13 @@ private slots:
         const QString rtl = QStringLiteral("\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd "
                                            "\u0645\u0631\u062d\u0628") +
                             QString(10, QChar(0x64e));
-        const auto players = [=](GLWidget &w) {
-            w.updatePlayerlist(
-                {1, 2, 3, 0}, {marked, wide, rtl, QString(16, QChar(0xff37))}, {1, 2, 3, 4},
-                {Status::Playing, Status::Playing, Status::Playing, Status::Playing});
-        };
-        struct Step
-        {
-            const char *what;
-            std::function<void(GLWidget &)> change;
-            Frame frame;
+        const QString fullwidth(16, QChar(0xff37));
+        const auto players = [](const QStringList &names) {
+            return [names](GLWidget &w) {
+                w.updatePlayerlist(
+                    {1, 2, 3, 0}, names, {1, 2, 3, 4},
+                    {Status::Playing, Status::Playing, Status::Playing, Status::Playing});
+            };
         };
         Pair pair;
         QList<Step> steps;
@@ -524,33 +524,27 @@ private slots:
         case 0:
             start = [=](GLWidget &w) {
                 enterField(w, GuiGame);
-                players(w);
+                players({marked, wide, rtl, fullwidth})(w);
                 w.keysLocked = false;
                 QTest::keyPress(&w, Qt::Key_Tab);
             };
-            steps = {{"the pings change",
-                      [](GLWidget &w) {
-                          w.updatePinglist({1, 2, 3, 0}, {35, 120, 999, 9999});
-                      },
-                      Frame::Whole},
-                     {"the pings change again",
-                      [](GLWidget &w) {
-                          w.updatePinglist({1, 2, 3, 0}, {0, 5, 80, 1000});
-                      },
-                      Frame::Part},
-                     {"two peers swap names",
-                      [=](GLWidget &w) {
-                          w.updatePlayerlist(
-                              {1, 2, 3, 0}, {rtl, wide, marked, QString(16, QChar(0xff37))},
-                              {1, 2, 3, 4},
-                              {Status::Playing, Status::Playing, Status::Playing, Status::Playing});
-                      },
-                      Frame::Part}};
+            steps = {
+                {"the pings change",
+                 [](GLWidget &w) {
+                     w.updatePinglist({1, 2, 3, 0}, {35, 120, 999, 9999});
+                 },
+                 Frame::Whole},
+                {"the pings change again",
+                 [](GLWidget &w) {
+                     w.updatePinglist({1, 2, 3, 0}, {0, 5, 80, 1000});
+                 },
+                 Frame::Part},
+                {"two peers swap names", players({rtl, wide, marked, fullwidth}), Frame::Part}};
             break;
         case 1:
             start = [=](GLWidget &w) {
                 enterField(w, GuiLobby);
-                players(w);
+                players({marked, wide, rtl, fullwidth})(w);
             };
             steps = {{"a peer is ready",
                       [=](GLWidget &w) { w.displayMessage(marked + " is ready."); }, Frame::Whole},
