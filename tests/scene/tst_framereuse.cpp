@@ -216,17 +216,24 @@ const QList<Change> &changes()
     return list;
 }
 
-// One widget as the game makes it: no intro, silent, on a clock of the
-// test's, no frame loop (the test draws the frames).
-std::unique_ptr<GLWidget> makeWidget(const GameClock &clock, bool reuse, const QString &serverName)
+// The settings of the test's widgets: no intro, silent.
+GuiSettings testSettings()
 {
     GuiSettings settings;
     settings.showIntro = false;
     settings.quality = 1;
     settings.playSounds = false;
     settings.name1 = "Ann";
-    settings.serverName = serverName;
+    settings.serverName = "Brik";
     settings.showPointers = false;
+    return settings;
+}
+
+// One widget as the game makes it, on a clock of the test's, no frame loop
+// (the test draws the frames).
+std::unique_ptr<GLWidget> makeWidget(const GameClock &clock, bool reuse,
+                                     const GuiSettings &settings)
+{
     GLWidget::Services services;
     services.clock = &clock;
     services.soundSinks = fakeSoundSinks();
@@ -278,7 +285,7 @@ public:
     struct Pair
     {
         FakeClock clock;
-        QString serverName = QStringLiteral("Brik");
+        GuiSettings settings = testSettings();
         std::unique_ptr<GLWidget> kept;
         std::unique_ptr<GLWidget> whole;
 
@@ -294,8 +301,8 @@ private:
 
     bool show(Pair &pair)
     {
-        pair.kept = makeWidget(pair.clock, true, pair.serverName);
-        pair.whole = makeWidget(pair.clock, false, pair.serverName);
+        pair.kept = makeWidget(pair.clock, true, pair.settings);
+        pair.whole = makeWidget(pair.clock, false, pair.settings);
         int x = 0;
         for (GLWidget *w : {pair.kept.get(), pair.whole.get()}) {
             w->surface->setFrameSamples(samples);
@@ -499,6 +506,7 @@ private slots:
         QTest::newRow("a banner naming a peer") << 1;
         QTest::newRow("the host form, its name edited") << 2;
         QTest::newRow("the server browser") << 3;
+        QTest::newRow("the join form, its address edited") << 4;
     }
     void widestTextsOnEachScreen()
     {
@@ -554,12 +562,26 @@ private slots:
                       [=](GLWidget &w) { w.displayMessage(wide + " is ready."); }, Frame::Part}};
             break;
         case 2:
-            pair.serverName = marked + wide + rtl;
+            pair.settings.serverName = marked + wide + rtl;
             start = [](GLWidget &w) { enter(w, Start::HostName); };
             steps = {{"the text cursor fades", [](GLWidget &w) { w.blink(); }, Frame::Part},
                      {"the text cursor shows", [](GLWidget &w) { w.blink(); }, Frame::Part}};
             break;
-        default:
+        case 4:
+            // The longest address the settings keep: a host name and a port.
+            pair.settings.lastIp = QString(253, QLatin1Char('h')) + QStringLiteral(":27403");
+            start = [](GLWidget &w) {
+                w.setBaseState(GuiMainMenu, QString());
+                w.pushGuiState(GuiMultiplayerMenu, true);
+                w.pushGuiState(GuiJoinMenu, true);
+                w.textInput->startEditing(GuiJoinAddress);
+            };
+            steps = {{"the text cursor fades", [](GLWidget &w) { w.blink(); }, Frame::Part},
+                     {"a letter is refused", [](GLWidget &w) { typeText(w, "x"); }, Frame::Kept},
+                     {"the address is shorter",
+                      [](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Backspace); }, Frame::Part}};
+            break;
+        case 3:
             start = [](GLWidget &w) { enter(w, Start::BrowserWaiting); };
             steps = {
                 {"a server arrives",
