@@ -78,15 +78,14 @@ void GameProcess::startCountsDownThenPlays()
 {
     a->announce({QStringLiteral("anna"), QString()}, {-1, -1}, {GamePlayer::Ready, 0});
     b->announce({QStringLiteral("ben"), QString()}, {-1, -1}, {GamePlayer::Ready, 0});
-    QVERIFY(ra->waitFor(
-        udp, QStringLiteral("SSRT"), [](const GameEvent &e) { return e.values[2] == 0; }, 6000));
-    QVERIFY(rb->waitFor(tcp, QStringLiteral("SSRT"),
-                        [](const GameEvent &e) { return e.values[2] == 0; }));
 
     // The start ran for the last seated player; both links of both clients
     // count down 3, 2, 1, 0, one second apart, on a field of 24 columns.
     for (GameRecorder *recorder : {ra.get(), rb.get()}) {
         for (const QString &link : {tcp, udp}) {
+            QVERIFY(recorder->waitFor(
+                link, QStringLiteral("SSRT"), [](const GameEvent &e) { return e.values[2] == 0; },
+                6000));
             const QList<GameEvent> starts = recorder->of(link, QStringLiteral("SSRT"));
             QCOMPARE(countsOf(starts, 2), (QList<int>{3, 2, 1, 0}));
             QCOMPARE(countsOf(starts, 0), QList<int>(4, b->clientId));
