@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void probedServerCannotInjectAList();
     void singleProbeCannotInjectAList();
     void repeatedListsKeepThreeProbes();
+    void silentServersAreGivenUp_data();
+    void silentServersAreGivenUp();
     void ipv6TargetsKeepTheirColons();
 };
 
@@ -337,6 +340,90 @@ void TestMasterExchange::repeatedListsKeepThreeProbes()
     WAIT_VERIFY_WITHIN(lists >= 4, 2000);
     QTest::qWait(100);
     QCOMPARE(link->probeCount(), 3);
+}
+
+// A listed server that does not answer is given up and the next entry is
+// probed in its place: at the seventh expiry of the probe's resend timer (its
+// request went out seven times), or on the socket's error when nobody is at
+// its port. It makes no entry, not even with an answer that comes after it
+// was given up. (A probe has no timeout: its link starts none for the
+// connections it opens.)
+void TestMasterExchange::silentServersAreGivenUp_data()
+{
+    QTest::addColumn<bool>("closedPorts");
+    QTest::newRow("the resends run out") << false;
+    QTest::newRow("nobody at the port") << true;
+}
+
+void TestMasterExchange::silentServersAreGivenUp()
+{
+    QFETCH(bool, closedPorts);
+    const QString cin = QStringLiteral("CIN");
+
+    // Three silent servers take the three probes; the two that answer are
+    // listed behind them and can only be probed in their place.
+    std::vector<std::unique_ptr<FakePeer>> silent;
+    std::vector<std::unique_ptr<FakePeer>> answering;
+    QStringList list;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(std::make_unique<FakePeer>());
+        list << silent.back()->entry();
+    }
+    if (closedPorts) {
+        for (const auto &server : silent)
+            server->socket.close();
+    }
+    const QString content = sinContent(ServerInfo(), MasterProtocol::defaultSigningSuffix());
+    QList<int> answeringPorts;
+    for (int i = 0; i < 2; ++i) {
+        answering.push_back(std::make_unique<FakePeer>());
+        answering.back()->handler = [&content](FakePeer *self, const Received &r) {
+            if (r.message.getType() == QLatin1String("CIN"))
+                self->reply(r, QStringLiteral("SIN"), content);
+        };
+        list << answering.back()->entry();
+        answeringPorts << answering.back()->port();
+    }
+    FakePeer master;
+    master.handler = [&list](FakePeer *self, const Received &r) {
+        if (r.message.getType() == QLatin1String("CLS"))
+            self->reply(r, QStringLiteral("MLS"), list.join(QLatin1Char(' ')));
+    };
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
+    QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
+    QList<QPointer<ServerData>> entries;
+    connect(link.get(), &ConnectionInterface::changedCNewServer, this,
+            [&entries](int, ServerData *entry) { entries.append(entry); });
+    link->connectToMasterserver(loopback, master.port());
+    link->requestServerlist(true);
+
+    WAIT_COMPARE_WITHIN(entries.size(), 2, 10000);
+    WAIT_COMPARE_WITHIN(link->probeCount(), 0, 2000);
+    QList<int> entryPorts;
+    for (const auto &entry : entries) {
+        QVERIFY(entry);
+        entryPorts << entry->getPort();
+    }
+    std::sort(entryPorts.begin(), entryPorts.end());
+    std::sort(answeringPorts.begin(), answeringPorts.end());
+    QCOMPARE(entryPorts, answeringPorts);
+    int exhausted = 0;
+    for (const auto &args : results)
+        exhausted += args.at(1).value<MasterserverResult>() == MasterserverResult::ListExhausted;
+    QVERIFY(exhausted >= 1);
+    if (closedPorts)
+        return;
+
+    // An answer after the probe was given up finds nobody: no entry, and no
+    // more requests.
+    for (const auto &server : silent) {
+        QCOMPARE(server->count(cin), 7);
+        server->reply(server->ofType(cin).last(), QStringLiteral("SIN"), content);
+    }
+    QTest::qWait(4 * resend);
+    QCOMPARE(entries.size(), 2);
+    for (const auto &server : silent)
+        QCOMPARE(server->count(cin), 7);
 }
 
 void TestMasterExchange::ipv6TargetsKeepTheirColons()

@@ -1,9 +1,11 @@
 // The flow of a game on a server in this process, with real clients on
-// loopback: the start, pauses and their resume countdown, restarts, and what
-// a player may not change while a game runs. The countdown runs on a short
-// step; the main loop never ticks by itself: the test calls mainLoop().
+// loopback: the start, pauses and their resume countdown, what calls a
+// countdown off, restarts, and what a player may not change while a game
+// runs. The countdown runs on a short step, or on an hour's where a test
+// must catch it running; the main loop never ticks by itself: the test calls
+// mainLoop().
 
-#include "ServerTestSupport.h"
+#include "FlowGame.h"
 
 #include "server/LinkErrors.h"
 #include "server/Server.h"
@@ -13,89 +15,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 using namespace server_test;
-
-namespace {
-
-// A server with players who joined one after the other: client k has client
-// id k and its players sit in the next free slots, all with their own colour.
-class Game
-{
-public:
-    Game()
-    {
-        ServerConfig config;
-        config.timing = support::fastTiming();
-        config.timing.tick = 3600 * 1000;
-        // Every new block is a square in rotation 0.
-        config.blockRandom = [] { return 0u; };
-        server = std::make_unique<Server>(QStringLiteral("flow"), 0, 4, false, false, -1, false,
-                                          QStringLiteral("P"), config);
-        started = server->start(QHostAddress::LocalHost);
-    }
-
-    // A client with one or two local players, seated and in the lobby.
-    TestClient *join(int players = 1, int status = GamePlayer::Connected)
-    {
-        clients.push_back(std::make_unique<TestClient>());
-        TestClient *client = clients.back().get();
-        if (!client->join(server->getPort(), players))
-            return nullptr;
-        const int seated = server->getLobby().seatedCount();
-        const QStringList names = players == 2 ? QStringList{name(seated), name(seated + 1)}
-                                               : QStringList{name(seated), QString()};
-        const QList<int> colors = {seated, players == 2 ? seated + 1 : -1};
-        client->announce(names, colors, {status, players == 2 ? status : 0});
-        if (!waitFor([&] { return server->getLobby().seatedCount() == seated + players; }))
-            return nullptr;
-        return client;
-    }
-
-    // Everybody ready: the countdown runs to its end, the loop is on.
-    bool play()
-    {
-        for (const auto &client : clients)
-            announce(*client, GamePlayer::Ready);
-        return waitFor([&] { return server->isLoopRunning(); });
-    }
-
-    void tick(int n = 1)
-    {
-        for (int i = 0; i < n; ++i)
-            server->mainLoop();
-    }
-
-    const GamePlayer *player(int slot) const { return server->getLobby().player(slot); }
-    int y(int slot) const { return player(slot)->currentBlock->y; }
-
-    std::unique_ptr<Server> server;
-    std::vector<std::unique_ptr<TestClient>> clients;
-    bool started = false;
-
-private:
-    static QString name(int slot) { return QStringLiteral("p%1").arg(slot); }
-
-    // A client's players as seated, with another status.
-    void announce(TestClient &client, int status) const
-    {
-        QStringList names;
-        QList<int> colors;
-        QList<int> statuses;
-        for (int j = 0; j < Lobby::localPlayers; ++j) {
-            const GamePlayer *seated =
-                server->getLobby().player(server->getLobby().playerSlot(client.clientId, j));
-            names.append(seated ? seated->name : QString());
-            colors.append(seated ? seated->color : -1);
-            statuses.append(seated ? status : 0);
-        }
-        client.announce(names, colors, statuses);
-    }
-};
-
-} // namespace
 
 class ServerFlow : public QObject
 {
@@ -109,6 +31,8 @@ private Q_SLOTS:
     void pauseOfBothLocalPlayers();
     void spectatorCannotStallResume();
     void pauseDuringStartCountdownAbortsStart();
+    void countdownCalledOff_data();
+    void countdownCalledOff();
     void restartEndsTheGame();
     void tickScheduleCatchesUpAfterALateTick();
     void staleLinkErrorsAreDropped_data();
@@ -117,7 +41,7 @@ private Q_SLOTS:
 
 void ServerFlow::startOfAThreePlayerGame()
 {
-    Game game;
+    FlowGame game;
     QVERIFY(game.started);
     for (int i = 0; i < 3; ++i)
         QVERIFY(game.join());
@@ -137,7 +61,7 @@ void ServerFlow::startOfAThreePlayerGame()
 
 void ServerFlow::startRequestWhileRunningIsIgnored()
 {
-    Game game;
+    FlowGame game;
     QVERIFY(game.join());
     QVERIFY(game.play());
     game.tick(5);
@@ -155,7 +79,7 @@ void ServerFlow::startRequestWhileRunningIsIgnored()
 
 void ServerFlow::inputOfTheWrongSizeIsIgnored()
 {
-    Game game;
+    FlowGame game;
     QVERIFY(game.join());
     QVERIFY(game.play());
     Server &server = *game.server;
@@ -174,7 +98,7 @@ void ServerFlow::inputOfTheWrongSizeIsIgnored()
 
 void ServerFlow::pauseAndResumeByTwoConnections()
 {
-    Game game;
+    FlowGame game;
     QVERIFY(game.join() && game.join());
     QVERIFY(game.play());
     Server &server = *game.server;
@@ -214,7 +138,7 @@ void ServerFlow::pauseAndResumeByTwoConnections()
 
 void ServerFlow::pauseOfBothLocalPlayers()
 {
-    Game game;
+    FlowGame game;
     QVERIFY(game.join(2));
     QVERIFY(game.play());
     Server &server = *game.server;
@@ -230,7 +154,7 @@ void ServerFlow::pauseOfBothLocalPlayers()
 
 void ServerFlow::spectatorCannotStallResume()
 {
-    Game game;
+    FlowGame game;
     QVERIFY(game.join());
     QVERIFY(game.play());
     Server &server = *game.server;
@@ -250,7 +174,7 @@ void ServerFlow::spectatorCannotStallResume()
 
 void ServerFlow::pauseDuringStartCountdownAbortsStart()
 {
-    Game game;
+    FlowGame game;
     QVERIFY(game.join() && game.join());
     for (int i = 0; i < 2; ++i)
         game.clients[i]->announce(QStringLiteral("p%1").arg(i), GamePlayer::Ready, i);
@@ -265,9 +189,124 @@ void ServerFlow::pauseDuringStartCountdownAbortsStart()
     QVERIFY(waitFor([&] { return game.clients[1]->restarts == QList<int>{-1}; }));
 }
 
+// What calls a countdown off comes over the clients' links: a newcomer, a
+// player's message (a player says it is not ready) or a pause request. The
+// start countdown is then aborted: the restart message with -1 on both links,
+// everybody back in the lobby. The resume countdown stops and the game stays
+// paused until a connection pauses and resumes again. The countdown's step
+// is an hour: it can only have stopped because it was called off.
+void ServerFlow::countdownCalledOff_data()
+{
+    QTest::addColumn<bool>("resume");
+    QTest::addColumn<QString>("event");
+    for (const bool resume : {false, true}) {
+        for (const char *event : {"a newcomer", "a player's message", "a pause request"}) {
+            QTest::addRow("%s countdown, %s", resume ? "resume" : "start", event)
+                << resume << QString::fromLatin1(event);
+        }
+    }
+}
+
+void ServerFlow::countdownCalledOff()
+{
+    QFETCH(bool, resume);
+    QFETCH(QString, event);
+    const QString srst = QStringLiteral("SRST");
+    const QString spse = QStringLiteral("SPSE");
+    const QString tcp = QStringLiteral("tcp");
+    const QString udp = QStringLiteral("udp");
+
+    FlowGame game(3600 * 1000);
+    QVERIFY(game.started);
+    QVERIFY(game.join() && game.join());
+    Server &server = *game.server;
+    GameRecorder &first = *game.recorders[0];
+    GameRecorder &second = *game.recorders[1];
+    auto pauseOf = [](int id, int count) {
+        return [=](const GameEvent &e) { return e.values == QList<int>{id, count}; };
+    };
+    if (resume) {
+        QVERIFY(game.play());
+        game.tick();
+        // Client 0 pauses and resumes: the resume countdown begins.
+        game.clients[0]->tcp.sendPauseRequest(false);
+        QVERIFY(first.waitFor(tcp, spse, pauseOf(0, -1)));
+        game.clients[0]->tcp.sendPauseRequest(false);
+        QVERIFY(second.waitFor(tcp, spse, pauseOf(0, 3)));
+        QVERIFY(server.isResumeCountdown());
+    } else {
+        for (const auto &client : game.clients)
+            game.announce(*client, GamePlayer::Ready);
+        for (GameRecorder *recorder : {&first, &second}) {
+            for (const QString &link : {tcp, udp}) {
+                QVERIFY(recorder->waitFor(link, QStringLiteral("SSRT"), [](const GameEvent &e) {
+                    return e.values.value(2) == 3;
+                }));
+            }
+        }
+        QVERIFY(!server.isResumeCountdown());
+    }
+    QVERIFY(server.isCountingDown());
+    const qsizetype listsBefore = game.clients[0]->lists.size();
+
+    if (event == QLatin1String("a newcomer"))
+        QVERIFY(game.join(1, GamePlayer::Ready));
+    else if (event == QLatin1String("a player's message"))
+        game.announce(*game.clients[1], GamePlayer::Connected);
+    else
+        game.clients[1]->tcp.sendPauseRequest(false);
+
+    if (!resume) {
+        for (GameRecorder *recorder : {&first, &second}) {
+            for (const QString &link : {tcp, udp}) {
+                QVERIFY2(recorder->waitFor(link, srst), qPrintable(link));
+                QCOMPARE(recorder->of(link, srst).first().values, QList<int>{-1});
+            }
+        }
+        QVERIFY(!server.isRunning());
+        QVERIFY(!server.isCountingDown());
+        QVERIFY(!server.isLoopRunning());
+        const int seated = server.getLobby().seatedCount();
+        QVERIFY(game.clients[0]->waitForList([seated](const PlayerList &list) {
+            return list.status.count(int(GamePlayer::Connected)) == seated;
+        }));
+        return;
+    }
+
+    // The event was handled once its player list (or pause message) is out.
+    if (event == QLatin1String("a pause request"))
+        QVERIFY(first.waitFor(tcp, spse, pauseOf(1, -1)));
+    else
+        QVERIFY(waitFor([&] { return game.clients[0]->lists.size() > listsBefore; }));
+    QVERIFY(!server.isCountingDown());
+    QVERIFY(server.isPaused());
+    QVERIFY(server.isRunning());
+    QCOMPARE(first.count(tcp, srst) + second.count(tcp, srst), 0);
+
+    // Whoever holds the game now resumes it (client 0 pauses first again):
+    // a new resume countdown, and play goes on.
+    const int holder = event == QLatin1String("a pause request") ? 1 : 0;
+    first.clear();
+    second.clear();
+    if (holder == 0) {
+        game.clients[0]->tcp.sendPauseRequest(false);
+        QVERIFY(second.waitFor(tcp, spse, pauseOf(0, -1)));
+    }
+    const int y = game.y(0);
+    game.clients[holder]->tcp.sendPauseRequest(false);
+    QVERIFY(second.waitFor(tcp, spse, pauseOf(holder, 3)));
+    QVERIFY(server.isCountingDown());
+    game.runCountdown();
+    QVERIFY(second.waitFor(tcp, spse, pauseOf(holder, 0)));
+    QVERIFY(!server.isPaused());
+    QVERIFY(server.isLoopRunning());
+    game.tick();
+    QCOMPARE(game.y(0), y - 1);
+}
+
 void ServerFlow::restartEndsTheGame()
 {
-    Game game;
+    FlowGame game;
     QVERIFY(game.join() && game.join());
     QVERIFY(game.play());
     game.tick(3);
