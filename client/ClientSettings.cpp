@@ -3,7 +3,6 @@
 #include "client/SettingsWriter.h"
 
 #include "model/GameConstants.h"
-#include "network/MasterProtocol.h"
 #include "network/MessageContent.h"
 
 #include <QCoreApplication>
@@ -203,18 +202,4 @@ bool writeSettings(const QString &path, const SettingsValues &values)
         settings.setValue(key, value);
     settings.sync();
     return settings.status() == QSettings::NoError;
-}
-
-MasterSettings MasterSettings::read(const QString &directory)
-{
-    const QSettings s(pathIn(directory, masterserverFile), QSettings::IniFormat);
-    MasterSettings master;
-    master.address = s.value(QStringLiteral("Master/General/Address")).toString().trimmed();
-    master.port = bounded(s, QStringLiteral("Master/General/Port"), defaultPort, 1, 65535);
-    master.signingSuffix = s.value(QStringLiteral("Master/General/SigningSuffix"),
-                                   MasterProtocol::defaultSigningSuffix())
-                               .toString();
-    master.heartbeatInterval = bounded(s, QStringLiteral("Master/General/HeartbeatInterval"),
-                                       defaultHeartbeatInterval, 100, 24 * 3600 * 1000);
-    return master;
 }

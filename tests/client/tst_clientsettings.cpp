@@ -99,8 +99,6 @@ private Q_SLOTS:
     void changeNeverWaitsOnTheDisk();
     void failedWriteDoesNotStick();
     void statisticsServiceIsReadNeverWritten();
-    void masterSettings_data();
-    void masterSettings();
     void masterNameIsLookedUpInTheBackground();
 };
 
@@ -614,39 +612,6 @@ void TestClientSettings::statisticsServiceIsReadNeverWritten()
     QCOMPARE(file.value("Server/General/Name").toString(), QStringLiteral("Den"));
     QCOMPARE(file.value("Server/General/StatsHost").toString(),
              QStringLiteral("https://stats.example.org/brikwerk/"));
-}
-
-void TestClientSettings::masterSettings_data()
-{
-    QTest::addColumn<QByteArray>("ini");
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<int>("port");
-    QTest::addColumn<int>("heartbeat");
-
-    QTest::newRow("no file") << QByteArray() << QString() << 27404 << 60000;
-    QTest::newRow("given") << QByteArray("[Master]\nGeneral\\Address=10.1.2.3\nGeneral\\Port=4000\n"
-                                         "General\\HeartbeatInterval=500\n")
-                           << "10.1.2.3" << 4000 << 500;
-    QTest::newRow("out of range")
-        << QByteArray("[Master]\nGeneral\\Address=master.example\nGeneral\\Port=70000\n"
-                      "General\\HeartbeatInterval=5\n")
-        << "master.example" << 27404 << 60000;
-}
-
-void TestClientSettings::masterSettings()
-{
-    QFETCH(QByteArray, ini);
-    QFETCH(QString, address);
-    QFETCH(int, port);
-    QFETCH(int, heartbeat);
-    QTemporaryDir dir;
-    if (!ini.isEmpty())
-        writeFile(dir.filePath("masterserver.ini"), ini);
-    const MasterSettings master = MasterSettings::read(dir.path());
-    QCOMPARE(master.address, address);
-    QCOMPARE(master.port, port);
-    QCOMPARE(master.heartbeatInterval, heartbeat);
-    QCOMPARE(master.signingSuffix.size(), 32);
 }
 
 void TestClientSettings::masterNameIsLookedUpInTheBackground()
