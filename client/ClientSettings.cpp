@@ -3,12 +3,16 @@
 #include "client/SettingsWriter.h"
 
 #include "model/GameConstants.h"
-#include "network/MasterProtocol.h"
 #include "network/MessageContent.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +32,27 @@ int bounded(const QSettings &settings, const QString &key, int fallback, int low
 bool flag(const QSettings &settings, const QString &key, bool fallback)
 {
     return settings.value(key, fallback).toBool();
+}
+
+// Takes the group's and others' rights off a regular file of this user's.
+// A link is not followed (it may lead to anybody's file), and the mode is
+// only narrowed, so an owner's read-only file stays so. Where it fails the
+// file is used as it is. False when there is no file at the path.
+bool narrowToOwner(const QString &path)
+{
+    // Non-blocking: a pipe in the file's place must not hold the game up.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno != ENOENT;
+    struct stat status = {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+        (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        // On the open file, so that what was checked is what changes.
+        [[maybe_unused]] const int changed = ::fchmod(fd, status.st_mode & S_IRWXU);
+    }
+    ::close(fd);
+    return true;
 }
 
 bool isScreenSize(int value)
@@ -53,6 +78,9 @@ QString ClientSettings::fileName() const
 
 void ClientSettings::load()
 {
+    // The file holds the hosting password: one that others can read is
+    // closed to them now, not only at the next write.
+    narrowToOwner(path);
     const QString player = QCoreApplication::translate("Client", "Player");
     const QSettings s(path, QSettings::IniFormat);
     // A name as the server will keep it: a hand-edited file may hold any text.
@@ -170,22 +198,16 @@ void ClientSettings::flush()
 namespace {
 
 // Makes the file exist with owner-only permissions before anything is
-// written into it; a looser existing file is tightened.
+// written into it; a looser existing file is narrowed.
 void protectFile(const QString &name)
 {
-    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QFile file(name);
-    if (file.exists()) {
-        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                            QFileDevice::WriteOther | QFileDevice::ExeOther;
-        if (file.permissions() & others)
-            file.setPermissions(ownerOnly);
+    if (narrowToOwner(name))
         return;
-    }
     // Created here with the final permissions; the settings object's atomic
-    // write then keeps them.
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+    // write then keeps them. Fails harmlessly where anything is in the way.
+    QFile file(name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         file.close();
 }
 
@@ -203,18 +225,4 @@ bool writeSettings(const QString &path, const SettingsValues &values)
         settings.setValue(key, value);
     settings.sync();
     return settings.status() == QSettings::NoError;
-}
-
-MasterSettings MasterSettings::read(const QString &directory)
-{
-    const QSettings s(pathIn(directory, masterserverFile), QSettings::IniFormat);
-    MasterSettings master;
-    master.address = s.value(QStringLiteral("Master/General/Address")).toString().trimmed();
-    master.port = bounded(s, QStringLiteral("Master/General/Port"), defaultPort, 1, 65535);
-    master.signingSuffix = s.value(QStringLiteral("Master/General/SigningSuffix"),
-                                   MasterProtocol::defaultSigningSuffix())
-                               .toString();
-    master.heartbeatInterval = bounded(s, QStringLiteral("Master/General/HeartbeatInterval"),
-                                       defaultHeartbeatInterval, 100, 24 * 3600 * 1000);
-    return master;
 }

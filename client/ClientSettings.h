@@ -115,19 +115,4 @@ private:
     std::unique_ptr<SettingsWriter> writer;
 };
 
-// "masterserver.ini", read with the same keys and bounds as the dedicated
-// server reads it.
-struct MasterSettings
-{
-    static constexpr int defaultPort = 27404;
-    static constexpr int defaultHeartbeatInterval = 60000;
-
-    QString address; // an address or a host name; empty: no master server
-    int port = defaultPort;
-    QString signingSuffix;
-    int heartbeatInterval = defaultHeartbeatInterval;
-
-    static MasterSettings read(const QString &directory = QString());
-};
-
 #endif

@@ -5,6 +5,7 @@
 #include "client/ClientSettings.h"
 #include "client/GuiState.h"
 #include "network/ConnectionInterface.h"
+#include "network/MasterSettings.h"
 
 #include <QHostAddress>
 #include <QObject>

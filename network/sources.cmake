@@ -6,6 +6,7 @@ set(BRIKWERK_NETWORK_SOURCES
     network/ServerData.cpp
     network/MessageContent.cpp
     network/MasterProtocol.cpp
+    network/MasterSettings.cpp
     network/ReliableChannel.cpp
     network/ConnectionInfo.cpp
     network/PeerTable.cpp

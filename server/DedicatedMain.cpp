@@ -1,7 +1,7 @@
 #include "server/DedicatedMain.h"
 
 #include "model/GameConstants.h"
-#include "network/MasterProtocol.h"
+#include "network/MasterSettings.h"
 #include "resources/translations/Translations.h"
 #include "server/Server.h"
 #include "server/ServerLog.h"
@@ -20,10 +20,13 @@
 namespace {
 
 constexpr int defaultPort = 27403;
-constexpr int defaultMasterPort = 27404;
 constexpr int defaultMaxPlayers = 4;
-constexpr int minHeartbeat = 100;
-constexpr int maxHeartbeat = 24 * 3600 * 1000;
+
+void reportOutOfRange(const QString &key, int used)
+{
+    ServerLog::write(
+        QObject::tr("Setting '%2' is out of range: using %3.").arg(key, QString::number(used)));
+}
 
 // A whole number setting within [low, high]; anything else (out of range,
 // not a number) gives the default and says so on the console.
@@ -33,8 +36,7 @@ int boundedSetting(const QSettings &settings, const QString &key, int fallback, 
     const int value = settings.value(key, fallback).toInt(&ok);
     if (ok && value >= low && value <= high)
         return value;
-    ServerLog::write(
-        QObject::tr("Setting '%2' is out of range: using %3.").arg(key, QString::number(fallback)));
+    reportOutOfRange(key, fallback);
     return fallback;
 }
 
@@ -151,19 +153,12 @@ int dedicatedMain(int argc, char **argv)
         else
             ServerLog::write(QObject::tr("Default values loaded."));
     }
-    {
-        QSettings master(masterserverFile, QSettings::IniFormat);
-        config.masterAddress = master.value(QStringLiteral("Master/General/Address")).toString();
-        config.masterPort = boundedSetting(master, QStringLiteral("Master/General/Port"),
-                                           defaultMasterPort, 1, 65535);
-        config.signingSuffix = master
-                                   .value(QStringLiteral("Master/General/SigningSuffix"),
-                                          MasterProtocol::defaultSigningSuffix())
-                                   .toString();
-        config.timing.heartbeat =
-            boundedSetting(master, QStringLiteral("Master/General/HeartbeatInterval"),
-                           Timing().heartbeat, minHeartbeat, maxHeartbeat);
-    }
+    // The game client reads masterserver.ini with the same reader.
+    const MasterSettings master = MasterSettings::read(QString(), reportOutOfRange);
+    config.masterAddress = master.address;
+    config.masterPort = master.port;
+    config.signingSuffix = master.signingSuffix;
+    config.timing.heartbeat = master.heartbeatInterval;
 
     // No host link: the server id is the host's credential and the dedicated
     // server has no host, so no hello can claim one (negative ids never match).

@@ -1,8 +1,8 @@
 // The client's settings: defaults, range checks, the stored texts (kept
 // whole where the forms only elide them, and used whole to join and host),
-// the three writers, a file that cannot be written, owner-only permissions;
-// and the master server's address, which is looked up without holding up
-// the start.
+// the three writers, a file that cannot be written, owner-only permissions
+// (also for a looser file that is only read); and the master server's
+// address, which is looked up without holding up the start.
 
 #include "ClientSupport.h"
 #include "FakeLink.h"
@@ -67,6 +67,15 @@ struct Immutable
     bool on;
 };
 
+// The file's own mode bits, without following a link.
+int modeOf(const QString &path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
+}
+
 QFileDevice::Permissions groupAndOthers()
 {
     return QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
@@ -93,14 +102,14 @@ private Q_SLOTS:
     void clientWriterWritesEveryKey();
     void colorsAndCache();
     void fileIsOwnerOnly();
+    void looseFileIsNarrowedWhenRead_data();
+    void looseFileIsNarrowedWhenRead();
     void unwritableFile();
     void changeSurvivesAnImmediateEnd_data();
     void changeSurvivesAnImmediateEnd();
     void changeNeverWaitsOnTheDisk();
     void failedWriteDoesNotStick();
     void statisticsServiceIsReadNeverWritten();
-    void masterSettings_data();
-    void masterSettings();
     void masterNameIsLookedUpInTheBackground();
 };
 
@@ -466,6 +475,58 @@ void TestClientSettings::fileIsOwnerOnly()
     QCOMPARE(QSettings(path, QSettings::IniFormat).value("Client/Player1/Color").toInt(), 1);
 }
 
+void TestClientSettings::looseFileIsNarrowedWhenRead_data()
+{
+    // How settings.ini is there: "file" itself, "link" to a file beside it,
+    // "foreign" owned by another user, "immutable" where no chmod succeeds.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("mode");     // the file's mode before the start
+    QTest::addColumn<int>("expected"); // and after it
+
+    QTest::newRow("0644 narrowed") << "file" << 0644 << 0600;
+    QTest::newRow("0660 narrowed") << "file" << 0660 << 0600;
+    QTest::newRow("0604 narrowed") << "file" << 0604 << 0600;
+    QTest::newRow("0600 kept") << "file" << 0600 << 0600;
+    // Only taken away: an owner's read-only file stays read-only.
+    QTest::newRow("0444 to 0400") << "file" << 0444 << 0400;
+    // A link may lead to anybody's file: neither followed nor changed.
+    QTest::newRow("link to a 0644 file") << "link" << 0644 << 0644;
+    QTest::newRow("another user's file") << "foreign" << 0644 << 0644;
+    // Not narrowed, and the game reads it and goes on all the same.
+    QTest::newRow("chmod fails") << "immutable" << 0644 << 0644;
+}
+
+// settings.ini holds the hosting password: a file that others can read is
+// closed to them as soon as the game reads it, not only at the next write.
+void TestClientSettings::looseFileIsNarrowedWhenRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, mode);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    const QString file = kind == QLatin1String("link") ? dir.filePath("elsewhere.ini") : path;
+    writeFile(file, "[Client]\nPlayer1\\Name=Ann\n[Server]\nGeneral\\Password=secret\n");
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link("elsewhere.ini", path));
+    if (kind == QLatin1String("foreign") &&
+        ::chown(QFile::encodeName(file).constData(), 65534, 65534) != 0)
+        QSKIP("this user cannot give a file to another user");
+    Immutable immutable(kind == QLatin1String("immutable") ? file : QString());
+    if (kind == QLatin1String("immutable") && !immutable.on)
+        QSKIP("the file system cannot make a file unchangeable for this user");
+
+    FakeLinks fakes;
+    QList<int> quits;
+    Client client(fakes.environment(dir.path(), &quits));
+    QCOMPARE(client.getName1(), QStringLiteral("Ann"));
+    QCOMPARE(client.getPassword(), QStringLiteral("secret"));
+    QCOMPARE(QString::number(modeOf(file), 8), QString::number(expected, 8));
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFileInfo(path).isSymLink());
+}
+
 void TestClientSettings::unwritableFile()
 {
     QTemporaryDir dir;
@@ -614,39 +675,6 @@ void TestClientSettings::statisticsServiceIsReadNeverWritten()
     QCOMPARE(file.value("Server/General/Name").toString(), QStringLiteral("Den"));
     QCOMPARE(file.value("Server/General/StatsHost").toString(),
              QStringLiteral("https://stats.example.org/brikwerk/"));
-}
-
-void TestClientSettings::masterSettings_data()
-{
-    QTest::addColumn<QByteArray>("ini");
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<int>("port");
-    QTest::addColumn<int>("heartbeat");
-
-    QTest::newRow("no file") << QByteArray() << QString() << 27404 << 60000;
-    QTest::newRow("given") << QByteArray("[Master]\nGeneral\\Address=10.1.2.3\nGeneral\\Port=4000\n"
-                                         "General\\HeartbeatInterval=500\n")
-                           << "10.1.2.3" << 4000 << 500;
-    QTest::newRow("out of range")
-        << QByteArray("[Master]\nGeneral\\Address=master.example\nGeneral\\Port=70000\n"
-                      "General\\HeartbeatInterval=5\n")
-        << "master.example" << 27404 << 60000;
-}
-
-void TestClientSettings::masterSettings()
-{
-    QFETCH(QByteArray, ini);
-    QFETCH(QString, address);
-    QFETCH(int, port);
-    QFETCH(int, heartbeat);
-    QTemporaryDir dir;
-    if (!ini.isEmpty())
-        writeFile(dir.filePath("masterserver.ini"), ini);
-    const MasterSettings master = MasterSettings::read(dir.path());
-    QCOMPARE(master.address, address);
-    QCOMPARE(master.port, port);
-    QCOMPARE(master.heartbeatInterval, heartbeat);
-    QCOMPARE(master.signingSuffix.size(), 32);
 }
 
 void TestClientSettings::masterNameIsLookedUpInTheBackground()

@@ -144,6 +144,14 @@ void TestDedicatedServer::settingsFiles_data()
         << QStringList{}
         << QStringList{"Setting 'Dedicated/General/MaxPlayers' is out of range: using 4.",
                        "Config 'server.ini' loaded."};
+    QTest::newRow("master server's numbers out of range")
+        << Files{{"server.ini", DedicatedProcess::serverIni()},
+                 {"masterserver.ini", "[Master]\nGeneral\\Port=0\nGeneral\\HeartbeatInterval=99\n"}}
+        << QStringList{}
+        << QStringList{"Config 'server.ini' loaded.",
+                       "Setting 'Master/General/Port' is out of range: using 27404.",
+                       "Setting 'Master/General/HeartbeatInterval' is out of range: using 60000.",
+                       "Starting server 'Brikwerk-Server' started at port %PORT."};
 }
 
 void TestDedicatedServer::settingsFiles()
@@ -302,23 +310,30 @@ void TestDedicatedServer::refusals()
 
 void TestDedicatedServer::masterServer_data()
 {
-    QTest::addColumn<QString>("address");
-    QTest::newRow("numeric") << "127.0.0.1";
-    QTest::newRow("host name") << "localhost";
+    // The address as the file holds it; quoted, its blanks are part of it.
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<bool>("byName");
+    QTest::newRow("numeric") << QByteArray("127.0.0.1") << false;
+    QTest::newRow("host name") << QByteArray("localhost") << true;
+    // Read as the game reads it: trimmed.
+    QTest::newRow("numeric, padded") << QByteArray("\"  127.0.0.1 \"") << false;
+    QTest::newRow("host name, padded") << QByteArray("\" localhost \"") << true;
+    QTest::newRow("host name, tabs") << QByteArray("\"\\tlocalhost\\t\"") << true;
 }
 
 void TestDedicatedServer::masterServer()
 {
-    QFETCH(QString, address);
-    if (address == QLatin1String("localhost")) {
-        const QList<QHostAddress> found = QHostInfo::fromName(address).addresses();
+    QFETCH(QByteArray, address);
+    QFETCH(bool, byName);
+    if (byName) {
+        const QList<QHostAddress> found = QHostInfo::fromName("localhost").addresses();
         if (found.isEmpty() || found.first() != loopback)
             QSKIP("localhost does not resolve to 127.0.0.1 first here");
     }
 
     FakeMaster master;
     DedicatedProcess server;
-    const QByteArray masterIni = "[Master]\nGeneral\\Address=" + address.toUtf8() +
+    const QByteArray masterIni = "[Master]\nGeneral\\Address=" + address +
                                  "\nGeneral\\Port=" + QByteArray::number(master.port()) +
                                  "\nGeneral\\SigningSuffix=" + suffix +
                                  "\nGeneral\\HeartbeatInterval=300\n";
