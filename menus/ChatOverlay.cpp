@@ -143,12 +143,19 @@ QList<int> ChatInput::measureLineStarts(const QString &text, const QFontMetrics 
     const QRect area(0, 0, wrapWidth + plainWidth(metrics, QStringLiteral("X")), unbounded);
     QList<int> starts{1};
     int start = 0;
+    const auto pairEndsAt = [&](int i) {
+        return i >= 2 && text.at(i - 1).isLowSurrogate() && text.at(i - 2).isHighSurrogate();
+    };
     for (int i = 1; i <= text.size(); ++i) {
+        // A pair of UTF-16 units is one character: measured and moved down whole.
+        if (i < text.size() && pairEndsAt(i + 1))
+            continue;
         const QString candidate = text.mid(start, i - start) + QLatin1Char('X');
         if (metrics.boundingRect(area, Qt::AlignLeft | Qt::TextWrapAnywhere, candidate).height() >
             lineHeight) {
-            starts.append(i);
-            start = i - 1;
+            const int last = pairEndsAt(i) ? i - 2 : i - 1;
+            starts.append(last + 1);
+            start = last;
         }
     }
     starts.append(int(text.size()) + 1);

@@ -249,6 +249,33 @@ private slots:
         QVERIFY(spacedStarts.size() >= 3);
     }
 
+    // A character beyond U+FFFF (a pair of UTF-16 units) is never split
+    // at a break, whichever unit the line would end after.
+    void inputLineStartsKeepPairs_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const QString &lead : {QString("[Ann] "), QString("[Ann] x")}) {
+            const char *odd = lead.size() % 2 ? ", after an odd unit" : "";
+            QTest::addRow("emoji%s", odd) << lead + QStringLiteral("\U0001F600").repeated(100);
+            QTest::addRow("a wide mathematical letter%s", odd)
+                << lead + QStringLiteral("\U0001D416").repeated(100);
+            QTest::addRow("a narrow mathematical letter%s", odd)
+                << lead + QStringLiteral("\U0001D456").repeated(100);
+        }
+    }
+    void inputLineStartsKeepPairs()
+    {
+        QFETCH(QString, text);
+        const QFontMetrics metrics(styleFor(QSize(640, 480)).fontChat);
+        const QList<int> starts = ChatInput::measureLineStarts(text, metrics, 310);
+        QVERIFY(starts.size() >= 3);
+        for (int n = 1; n + 1 < starts.size(); ++n)
+            QVERIFY2(!text.at(starts[n] - 1).isLowSurrogate(),
+                     qPrintable(QStringLiteral("line %1 starts at unit %2, the second of a pair")
+                                    .arg(n + 1)
+                                    .arg(starts[n] - 1)));
+    }
+
     // The cursor moves right with each trailing space; at the first
     // character of the second line it stands at the end of the first.
     void inputCursor_data()
