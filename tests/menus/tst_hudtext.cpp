@@ -176,22 +176,31 @@ private slots:
     }
 
     // The list ends 10 px left of the centred player panel: narrower for a
-    // host whose panel has the kick column.
+    // host whose panel has the kick column. A line breaks at its spaces, and
+    // a word wider than the column wherever it must.
     void chatWrapWidth_data()
     {
         QTest::addColumn<bool>("widePanel");
         QTest::addColumn<int>("width");
-        QTest::newRow("joined player") << false << 145;
-        QTest::newRow("host of three places") << true << 125;
+        QTest::addColumn<QString>("line");
+        const QString words = QStringList(20, "word").join(' ');
+        const QString unbroken = "[Bob] " + QString(100, 'W');
+        QTest::newRow("joined player") << false << 145 << words;
+        QTest::newRow("host of three places") << true << 125 << words;
+        QTest::newRow("joined player, a word wider than the column") << false << 145 << unbroken;
+        QTest::newRow("host, a word wider than the column") << true << 125 << unbroken;
+        QTest::newRow("a long word among short ones")
+            << false << 145 << "see " + QString(60, 'm') + " and " + QString(40, 'W') + " ok";
     }
     void chatWrapWidth()
     {
         QFETCH(bool, widePanel);
         QFETCH(int, width);
+        QFETCH(QString, line);
         const QSize size(640, 480);
         const OverlayStyle style = styleFor(size);
         ChatList chat;
-        chat.add(QStringList(20, "word").join(' '), 0);
+        chat.add(line, 0);
         QImage image = canvas(size);
         QPainter painter(&image);
         chat.paint(painter, size, style, widePanel, 0);

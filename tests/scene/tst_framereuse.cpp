@@ -457,6 +457,8 @@ private slots:
             << QStringLiteral("Bob") << QStringLiteral("a") + QString(30, QChar(0x323));
         QTest::newRow("a name with stacked marks")
             << QStringLiteral("B") + QString(15, QChar(0x301)) << QStringLiteral("hi");
+        QTest::newRow("a chat line of one word wider than its column")
+            << QStringLiteral("Bob") << QString(100, QLatin1Char('W'));
         QTest::newRow("wide and right-to-left scripts")
             << QStringLiteral("\u6f22\u5b57\uff37\uff37\u05e9\u05b8")
             << QStringLiteral("\u6f22\u5b57\u304b\u306a \u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd "

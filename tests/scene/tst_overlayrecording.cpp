@@ -3,6 +3,7 @@
 // and a small change gives a small damage; every pixel a call paints lies
 // inside the reach recorded for it, whatever text a peer sends.
 
+#include "menus/ChatOverlay.h"
 #include "menus/OverlayStyle.h"
 #include "scene/OverlayRecording.h"
 #include "scene/TextInk.h"
@@ -372,6 +373,14 @@ private slots:
         QTest::newRow("a 200-character chat line, wrapped") << wrapped(
             chat, QStringLiteral("[Bob] ") + repeated(QStringLiteral("W\u0301\u0316j "), 40),
             QRect(320, 150, 630, 200));
+        QTest::newRow("the chat list, a word wider than its column") << Paint([](QPainter &p) {
+            OverlayStyle style;
+            style.resize(reachSize.width(), reachSize.height());
+            ChatList chat;
+            chat.add(QStringLiteral("[Bob] ") + repeated(QStringLiteral("W"), 100), 0);
+            chat.add(QStringLiteral("[Bob] ") + repeated(QStringLiteral("\u05e9"), 100), 0);
+            chat.paint(p, reachSize, style, false, 0);
+        });
         QTest::newRow("a 200-character chat line, one line")
             << text(style.fontVersion,
                     QStringLiteral("[Bob] ") + repeated(QStringLiteral("Wm\u0352 f"), 40),
