@@ -7,18 +7,27 @@
 // Per case the whole process's CPU time per frame (the renderer's threads
 // included), that of the GUI thread, and the frame's own drawing: the CPU
 // time from paintGL's start to the end of its GL work, waited for (so the
-// frames are drawn one after another, without overlap).
+// frames are drawn one after another, without overlap); and the text runs
+// laid out per frame to measure their reach (kept frames only).
+//
+// The screens are 1280x1024, but for one: the in-game menu over a lobby that
+// shows twelve chat lines of a peer, each 200 letters in pairs of Latin,
+// Cyrillic and Greek in turn (every pair a text run of its own: 1,200
+// distinct runs in each frame), on a window of 640x3072, tall enough to show
+// them all.
 //
 //   mark-frames [FRAMES per case, default 300] [QUALITY ..., default 0 2]
 //
-// Run it under the X server the game would use (Xvfb for the software
-// renderer: xvfb-run -a -s '-screen 0 1280x1024x24' build-release/bench/mark-frames).
+// Run it under the X server the game would use, 3072 high (Xvfb for the
+// software renderer:
+// xvfb-run -a -s '-screen 0 1280x3072x24' build-release/bench/mark-frames).
 
 #include "gui/ClientMain.h"
 #include "gui/GLWidget.h"
 #include "gui/TextInput.h"
 #include "model/GameBlock.h"
 #include "model/GameBox.h"
+#include "network/MessageContent.h"
 #include "scene/SurfaceSamples.h"
 
 #include <QApplication>
@@ -46,6 +55,7 @@ enum class MarkScreen
     ChatOverLobby,
     MenuOverLobby,
     MenuOverPausedGame,
+    MenuOverChatLines,
 };
 
 const char *screenName(MarkScreen screen)
@@ -61,9 +71,39 @@ const char *screenName(MarkScreen screen)
         return "in-game menu over the lobby";
     case MarkScreen::MenuOverPausedGame:
         return "in-game menu over a paused game";
+    case MarkScreen::MenuOverChatLines:
+        return "in-game menu over 12 chat lines";
     }
     return "";
 }
+
+QSize windowSize(MarkScreen screen)
+{
+    return screen == MarkScreen::MenuOverChatLines ? QSize(640, 3072) : QSize(1280, 1024);
+}
+
+// A peer's chat line of letter pairs, Latin, Cyrillic and Greek in turn:
+// each pair a text run of its own, none alike in lines 0 to 16.
+QString scriptPairs(int line)
+{
+    static constexpr std::pair<char16_t, int> alphabets[3] = {
+        {u'a', 26}, {u'\u0430', 32}, {u'\u03b1', 24}};
+    QString text;
+    for (int k = line * 100; text.size() < MessageContent::maxChatLength; ++k) {
+        const auto [first, letters] = alphabets[k % 3];
+        const int n = k / 3;
+        text += QChar(first + n % letters);
+        text += QChar(first + n / letters % letters);
+    }
+    return text;
+}
+
+// Time that stands still: chat lines stay however long the frames take.
+class StillClock : public GameClock
+{
+public:
+    qint64 nowMs() const override { return 1000; }
+};
 
 enum class Frames
 {
@@ -143,6 +183,12 @@ void enter(GLWidget &w, MarkScreen screen)
         w.pausePlayTime(true);
         w.pushGuiState(GuiGameMenu, true);
         break;
+    case MarkScreen::MenuOverChatLines:
+        // The lines come once the window has its size (a line that reaches
+        // the player panel as it is drawn goes).
+        fourPlayers(w, GuiLobby);
+        w.pushGuiState(GuiGameMenu, true);
+        break;
     }
 }
 
@@ -151,6 +197,7 @@ struct Result
     double processMs = 0;
     double guiMs = 0;
     double drawingMs = 0;
+    double layouts = 0; // text runs laid out per frame
 };
 
 Result measure(MarkScreen screen, Frames frames, int quality, int count)
@@ -161,6 +208,9 @@ Result measure(MarkScreen screen, Frames frames, int quality, int count)
     options.quality = quality;
     GLWidget::Services services;
     services.animate = false; // the frames are drawn below
+    const StillClock still;
+    if (screen == MarkScreen::MenuOverChatLines)
+        services.clock = &still;
     QWidget window;
     auto *w = new TimedWidget(nullptr, options, 0, 0, services);
     w->frameReuse.setEnabled(frames != Frames::Whole);
@@ -168,14 +218,20 @@ Result measure(MarkScreen screen, Frames frames, int quality, int count)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(w);
     enter(*w, screen);
-    window.resize(1280, 1024);
+    window.resize(windowSize(screen));
     window.show();
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (screen == MarkScreen::MenuOverChatLines) {
+        for (int line = 0; line < 12; ++line)
+            w->displayChatMessage(1, scriptPairs(line));
+        w->drawFrameNow();
+    }
 
     w->drawingMs = 0;
+    const quint64 layouts = w->frameReuse.textLayouts();
     const double process = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const double gui = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     for (int i = 0; i < count; ++i) {
@@ -188,6 +244,7 @@ Result measure(MarkScreen screen, Frames frames, int quality, int count)
     r.processMs = (cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process) / count;
     r.guiMs = (cpuMs(CLOCK_THREAD_CPUTIME_ID) - gui) / count;
     r.drawingMs = w->drawingMs / count;
+    r.layouts = double(w->frameReuse.textLayouts() - layouts) / count;
     return r;
 }
 
@@ -213,21 +270,23 @@ int main(int argc, char **argv)
         qualities = {0, 2};
 
     QTextStream out(stdout);
-    out << QStringLiteral("1280x1024 on %1, %2 samples per pixel, %3 frames per case; CPU ms per "
-                          "frame: process / GUI thread / the frame's drawing\n")
-               .arg(QString::fromLatin1(probe.renderer))
+    out << QStringLiteral("%1 samples per pixel on %2, %3 frames per case; CPU ms per frame: "
+                          "process / GUI thread / the frame's drawing (kept frames: and the "
+                          "text runs laid out per frame)\n")
                .arg(samples)
+               .arg(QString::fromLatin1(probe.renderer))
                .arg(count);
     for (const int quality : qualities) {
         out << QStringLiteral("quality %1%2%3%4%5\n")
                    .arg(quality)
                    .arg(QString(), 27)
-                   .arg(QStringLiteral("kept"), 24)
+                   .arg(QStringLiteral("kept (runs laid out)"), 33)
                    .arg(QStringLiteral("whole"), 24)
                    .arg(QStringLiteral("nothing changes"), 24);
         for (const MarkScreen screen :
              {MarkScreen::OptionsName, MarkScreen::HostName, MarkScreen::ChatOverLobby,
-              MarkScreen::MenuOverLobby, MarkScreen::MenuOverPausedGame}) {
+              MarkScreen::MenuOverLobby, MarkScreen::MenuOverPausedGame,
+              MarkScreen::MenuOverChatLines}) {
             out << QStringLiteral("  %1").arg(QString::fromLatin1(screenName(screen)), -34);
             for (const Frames frames : {Frames::Kept, Frames::Whole, Frames::Nothing}) {
                 const Result r = measure(screen, frames, quality, count);
@@ -235,6 +294,8 @@ int main(int argc, char **argv)
                            .arg(r.processMs, 5, 'f', 1)
                            .arg(r.guiMs, 4, 'f', 1)
                            .arg(r.drawingMs, 5, 'f', 1);
+                if (frames == Frames::Kept)
+                    out << QStringLiteral(" (%1)").arg(r.layouts, 6, 'f', 1);
                 out.flush();
             }
             out << '\n';

@@ -7,6 +7,25 @@
 
 #include <algorithm>
 
+namespace {
+
+// The UTF-16 units of the character that starts at index i of text, and of
+// the one that ends there: two for a pair, one for anything else (a lone
+// half of a pair included), so that no edit or move splits a pair.
+int unitsAfter(const QString &text, qsizetype i)
+{
+    return i + 1 < text.size() && text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate()
+               ? 2
+               : 1;
+}
+
+int unitsBefore(const QString &text, qsizetype i)
+{
+    return i >= 2 && text.at(i - 1).isLowSurrogate() && text.at(i - 2).isHighSurrogate() ? 2 : 1;
+}
+
+} // namespace
+
 TextEdit::Rules TextEdit::rulesFor(GuiState editState)
 {
     Rules r;
@@ -55,13 +74,14 @@ void TextEdit::begin(QString *field, const Rules &rules)
     anchor = cursor = int(field->size());
 }
 
-bool TextEdit::accepts(QChar c) const
+bool TextEdit::accepts(char32_t c) const
 {
-    if (c.isSpace() && !allowSpaces)
+    if (QChar::isSpace(c) && !allowSpaces)
         return false;
-    if (digitsOnly && (c < QLatin1Char('0') || c > QLatin1Char('9')))
+    if (digitsOnly && (c < U'0' || c > U'9'))
         return false;
-    return c.isPrint();
+    // A lone half of a pair is no character, and not printable.
+    return QChar::isPrint(c);
 }
 
 int TextEdit::selectionStart() const
@@ -90,21 +110,29 @@ void TextEdit::removeSelection()
     anchor = cursor = start;
 }
 
-void TextEdit::insertAtCursor(QChar c)
+void TextEdit::insert(const QString &text, bool overwrite)
 {
-    target->insert(cursor, c);
-    anchor = ++cursor;
+    for (qsizetype i = 0, units = 0; i < text.size(); i += units) {
+        units = unitsAfter(text, i);
+        if (overwrite)
+            removeSelection();
+        // The limits count UTF-16 units, as the settings and the messages
+        // do; a pair that does not fit whole stays out.
+        if (target->size() + units > maxLength)
+            break;
+        const char32_t c =
+            units == 2 ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        if (accepts(c)) {
+            target->insert(cursor, text.constData() + i, units);
+            cursor += int(units);
+            anchor = cursor;
+        }
+    }
 }
 
 void TextEdit::type(const QString &text)
 {
-    for (const QChar c : text) {
-        removeSelection();
-        if (target->size() >= maxLength)
-            break;
-        if (accepts(c))
-            insertAtCursor(c);
-    }
+    insert(text, true);
 }
 
 void TextEdit::paste(const QString &text)
@@ -112,12 +140,7 @@ void TextEdit::paste(const QString &text)
     if (text.isEmpty())
         return;
     removeSelection();
-    for (const QChar c : text) {
-        if (target->size() >= maxLength)
-            break;
-        if (accepts(c))
-            insertAtCursor(c);
-    }
+    insert(text, false);
 }
 
 TextEdit::Outcome TextEdit::keyPress(int key, Qt::KeyboardModifiers modifiers, const QString &text,
@@ -166,14 +189,14 @@ TextEdit::Outcome TextEdit::keyPress(int key, Qt::KeyboardModifiers modifiers, c
         return Outcome::Edited;
     case Qt::Key_Left:
         if (cursor > 0) {
-            --cursor;
+            cursor -= unitsBefore(*target, cursor);
             if (!shift)
                 anchor = cursor;
         }
         return Outcome::Edited;
     case Qt::Key_Right:
         if (cursor < length) {
-            ++cursor;
+            cursor += unitsAfter(*target, cursor);
             if (!shift)
                 anchor = cursor;
         }
@@ -184,8 +207,10 @@ TextEdit::Outcome TextEdit::keyPress(int key, Qt::KeyboardModifiers modifiers, c
         if (hasSelection()) {
             removeSelection();
         } else if (cursor > 0) {
-            target->remove(cursor - 1, 1);
-            anchor = --cursor;
+            const int units = unitsBefore(*target, cursor);
+            cursor -= units;
+            target->remove(cursor, units);
+            anchor = cursor;
         }
         return Outcome::Edited;
     case Qt::Key_Delete:
@@ -194,7 +219,7 @@ TextEdit::Outcome TextEdit::keyPress(int key, Qt::KeyboardModifiers modifiers, c
         if (hasSelection())
             removeSelection();
         else if (cursor < length)
-            target->remove(cursor, 1);
+            target->remove(cursor, unitsAfter(*target, cursor));
         return Outcome::Edited;
     default:
         break;

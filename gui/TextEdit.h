@@ -46,8 +46,8 @@ public:
     void begin(QString *target, const Rules &rules);
     bool isEditing() const { return target != nullptr; }
 
-    // Whether a character may be entered into the field.
-    bool accepts(QChar c) const;
+    // Whether a character (a whole code point) may be entered into the field.
+    bool accepts(char32_t c) const;
 
     // One key press while the field is edited (auto-repeats included):
     // Escape and Return/Enter (not repeated) end editing as the outcome
@@ -56,7 +56,8 @@ public:
     // End, Left and Right move the cursor, with Shift only the cursor, so
     // that the selection grows or shrinks; Backspace and Delete remove; any
     // other key types its text. A repeated key only edits: a held Escape
-    // does not end the field twice.
+    // does not end the field twice. Moves and removals take a character
+    // beyond U+FFFF (a pair of UTF-16 units) whole; maxLength counts units.
     Outcome keyPress(int key, Qt::KeyboardModifiers modifiers, const QString &text, bool autoRepeat,
                      QClipboard *clipboard);
 
@@ -82,11 +83,13 @@ public:
 
 private:
     void removeSelection();
-    // Inserts what the field accepts of text at the cursor until the field
-    // is full; with overwrite, a selection goes first for each character.
+    // Inserts what the field accepts of text at the cursor, a character
+    // (a pair of UTF-16 units for one beyond U+FFFF) at a time, until the
+    // next would not fit; with overwrite, a selection goes first for each
+    // character.
+    void insert(const QString &text, bool overwrite);
     void type(const QString &text);
     void paste(const QString &text);
-    void insertAtCursor(QChar c);
 };
 
 #endif

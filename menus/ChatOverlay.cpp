@@ -4,6 +4,7 @@
 #include "menus/Palette.h"
 
 #include <QPainter>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cstdlib>
@@ -105,9 +106,14 @@ void ChatList::paint(QPainter &painter, QSize size, const OverlayStyle &style, b
     const float s = style.scale;
     const float panel = widePanel ? 370.0f : 330.0f;
     painter.setFont(style.fontChat);
-    const QFontMetrics metrics = painter.fontMetrics();
-    OverlayPainter overlay(painter, size, style);
-    const int wrapWidth = int((float(size.width()) - panel * s) * 0.5f - 10.0f * s);
+    painter.setPen(Palette::chatText);
+    // A line wraps at its spaces, and a word wider than the column wherever
+    // it must: a peer's line of 100 W would run across the screen.
+    QTextOption wrap(Qt::AlignLeft);
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    int wrapWidth = int((float(size.width()) - panel * s) * 0.5f - 10.0f * s);
+    if (wrapWidth < 1)
+        wrapWidth = size.width();
     const int left = int(5.0f * s);
     const float topLimit = 122.0f * s + 10.0f;
     int y = (3 * size.height()) / 4;
@@ -116,9 +122,12 @@ void ChatList::paint(QPainter &painter, QSize size, const OverlayStyle &style, b
         const GameChatMessage *line = chatMessages.at(i);
         if (line->getAge(nowMs) > lifetimeMs)
             continue;
-        const QRect rect = overlay.drawText(metrics, Palette::chatText, line->getMessage(), left, y,
-                                            Qt::AlignLeft, Qt::TextWordWrap, false, wrapWidth);
-        y -= rect.height() + 5;
+        const QString text = line->getMessage();
+        const int h = painter.boundingRect(QRectF(0, 0, wrapWidth, unbounded), text, wrap)
+                          .toAlignedRect()
+                          .height();
+        painter.drawText(QRectF(left, y - h, wrapWidth, h), text, wrap);
+        y -= h + 5;
         if (float(y - 15) < topLimit) {
             // This line reached the top: it and every older line go.
             removeFrom(i);
@@ -143,12 +152,19 @@ QList<int> ChatInput::measureLineStarts(const QString &text, const QFontMetrics 
     const QRect area(0, 0, wrapWidth + plainWidth(metrics, QStringLiteral("X")), unbounded);
     QList<int> starts{1};
     int start = 0;
+    const auto pairEndsAt = [&](int i) {
+        return i >= 2 && text.at(i - 1).isLowSurrogate() && text.at(i - 2).isHighSurrogate();
+    };
     for (int i = 1; i <= text.size(); ++i) {
+        // A pair of UTF-16 units is one character: measured and moved down whole.
+        if (i < text.size() && pairEndsAt(i + 1))
+            continue;
         const QString candidate = text.mid(start, i - start) + QLatin1Char('X');
         if (metrics.boundingRect(area, Qt::AlignLeft | Qt::TextWrapAnywhere, candidate).height() >
             lineHeight) {
-            starts.append(i);
-            start = i - 1;
+            const int last = pairEndsAt(i) ? i - 2 : i - 1;
+            starts.append(last + 1);
+            start = last;
         }
     }
     starts.append(int(text.size()) + 1);

@@ -103,6 +103,7 @@ void FrameReuse::paint(SceneRenderer &scene, OverlayDrawers &drawers, const Fram
         forget();
     const SceneKey key =
         sceneKey(sceneDrawn(inputs), device, inputs.overlay.splitscreen, inputs.scene, scene);
+    texts.startFrame();
     OverlayRecorder recorder(*target->overlayDevice(), &texts);
     {
         QPainter painter(&recorder);

@@ -73,6 +73,8 @@ public:
     QRegion lastChanged() const;
     // The last frame may be kept by the next: reuse on, no falling blocks.
     bool lastKeepable() const { return keepable; }
+    // How many of the overlay's text runs were laid out to be measured, in all.
+    quint64 textLayouts() const { return texts.layouts(); }
 
 private:
     bool blitAvailable();
@@ -99,7 +101,7 @@ private:
     GLuint heldFramebuffer = 0;
     SceneKey heldKey;
     OverlayRecord heldRecord;
-    // The reach of the overlay's texts, measured once each.
+    // The reach of the overlay's texts, measured once while they show.
     TextInkCache texts;
     // The last frame's scene was another than the frame's before.
     bool sceneChangedLast = true;

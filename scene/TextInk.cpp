@@ -40,9 +40,37 @@ QRectF TextInkCache::bounds(const QString &text, const QFont &font, bool rightTo
                             QPaintDevice *device)
 {
     Key key{text, font, rightToLeft, device->logicalDpiX(), device->logicalDpiY()};
-    if (const QRectF *known = cache.object(key))
+    if (const auto known = frame.constFind(key); known != frame.cend())
         return *known;
-    const QRectF measured = textInkBounds(text, font, rightToLeft, device);
-    cache.insert(std::move(key), new QRectF(measured));
+    QRectF measured;
+    if (const auto last = lastFrame.find(key); last != lastFrame.end()) {
+        measured = *last;
+        lastFrame.erase(last);
+    } else if (const QRectF *seen = recent.object(key)) {
+        measured = *seen;
+    } else {
+        measured = textInkBounds(text, font, rightToLeft, device);
+        ++laidOut;
+    }
+    keep(std::move(key), measured);
     return measured;
+}
+
+void TextInkCache::keep(Key &&key, const QRectF &bounds)
+{
+    if (frame.size() < frameCeiling)
+        frame.insert(std::move(key), bounds);
+    else
+        recent.insert(std::move(key), new QRectF(bounds));
+}
+
+void TextInkCache::startFrame()
+{
+    // The last frame's texts that this one did not show: the most recent of
+    // the earlier ones now.
+    for (auto i = lastFrame.begin(); i != lastFrame.end(); ++i)
+        recent.insert(i.key(), new QRectF(i.value()));
+    lastFrame = std::move(frame);
+    frame = QHash<Key, QRectF>();
+    frame.reserve(lastFrame.size());
 }

@@ -3,6 +3,7 @@
 
 #include <QCache>
 #include <QFont>
+#include <QHash>
 #include <QRectF>
 #include <QString>
 
@@ -20,13 +21,33 @@ QRectF textInkBounds(const QString &text, const QFont &font, bool rightToLeft,
 
 // The measures of the texts seen lately: the overlay records its texts on
 // every frame of a blinking mark, and laying one out costs more than the
-// rest of its record.
+// rest of its record. A frame asks for its texts in the same order as the
+// last, so a store of the least recently used alone would lose every text
+// of a frame that holds more than it keeps (a peer's chat lines of letters
+// in alternating scripts are a run per letter) and lay all out again, frame
+// after frame. So the texts of the last frame are all kept for the next, up
+// to frameCeiling of them; beyond that, only the texts past the ceiling are
+// laid out again. Texts of earlier frames stay in a store of recentCapacity,
+// least recently used going first.
 class TextInkCache
 {
 public:
-    explicit TextInkCache(int capacity = 1024) : cache(capacity) {}
+    // Far more runs than a screen of the largest chat lines shows: a ceiling
+    // for the memory a peer's texts can hold.
+    static constexpr int frameCeiling = 16384;
+    static constexpr int recentCapacity = 1024;
+
+    TextInkCache() : recent(recentCapacity) {}
 
     QRectF bounds(const QString &text, const QFont &font, bool rightToLeft, QPaintDevice *device);
+
+    // The texts asked for since the last call make the last frame's.
+    void startFrame();
+
+    // How many runs were laid out to be measured, in all, and how many
+    // measures are held now.
+    quint64 layouts() const { return laidOut; }
+    qsizetype held() const { return frame.size() + lastFrame.size() + recent.size(); }
 
 private:
     struct Key
@@ -47,7 +68,13 @@ private:
         }
     };
 
-    QCache<Key, QRectF> cache;
+    void keep(Key &&key, const QRectF &bounds);
+
+    // This frame's texts, and the last frame's not yet asked for in this one.
+    QHash<Key, QRectF> frame;
+    QHash<Key, QRectF> lastFrame;
+    QCache<Key, QRectF> recent;
+    quint64 laidOut = 0;
 };
 
 #endif

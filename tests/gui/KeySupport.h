@@ -101,12 +101,20 @@ inline Keys held(int k)
     return keys;
 }
 
-// Each character of a text as one key.
+// Each character of a text as one key; one beyond U+FFFF (a pair of UTF-16
+// units) comes as the text of one key, as a keyboard or an input method
+// gives it.
 inline Keys typed(const QString &text)
 {
     Keys keys;
-    for (const QChar c : text)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            keys.append({Qt::Key_unknown, Qt::NoModifier, text.mid(i++, 2), false, Key::Click});
+            continue;
+        }
         keys.append({c.toUpper().unicode(), Qt::NoModifier, QString(c), false, Key::Click});
+    }
     return keys;
 }
 

@@ -109,6 +109,48 @@ private slots:
             << "" << times(2, key(Qt::Key_Backspace)) + typed("xyz") << "Weekend Marathon x" << 18
             << 18 << "";
 
+        // A character beyond U+FFFF is a pair of UTF-16 units: taken whole,
+        // typed or pasted, never split by a limit (which counts units, as
+        // the settings and the messages do), erased and stepped over whole.
+        // A lone half of a pair is refused.
+        const QString smile = QStringLiteral("\U0001F600");
+        QTest::newRow("chat: an emoji typed")
+            << int(GuiChat) << "smile "
+            << "" << typed(smile + " ok") << "smile " + smile + " ok" << 11 << 11 << "";
+        QTest::newRow("chat: text with an emoji pasted")
+            << int(GuiChat) << ""
+            << "smile " + smile + " ok" << ctrl(Qt::Key_V) << "smile " + smile + " ok" << 11 << 11
+            << "smile " + smile + " ok";
+        QTest::newRow("chat: a pair fills the line to its maximum")
+            << int(GuiChat) << QString(98, QLatin1Char('c')) << smile << ctrl(Qt::Key_V)
+            << QString(98, QLatin1Char('c')) + smile << 100 << 100 << smile;
+        QTest::newRow("name: pairs typed up to the maximum")
+            << int(GuiPlayerName1) << ""
+            << "" << typed(smile.repeated(7)) << smile.repeated(6) << 12 << 12 << "";
+        QTest::newRow("name: a paste stops at a pair that does not fit")
+            << int(GuiPlayerName1) << "ABCDEFGHIJ"
+            << "x" + smile + "y" << ctrl(Qt::Key_V) << "ABCDEFGHIJx" << 11 << 11
+            << "x" + smile + "y";
+        QTest::newRow("name: a pair typed into the last unit is refused")
+            << int(GuiPlayerName1) << "ABCDEFGHIJK"
+            << "" << typed(smile) << "ABCDEFGHIJK" << 11 << 11 << "";
+        QTest::newRow("lone halves of pairs refused")
+            << int(GuiChat) << "" << QString(smile.at(0)) + "a" + smile.at(1) + smile.at(1)
+            << ctrl(Qt::Key_V) << "a" << 1 << 1
+            << QString(smile.at(0)) + "a" + smile.at(1) + smile.at(1);
+        QTest::newRow("Backspace erases a pair whole")
+            << int(GuiChat) << "ok" + smile << "" << key(Qt::Key_Backspace) << "ok" << 2 << 2 << "";
+        QTest::newRow("Delete erases a pair whole")
+            << int(GuiChat) << smile + "ok"
+            << "" << key(Qt::Key_Home) + key(Qt::Key_Delete) << "ok" << 0 << 0 << "";
+        QTest::newRow("Left steps over a pair")
+            << int(GuiChat) << "a" + smile + "b"
+            << "" << times(2, key(Qt::Key_Left)) + typed("x") << "ax" + smile + "b" << 2 << 2 << "";
+        QTest::newRow("Shift+Right selects a pair whole")
+            << int(GuiChat) << smile + "b"
+            << "" << key(Qt::Key_Home) + shift(Qt::Key_Right) + ctrl(Qt::Key_C) << smile + "b" << 2
+            << 0 << smile;
+
         // Escape always restores; Return restores an emptied field only.
         QTest::newRow("Escape restores")
             << int(GuiPlayerName1) << "Ann"

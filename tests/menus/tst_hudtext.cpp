@@ -176,22 +176,31 @@ private slots:
     }
 
     // The list ends 10 px left of the centred player panel: narrower for a
-    // host whose panel has the kick column.
+    // host whose panel has the kick column. A line breaks at its spaces, and
+    // a word wider than the column wherever it must.
     void chatWrapWidth_data()
     {
         QTest::addColumn<bool>("widePanel");
         QTest::addColumn<int>("width");
-        QTest::newRow("joined player") << false << 145;
-        QTest::newRow("host of three places") << true << 125;
+        QTest::addColumn<QString>("line");
+        const QString words = QStringList(20, "word").join(' ');
+        const QString unbroken = "[Bob] " + QString(100, 'W');
+        QTest::newRow("joined player") << false << 145 << words;
+        QTest::newRow("host of three places") << true << 125 << words;
+        QTest::newRow("joined player, a word wider than the column") << false << 145 << unbroken;
+        QTest::newRow("host, a word wider than the column") << true << 125 << unbroken;
+        QTest::newRow("a long word among short ones")
+            << false << 145 << "see " + QString(60, 'm') + " and " + QString(40, 'W') + " ok";
     }
     void chatWrapWidth()
     {
         QFETCH(bool, widePanel);
         QFETCH(int, width);
+        QFETCH(QString, line);
         const QSize size(640, 480);
         const OverlayStyle style = styleFor(size);
         ChatList chat;
-        chat.add(QStringList(20, "word").join(' '), 0);
+        chat.add(line, 0);
         QImage image = canvas(size);
         QPainter painter(&image);
         chat.paint(painter, size, style, widePanel, 0);
@@ -247,6 +256,33 @@ private slots:
         const QString spaced = "[Ann] ab" + QString(200, ' ');
         const QList<int> spacedStarts = ChatInput::measureLineStarts(spaced, metrics, wrap);
         QVERIFY(spacedStarts.size() >= 3);
+    }
+
+    // A character beyond U+FFFF (a pair of UTF-16 units) is never split
+    // at a break, whichever unit the line would end after.
+    void inputLineStartsKeepPairs_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const QString &lead : {QString("[Ann] "), QString("[Ann] x")}) {
+            const char *odd = lead.size() % 2 ? ", after an odd unit" : "";
+            QTest::addRow("emoji%s", odd) << lead + QStringLiteral("\U0001F600").repeated(100);
+            QTest::addRow("a wide mathematical letter%s", odd)
+                << lead + QStringLiteral("\U0001D416").repeated(100);
+            QTest::addRow("a narrow mathematical letter%s", odd)
+                << lead + QStringLiteral("\U0001D456").repeated(100);
+        }
+    }
+    void inputLineStartsKeepPairs()
+    {
+        QFETCH(QString, text);
+        const QFontMetrics metrics(styleFor(QSize(640, 480)).fontChat);
+        const QList<int> starts = ChatInput::measureLineStarts(text, metrics, 310);
+        QVERIFY(starts.size() >= 3);
+        for (int n = 1; n + 1 < starts.size(); ++n)
+            QVERIFY2(!text.at(starts[n] - 1).isLowSurrogate(),
+                     qPrintable(QStringLiteral("line %1 starts at unit %2, the second of a pair")
+                                    .arg(n + 1)
+                                    .arg(starts[n] - 1)));
     }
 
     // The cursor moves right with each trailing space; at the first

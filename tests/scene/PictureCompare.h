@@ -1,14 +1,15 @@
 #ifndef BRIKWERK_TESTS_SCENE_PICTURECOMPARE_H
 #define BRIKWERK_TESTS_SCENE_PICTURECOMPARE_H
 
-// Comparing a rendered picture with a reference PNG: a pixel differs when one
-// of its channels is off by more than the tolerance, and the picture matches
-// while the differing pixels stay below a small share and none of them lies
-// in the areas to be compared exactly (where a few pixels tell a fault that
-// the share lets through, such as a line of text moved by a few pixels). On
-// a mismatch the picture and a difference image are saved next to the
-// test's working directory, and with BRIKWERK_UPDATE_REFERENCES=1 the
-// reference is (re)written instead of compared.
+// Comparing pictures: two exactly, or a rendered picture with a reference
+// PNG. Against a reference a pixel differs when one of its channels is off
+// by more than the tolerance, and the picture matches while the differing
+// pixels stay below a small share and none of them lies in the areas to be
+// compared exactly (where a few pixels tell a fault that the share lets
+// through, such as a line of text moved by a few pixels). On a mismatch the
+// picture and a difference image are saved next to the test's working
+// directory, and with BRIKWERK_UPDATE_REFERENCES=1 the reference is
+// (re)written instead of compared.
 
 #include <QByteArray>
 #include <QColor>
@@ -100,6 +101,38 @@ inline Result compare(const QImage &actual, const QString &referenceDir, const Q
                       int tolerance = 8, double maxDifferingShare = 0.005)
 {
     return compare(actual, referenceDir, name, QList<QRect>(), tolerance, maxDifferingShare);
+}
+
+// Where the colours of two pictures differ at all (-1 pixels: their sizes
+// differ).
+struct Difference
+{
+    int pixels = 0;
+    QRect area;
+};
+
+inline Difference exactDifference(const QImage &a, const QImage &b)
+{
+    Difference d;
+    if (a.size() != b.size()) {
+        d.pixels = -1;
+        return d;
+    }
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column) {
+            // The colour; a picture converted from one with alpha may keep
+            // its alpha byte.
+            if ((p[column] ^ q[column]) & RGB_MASK) {
+                ++d.pixels;
+                d.area |= QRect(column, row, 1, 1);
+            }
+        }
+    }
+    return d;
 }
 
 } // namespace PictureCompare

@@ -7,6 +7,7 @@
 // beneath, the error screen) and those of the overlay (the blinking marks, entries, texts, popups,
 // the menu going).
 
+#include "PictureCompare.h"
 #include "XDrive.h"
 #include "gui/GuiFakes.h"
 #include "support/CellBox.h"
@@ -18,6 +19,7 @@
 #include "model/GameBlock.h"
 #include "model/GameConstants.h"
 #include "model/GameMovement.h"
+#include "network/MessageContent.h"
 #include "network/ServerData.h"
 
 #include <QApplication>
@@ -36,37 +38,6 @@ namespace {
 
 using Frame = FrameReuse::Frame;
 using Status = GamePlayer::PlayerStatus;
-
-// Where the pixels of two pictures differ.
-struct Difference
-{
-    int pixels = 0;
-    QRect area;
-};
-
-Difference compareImages(const QImage &a, const QImage &b)
-{
-    Difference d;
-    if (a.size() != b.size()) {
-        d.pixels = -1;
-        return d;
-    }
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    for (int row = 0; row < x.height(); ++row) {
-        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int column = 0; column < x.width(); ++column) {
-            // The colour; a picture converted from one with alpha may keep
-            // its alpha byte.
-            if ((p[column] ^ q[column]) & RGB_MASK) {
-                ++d.pixels;
-                d.area |= QRect(column, row, 1, 1);
-            }
-        }
-    }
-    return d;
-}
 
 // The scene beneath the frames: a field of twelve columns with a row of
 // landed boxes and a falling block, the player list of two players.
@@ -120,6 +91,23 @@ void typeText(GLWidget &w, const QString &text)
         QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(&w, &key);
     }
+}
+
+// A peer's chat line of letter pairs, Latin, Cyrillic and Greek in turn:
+// each pair a text run of its own, none alike in lines 0 to 16 (about a
+// hundred runs a line).
+QString scriptPairs(int line)
+{
+    static constexpr std::pair<char16_t, int> alphabets[3] = {
+        {u'a', 26}, {u'\u0430', 32}, {u'\u03b1', 24}};
+    QString text;
+    for (int k = line * 100; text.size() < MessageContent::maxChatLength; ++k) {
+        const auto [first, letters] = alphabets[k % 3];
+        const int n = k / 3;
+        text += QChar(first + n % letters);
+        text += QChar(first + n / letters % letters);
+    }
+    return text;
 }
 
 const QList<Change> &changes()
@@ -332,7 +320,7 @@ private:
         const QImage shown = onScreen(*pair.kept);
         bool same = true;
         for (const auto &[what, picture] : {std::pair{"drawn", kept}, std::pair{"shown", shown}}) {
-            const Difference d = compareImages(picture, whole);
+            const PictureCompare::Difference d = PictureCompare::exactDifference(picture, whole);
             if (d.pixels == 0)
                 continue;
             same = false;
@@ -457,6 +445,8 @@ private slots:
             << QStringLiteral("Bob") << QStringLiteral("a") + QString(30, QChar(0x323));
         QTest::newRow("a name with stacked marks")
             << QStringLiteral("B") + QString(15, QChar(0x301)) << QStringLiteral("hi");
+        QTest::newRow("a chat line of one word wider than its column")
+            << QStringLiteral("Bob") << QString(100, QLatin1Char('W'));
         QTest::newRow("wide and right-to-left scripts")
             << QStringLiteral("\u6f22\u5b57\uff37\uff37\u05e9\u05b8")
             << QStringLiteral("\u6f22\u5b57\u304b\u306a \u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd "
@@ -494,6 +484,35 @@ private slots:
             pair.both(step.change);
             QVERIFY(sameFrame(pair, QString::fromLatin1(step.what)));
             QCOMPARE(pair.kept->frameReuse.lastFrame(), step.frame);
+        }
+    }
+
+    // A peer's chat lines of more distinct text runs than the store of
+    // recent texts keeps, on windows tall enough to show them: kept frames
+    // equal whole ones, and a kept frame of the unchanged lobby lays none of
+    // its texts out again.
+    void manyTextRunsLaidOutOnce()
+    {
+        Pair pair;
+        QVERIFY(blinkingOverLobby(pair));
+        pair.both([](GLWidget &w) {
+            QTest::keyClick(&w, Qt::Key_Escape);
+            w.setGeometry(w.x() * 3 / 4, 0, 480, 2048);
+        });
+        QVERIFY(sameFrame(pair, "the lobby"));
+        const FrameReuse &reuse = pair.kept->frameReuse;
+        const quint64 before = reuse.textLayouts();
+        // As many as stay below the top, where a line goes as it is drawn.
+        for (int line = 0; line < 12; ++line)
+            pair.both([=](GLWidget &w) { w.displayChatMessage(1, scriptPairs(line)); });
+        QVERIFY(sameFrame(pair, "the lines arrive"));
+        const quint64 arrived = reuse.textLayouts() - before;
+        QVERIFY2(arrived > quint64(TextInkCache::recentCapacity),
+                 qPrintable(QStringLiteral("%1 runs laid out").arg(arrived)));
+        for (int frame = 0; frame < 2; ++frame) {
+            QVERIFY(sameFrame(pair, QStringLiteral("nothing changes, %1").arg(frame)));
+            QCOMPARE(reuse.lastFrame(), Frame::Kept);
+            QCOMPARE(reuse.textLayouts() - before - arrived, 0u);
         }
     }
 
@@ -652,9 +671,9 @@ private slots:
         cover.setGeometry(100, 100, 300, 200);
         cover.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cover));
-        QTRY_VERIFY(compareImages(onScreen(*pair.kept), expected).pixels > 0);
+        QTRY_VERIFY(PictureCompare::exactDifference(onScreen(*pair.kept), expected).pixels > 0);
         cover.hide();
-        QTRY_COMPARE(compareImages(onScreen(*pair.kept), expected).pixels, 0);
+        QTRY_COMPARE(PictureCompare::exactDifference(onScreen(*pair.kept), expected).pixels, 0);
         QCOMPARE(pair.kept->frames, frames);
     }
 
@@ -674,7 +693,7 @@ private slots:
         const QImage saved(directory.filePath(QStringLiteral("screenshots/sc_00000.png")));
         QVERIFY(!saved.isNull());
         const QImage whole = pair.whole->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-        const Difference d = compareImages(saved, whole);
+        const PictureCompare::Difference d = PictureCompare::exactDifference(saved, whole);
         QVERIFY2(d.pixels == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(d.pixels)));
     }
 };
@@ -689,7 +708,8 @@ private slots:
 // The test's font engines cache no glyphs: every frame lays texts out alike.
 int main(int argc, char **argv)
 {
-    const xdrive::Xvfb xvfb(QSize(1280, 1024));
+    // Tall enough for windows that show many chat lines.
+    const xdrive::Xvfb xvfb(QSize(1280, 2048));
     if (!xvfb.becomeDisplay())
         return 1;
     qputenv("QT_NO_FT_CACHE", "1");

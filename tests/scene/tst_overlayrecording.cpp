@@ -3,6 +3,7 @@
 // and a small change gives a small damage; every pixel a call paints lies
 // inside the reach recorded for it, whatever text a peer sends.
 
+#include "menus/ChatOverlay.h"
 #include "menus/OverlayStyle.h"
 #include "scene/OverlayRecording.h"
 #include "scene/TextInk.h"
@@ -134,6 +135,27 @@ QFont family(const QString &name, int pixels, bool bold, bool italic)
     f.setBold(bold);
     f.setItalic(italic);
     return f;
+}
+
+// Rows of the text runs numbered first to first + count - 1, each three
+// letters of Latin, Cyrillic or Greek in turn, as a peer's chat line can
+// hold them: every run a text of its own, no two alike.
+Paint scriptRuns(int first, int count)
+{
+    return [=](QPainter &p) {
+        static constexpr char16_t alphabets[3] = {u'a', u'\u0430', u'\u03b1'};
+        p.setFont(font(12));
+        QString row;
+        for (int k = first; k < first + count; ++k) {
+            const int n = k / 3;
+            for (const int letter : {n % 24, n / 24 % 24, n / 576 % 24})
+                row += QChar(alphabets[k % 3] + letter);
+            if (row.size() >= 120 || k + 1 == first + count) {
+                p.drawText(QPointF(0, 20), row);
+                row.clear();
+            }
+        }
+    };
 }
 
 // Pixels painted on a transparent picture outside a region.
@@ -372,6 +394,14 @@ private slots:
         QTest::newRow("a 200-character chat line, wrapped") << wrapped(
             chat, QStringLiteral("[Bob] ") + repeated(QStringLiteral("W\u0301\u0316j "), 40),
             QRect(320, 150, 630, 200));
+        QTest::newRow("the chat list, a word wider than its column") << Paint([](QPainter &p) {
+            OverlayStyle style;
+            style.resize(reachSize.width(), reachSize.height());
+            ChatList chat;
+            chat.add(QStringLiteral("[Bob] ") + repeated(QStringLiteral("W"), 100), 0);
+            chat.add(QStringLiteral("[Bob] ") + repeated(QStringLiteral("\u05e9"), 100), 0);
+            chat.paint(p, reachSize, style, false, 0);
+        });
         QTest::newRow("a 200-character chat line, one line")
             << text(style.fontVersion,
                     QStringLiteral("[Bob] ") + repeated(QStringLiteral("Wm\u0352 f"), 40),
@@ -501,6 +531,38 @@ private slots:
                                 .arg(reach.boundingRect().y())
                                 .arg(reach.boundingRect().width())
                                 .arg(reach.boundingRect().height())));
+    }
+
+    // Frames of more distinct text runs than the store of recent texts
+    // keeps (a peer's chat lines of letters in alternating scripts make a
+    // run of each letter): each text is laid out once while frames show
+    // it, the same texts asked in the same order frame after frame. A frame
+    // lays out its new texts alone; a flood past the ceiling keeps the
+    // measures bounded and lays out again no more than the texts past it.
+    void textsLaidOutOnceWhileShown()
+    {
+        const QImage model(reachSize, QImage::Format_RGB32);
+        TextInkCache measures;
+        const auto layoutsOf = [&](const Paint &paint) {
+            const quint64 before = measures.layouts();
+            measures.startFrame();
+            OverlayRecorder recorder(model, &measures);
+            QPainter painter(&recorder);
+            paint(painter);
+            painter.end();
+            return measures.layouts() - before;
+        };
+        QCOMPARE(layoutsOf(scriptRuns(0, 2000)), 2000u);
+        QCOMPARE(layoutsOf(scriptRuns(0, 2000)), 0u);
+        QCOMPARE(layoutsOf(scriptRuns(0, 2000)), 0u);
+        QCOMPARE(layoutsOf(scriptRuns(1000, 2000)), 1000u);
+        QCOMPARE(layoutsOf(scriptRuns(1000, 2000)), 0u);
+
+        const int past = 3000;
+        const int flood = TextInkCache::frameCeiling + past;
+        QCOMPARE(layoutsOf(scriptRuns(5000, flood)), quint64(flood));
+        QVERIFY(layoutsOf(scriptRuns(5000, flood)) <= quint64(past));
+        QVERIFY(measures.held() <= 2 * TextInkCache::frameCeiling + TextInkCache::recentCapacity);
     }
 
     // The record is the same for the same calls, and measures texts like the
