@@ -356,6 +356,8 @@ void Client::processPlayerKick(int connId)
         return;
     closeLinks();
     session.status = GamePlayer::NotConnected;
+    if (finishLeave())
+        return;
     stopHostedServer();
     Q_EMIT displayError(tr("You have been kicked by the server."), true);
     Q_EMIT resetChat();
@@ -367,18 +369,13 @@ void Client::processServerShutdown(int)
         return;
     closeLinks();
     session.status = GamePlayer::NotConnected;
-    if (session.host && pendingAction == 1) {
-        Q_EMIT resetChat();
-        Q_EMIT setGuiBaseState(GuiMainMenu, QString());
-        stopHostedServer();
-    } else if (session.host && pendingAction == 2) {
-        stopHostedServer();
-        quit(0);
-    } else {
-        stopHostedServer();
-        Q_EMIT displayError(tr("The server was shut down."), true);
-        Q_EMIT resetChat();
-    }
+    // The notice answers a pending leave as surely as the leave's own answer,
+    // whether or not the server was this program's own.
+    if (finishLeave())
+        return;
+    stopHostedServer();
+    Q_EMIT displayError(tr("The server was shut down."), true);
+    Q_EMIT resetChat();
 }
 
 void Client::processConnectionError(int, ConnectionInterface::ConnectionError error)
@@ -386,8 +383,12 @@ void Client::processConnectionError(int, ConnectionInterface::ConnectionError er
     if (session.status != GamePlayer::Connecting && !links->isUp())
         return;
     closeLinks();
-    stopHostedServer();
     session.status = GamePlayer::NotConnected;
+    // A link lost on the way out (a server that stopped answering) ends the
+    // leave too; its error would leave the player on "Disconnecting...".
+    if (finishLeave())
+        return;
+    stopHostedServer();
     Q_EMIT resetChat();
     const QString text = Texts::connectionError(
         error, Texts::serverText(hostJoin->serverAddress, hostJoin->serverPort));
@@ -455,13 +456,25 @@ void Client::processConnectionClosed(int)
         return;
     closeLinks();
     session.status = GamePlayer::NotConnected;
-    if (pendingAction == 1) {
+    finishLeave();
+}
+
+bool Client::finishLeave()
+{
+    // Set only by endGame and endProgramm, and cleared by the next connect: with
+    // the links up it means a leave is under way.
+    switch (pendingAction) {
+    case 1:
         Q_EMIT resetChat();
         Q_EMIT setGuiBaseState(GuiMainMenu, QString());
         stopHostedServer();
-    } else if (pendingAction == 2) {
+        return true;
+    case 2:
         stopHostedServer();
         quit(0);
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -196,6 +196,9 @@ private:
                          const QString &password);
     void sendPlayerInfo();
     void closeLinks();
+    // After the links closed, whatever closed them: a pending leave ends (the
+    // main menu, or the program's end). False when no leave was pending.
+    bool finishLeave();
     void stopHostedServer();
     void quit(int code);
     // Error texts 0-4: reported, then the base message cleared and the top popped.

@@ -201,9 +201,9 @@ public:
     {
         hud->drawScore(painter, y, score);
     }
-    void drawTime(QPainter &painter, int y, QTime time) override
+    void drawTime(QPainter &painter, int y, qint64 playedMs) override
     {
-        hud->drawTime(painter, y, time);
+        hud->drawTime(painter, y, playedMs);
     }
     void drawChat(QPainter &painter) override { hud->drawChat(painter); }
     void drawChatInput(QPainter &painter) override { hud->drawChatInput(painter); }

@@ -1,16 +1,15 @@
 #include "gui/PlayTimeClock.h"
 
 #include "gui/GameClock.h"
-
-#include <QTime>
+#include "network/MessageContent.h"
 
 PlayTimeClock::PlayTimeClock(const GameClock &clock) : clock(clock) {}
 
-int PlayTimeClock::sinceStart() const
+qint64 PlayTimeClock::sinceStart() const
 {
     if (playTimeStart < 0)
         return 0;
-    return int(clock.nowMs() - playTimeStart);
+    return clock.nowMs() - playTimeStart;
 }
 
 void PlayTimeClock::start()
@@ -47,9 +46,9 @@ void PlayTimeClock::setPlaytime(const QString &playtime, bool add)
         playTimeText = playtime;
         return;
     }
-    const QTime time = QTime::fromString(playtime, Qt::ISODate);
-    if (time.isValid())
-        playTimeAccumulated += time.msecsSinceStartOfDay();
+    // Not a time of day: a game that has run a day or more counts on in hours.
+    if (const std::optional<qint64> played = MessageContent::readPlayTime(playtime))
+        playTimeAccumulated += *played;
 }
 
 void PlayTimeClock::refresh()

@@ -22,28 +22,28 @@ public:
     void pause(bool paused);
     // For good; the time at the stop stays shown. A second stop changes nothing.
     void stop();
-    // add: an ISO time "hh:mm:ss" already played (joining a running game) is
-    // added; an invalid text adds nothing. Otherwise the text is the final
-    // play time shown after the game.
+    // add: the time already played (joining a running game), "hh:mm:ss" with
+    // as many hours as the server counted, is added; any other text adds
+    // nothing. Otherwise the text is the final play time shown after the game.
     void setPlaytime(const QString &playtime, bool add);
     // Take the running stretch's length (once a second).
     void refresh();
     // The new-game state: stopped at zero, no final text.
     void reset();
 
-    int shownMs() const { return playTimeAccumulated + playTimeCurrent; }
+    qint64 shownMs() const { return playTimeAccumulated + playTimeCurrent; }
 
     bool playTimeRunning = false;
     // Milliseconds of the running stretch, as of the last refresh.
-    int playTimeCurrent = 0;
-    // Milliseconds of the earlier stretches.
-    int playTimeAccumulated = 0;
+    qint64 playTimeCurrent = 0;
+    // Milliseconds of the earlier stretches (a joined game's may be years).
+    qint64 playTimeAccumulated = 0;
     // Clock reading at the start of the running stretch; -1 before the first start.
     qint64 playTimeStart = -1;
     QString playTimeText;
 
 private:
-    int sinceStart() const;
+    qint64 sinceStart() const;
 
     const GameClock &clock;
 };

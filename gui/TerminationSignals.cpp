@@ -10,14 +10,21 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+const int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 void handleSignal(int signalNumber)
 {
-    // Only async-signal-safe calls here.
+    // Only async-signal-safe calls here. The first signal of any of the three
+    // gives all of them their default action back, so that any second one
+    // ends the process at once (SA_RESETHAND would do it for the same one only).
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (const int handled : handledSignals)
+        ::sigaction(handled, &fallback, nullptr);
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
-
-const int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 } // namespace
 
@@ -34,8 +41,10 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     });
     struct sigaction action = {};
     action.sa_handler = handleSignal;
-    action.sa_flags = SA_RESETHAND;
+    // The others wait while one is handled: they meet the default action.
     sigemptyset(&action.sa_mask);
+    for (const int signalNumber : handledSignals)
+        sigaddset(&action.sa_mask, signalNumber);
     for (const int signalNumber : handledSignals)
         ::sigaction(signalNumber, &action, nullptr);
 }

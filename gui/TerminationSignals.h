@@ -6,8 +6,9 @@
 class QSocketNotifier;
 
 // SIGINT, SIGTERM and SIGHUP as a Qt signal in the GUI thread, so the
-// program can give the display mode back and quit in order. The handlers
-// reset themselves: a second signal ends the process at once.
+// program can give the display mode back and quit in order. The first of
+// them gives all three their default action back: a second one, of any of
+// the three, ends the process at once.
 class TerminationSignals : public QObject
 {
     Q_OBJECT

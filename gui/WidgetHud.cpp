@@ -142,9 +142,9 @@ void WidgetHud::drawScore(QPainter &painter, int y, int score)
     displays.paintScore(painter, w.size(), y, score);
 }
 
-void WidgetHud::drawTime(QPainter &painter, int y, QTime time)
+void WidgetHud::drawTime(QPainter &painter, int y, qint64 playedMs)
 {
-    displays.paintTime(painter, w.size(), y, time, w.playTime.playTimeText);
+    displays.paintTime(painter, w.size(), y, playedMs, w.playTime.playTimeText);
 }
 
 void WidgetHud::drawChat(QPainter &painter)

@@ -11,7 +11,6 @@
 
 #include <QList>
 #include <QStringList>
-#include <QTime>
 #include <QTimer>
 
 class GameClock;
@@ -54,7 +53,7 @@ public:
     void drawPlayerlist(QPainter &painter, bool full);
     void drawPreview(QPainter &painter, int top, bool bottomLayout);
     void drawScore(QPainter &painter, int y, int score);
-    void drawTime(QPainter &painter, int y, QTime time);
+    void drawTime(QPainter &painter, int y, qint64 playedMs);
     void drawChat(QPainter &painter);
     void drawChatInput(QPainter &painter);
 

@@ -2,6 +2,7 @@
 
 #include "menus/Overlay.h"
 #include "menus/Palette.h"
+#include "network/MessageContent.h"
 
 #include <QPainter>
 
@@ -30,9 +31,10 @@ QRect HudDisplays::boxRect(QSize size, int y) const
     return QRect(size.width() - margin - width, y, width, style.scaled(22.0));
 }
 
-QString HudDisplays::timeText(QTime time, const QString &finalText)
+QString HudDisplays::timeText(qint64 playedMs, const QString &finalText)
 {
-    return finalText.isEmpty() ? time.toString(QStringLiteral("hh:mm:ss")) : finalText;
+    // The server's own form, so the running clock and its final text agree.
+    return finalText.isEmpty() ? MessageContent::writePlayTime(playedMs) : finalText;
 }
 
 void HudDisplays::paintScore(QPainter &painter, QSize size, int y, int score) const
@@ -40,10 +42,10 @@ void HudDisplays::paintScore(QPainter &painter, QSize size, int y, int score) co
     paintBox(painter, size, y, OverlayText::tr("Score"), QString::number(score));
 }
 
-void HudDisplays::paintTime(QPainter &painter, QSize size, int y, QTime time,
+void HudDisplays::paintTime(QPainter &painter, QSize size, int y, qint64 playedMs,
                             const QString &finalText) const
 {
-    paintBox(painter, size, y, OverlayText::tr("Time"), timeText(time, finalText));
+    paintBox(painter, size, y, OverlayText::tr("Time"), timeText(playedMs, finalText));
 }
 
 void HudDisplays::paintBox(QPainter &painter, QSize size, int y, const QString &label,

@@ -21,13 +21,22 @@ public:
     // The score box with its top at y.
     void paintScore(QPainter &painter, QSize size, int y, int score) const;
     // The play-time box with its top at y: finalText when the server sent
-    // one, else the time as hh:mm:ss.
-    void paintTime(QPainter &painter, QSize size, int y, QTime time,
+    // one, else the time played as hh:mm:ss, its hours counting on past 23.
+    void paintTime(QPainter &painter, QSize size, int y, qint64 playedMs,
                    const QString &finalText) const;
+    // A time played under a day, given as a time of day.
+    void paintTime(QPainter &painter, QSize size, int y, QTime time, const QString &finalText) const
+    {
+        paintTime(painter, size, y, qint64(time.msecsSinceStartOfDay()), finalText);
+    }
 
     // The box of the score or time display whose top is y.
     QRect boxRect(QSize size, int y) const;
-    static QString timeText(QTime time, const QString &finalText);
+    static QString timeText(qint64 playedMs, const QString &finalText);
+    static QString timeText(QTime time, const QString &finalText)
+    {
+        return timeText(qint64(time.msecsSinceStartOfDay()), finalText);
+    }
 
 private:
     void paintBox(QPainter &painter, QSize size, int y, const QString &label,

@@ -2,6 +2,7 @@
 
 #include "model/GameConstants.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace MessageContent {
@@ -561,6 +562,27 @@ bool isPlayTime(const QString &text)
             return false;
     }
     return text.at(hours + 1) < QLatin1Char('6') && text.at(hours + 4) < QLatin1Char('6');
+}
+
+std::optional<qint64> readPlayTime(const QString &text)
+{
+    if (!isPlayTime(text))
+        return std::nullopt;
+    // At most six digits of hours: far inside qint64.
+    const qsizetype hours = text.size() - 6;
+    const qint64 seconds = text.left(hours).toLongLong() * 3600 +
+                           text.mid(hours + 1, 2).toInt() * 60 + text.mid(hours + 4, 2).toInt();
+    return seconds * 1000;
+}
+
+QString writePlayTime(qint64 millis)
+{
+    const qint64 seconds = std::max<qint64>(0, millis) / 1000;
+    const QLatin1Char zero('0');
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, zero)
+        .arg((seconds / 60) % 60, 2, 10, zero)
+        .arg(seconds % 60, 2, 10, zero);
 }
 
 QString writeClientId(int clientId)

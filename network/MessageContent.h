@@ -190,6 +190,12 @@ QString writeGameOver(const GameOver &over);
 // seconds below 60), the only form a highscore line may hold.
 std::optional<GameOver> readGameOver(const QString &content);
 bool isPlayTime(const QString &text);
+// A play time's milliseconds (whole seconds, every hour counted); nothing for
+// a text that is not one.
+std::optional<qint64> readPlayTime(const QString &text);
+// Milliseconds as a play time: the hours keep counting past 23, with two
+// digits at least; below a second and below zero count as nothing.
+QString writePlayTime(qint64 millis);
 
 // One client id as the only field: CKCK, SKCK, SDSC, SSHD and SRST. With
 // allowNone, -1 is accepted too.

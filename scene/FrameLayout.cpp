@@ -25,7 +25,7 @@ GuiState stateAt(const QList<GuiState> &states, int index)
 }
 
 OverlayCall call(OverlayStep step, ScreenDrawer screen = ScreenDrawer::None, bool flag = false,
-                 int y = 0, int value = 0, QTime time = QTime())
+                 int y = 0, int value = 0, qint64 timeMs = 0)
 {
     OverlayCall c;
     c.step = step;
@@ -33,7 +33,7 @@ OverlayCall call(OverlayStep step, ScreenDrawer screen = ScreenDrawer::None, boo
     c.flag = flag;
     c.y = y;
     c.value = value;
-    c.time = time;
+    c.timeMs = timeMs;
     return c;
 }
 
@@ -171,14 +171,12 @@ QVector<OverlayCall> overlayPlan(const OverlayInputs &in)
             plan.append(call(OverlayStep::Preview, ScreenDrawer::None, false, hudMargin));
             y = truncated(108.0f * in.scale + 5.0f + 10.0f + 5.0f);
         }
-        const QTime time = QTime(0, 0).addMSecs(in.playTimeMs);
-        const int shown =
-            in.score != -1
-                ? in.score
-                : scoreSum(in.addedScore, 3600 * time.hour() + 60 * time.minute() + time.second());
+        // Whole seconds, and every hour of them: a game runs past a day.
+        const qint64 played = std::max<qint64>(0, in.playTimeMs);
+        const int shown = in.score != -1 ? in.score : scoreSum(in.addedScore, played / 1000);
         plan.append(call(OverlayStep::Score, ScreenDrawer::None, false, y, shown));
         plan.append(call(OverlayStep::Time, ScreenDrawer::None, false,
-                         truncated(22.0f * in.scale + 5.0f + float(y)), 0, time));
+                         truncated(22.0f * in.scale + 5.0f + float(y)), 0, played));
     }
 
     if (!in.chatEmpty && top != GuiChat && top != GuiMessage)

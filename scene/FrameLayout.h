@@ -4,7 +4,6 @@
 #include "client/GuiState.h"
 
 #include <QList>
-#include <QTime>
 #include <QVector>
 
 // The arithmetic and the order of one frame, without GL: the scene's aspect
@@ -54,7 +53,7 @@ enum class OverlayStep
     PlayerList,    // drawPlayerlist(full = flag)
     Preview,       // drawPreview(top = y, bottomLayout = flag)
     Score,         // drawScore(y, value)
-    Time,          // drawTime(y, time)
+    Time,          // drawTime(y, timeMs)
     Chat,          // drawChat
     Background,    // drawBackground
     Screen,        // the drawer of the top state (screen)
@@ -87,12 +86,12 @@ struct OverlayCall
     bool flag = false;
     int y = 0;
     int value = 0;
-    QTime time;
+    qint64 timeMs = 0; // the play time
 
     bool operator==(const OverlayCall &other) const
     {
         return step == other.step && screen == other.screen && flag == other.flag && y == other.y &&
-               value == other.value && time == other.time;
+               value == other.value && timeMs == other.timeMs;
     }
 };
 
@@ -109,7 +108,7 @@ struct OverlayInputs
     float scale = 1.0f;
     int score = -1;
     int addedScore = 0;
-    int playTimeMs = 0;
+    qint64 playTimeMs = 0;
 };
 
 // The screen drawn for a top state (the chat input shows the screen below it).

@@ -137,7 +137,7 @@ void paintOverlay(QPainter &p, OverlayDrawers &d, const OverlayInputs &inputs, i
             d.drawScore(p, call.y, call.value);
             break;
         case OverlayStep::Time:
-            d.drawTime(p, call.y, call.time);
+            d.drawTime(p, call.y, call.timeMs);
             break;
         case OverlayStep::Chat:
             d.drawChat(p);

@@ -1,7 +1,7 @@
 #ifndef BRIKWERK_SCENE_OVERLAYDRAWERS_H
 #define BRIKWERK_SCENE_OVERLAYDRAWERS_H
 
-#include <QTime>
+#include <QtGlobal>
 
 class QPainter;
 
@@ -21,7 +21,7 @@ public:
     virtual void drawPlayerlist(QPainter &, bool /*full*/) {}
     virtual void drawPreview(QPainter &, int /*top*/, bool /*bottomLayout*/) {}
     virtual void drawScore(QPainter &, int /*y*/, int /*score*/) {}
-    virtual void drawTime(QPainter &, int /*y*/, QTime /*time*/) {}
+    virtual void drawTime(QPainter &, int /*y*/, qint64 /*playedMs*/) {}
     virtual void drawChat(QPainter &) {}
     virtual void drawChatInput(QPainter &) {}
     virtual void drawBackground(QPainter &) {}

@@ -2,6 +2,7 @@
 
 #include "model/GameBox.h"
 #include "model/GameGrid.h"
+#include "network/MessageContent.h"
 
 #include <algorithm>
 
@@ -463,13 +464,8 @@ int GameRules::addPlayTime(qint64 millis)
 
 QString GameRules::formatPlayTime(qint64 millis)
 {
-    // Hours keep counting past 23: a long game must not wrap to "00".
-    const qint64 seconds = qMax<qint64>(0, millis) / 1000;
-    const QLatin1Char zero('0');
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, zero)
-        .arg((seconds / 60) % 60, 2, 10, zero)
-        .arg(seconds % 60, 2, 10, zero);
+    // The one form of the wire, the highscore file and the game's clock.
+    return MessageContent::writePlayTime(millis);
 }
 
 QByteArray GameRules::fieldText() const

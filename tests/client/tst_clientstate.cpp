@@ -1,6 +1,7 @@
 // The Client's state machine on fake links: the hello sequence, the player
 // table with its notices, hints and hostile values, ready, start and the
-// in-game menu, kicks, shutdowns, link errors, abort, leaving and quitting.
+// in-game menu, kicks, shutdowns, link errors, abort, leaving and quitting,
+// and a leave ended by whatever ends the links.
 
 #include "ClientSupport.h"
 
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void leaveGame();
     void quitUnconnected();
     void quitConnected();
+    void leaveEndsWithTheLinks_data();
+    void leaveEndsWithTheLinks();
 };
 
 void TestClientState::helloSequence_data()
@@ -490,6 +493,85 @@ void TestClientState::quitConnected()
              (QList<QPair<int, QString>>{{GuiMessage, QStringLiteral("Disconnecting...")}}));
     Q_EMIT fake.fakes.udp->connectionClosed(-1);
     QCOMPARE(fake.quits, QList<int>{0});
+}
+
+// A pending leave ends with the links, whatever ends them: the leave's own
+// answer, the forced close after its time limit, the server's shutdown
+// notice (its own server for the host, another's for a joined player), a
+// lost link or a kick crossing the request. "Exit game" reaches the main
+// menu, "Exit program" (and a signal, which takes the same path) ends the
+// program; no error is shown, and the other link's copy changes nothing.
+void TestClientState::leaveEndsWithTheLinks_data()
+{
+    QTest::addColumn<bool>("program"); // endProgramm, else endGame
+    QTest::addColumn<bool>("host");
+    QTest::addColumn<QString>("event");
+
+    const QStringList events{"closed",    "forced close", "shutdown", "lost",
+                             "timed out", "packet loss",  "kicked"};
+    for (const bool program : {false, true}) {
+        for (const bool host : {true, false}) {
+            for (const QString &event : events) {
+                const QString name = QStringLiteral("%1, %2, %3")
+                                         .arg(program ? "exit program" : "exit game",
+                                              host ? "host" : "joined", event);
+                QTest::newRow(qPrintable(name)) << program << host << event;
+            }
+        }
+    }
+}
+
+void TestClientState::leaveEndsWithTheLinks()
+{
+    QFETCH(bool, program);
+    QFETCH(bool, host);
+    QFETCH(QString, event);
+    FakeClient fake;
+    fake.connect(1, host);
+    fake.list({{0, "Ann", 2}, {1, "Me", 2}});
+    if (program)
+        fake.client.endProgramm();
+    else
+        fake.client.endGame();
+    QCOMPARE(fake.fakes.tcp->named("disconnectClient"), QStringList{"disconnectClient -1 F"});
+    QSignalSpy base(&fake.client, &Client::setGuiBaseState);
+    QSignalSpy errors(&fake.client, &Client::displayError);
+    QSignalSpy chat(&fake.client, &Client::resetChat);
+
+    auto raise = [&](FakeLink *link) {
+        using CI = ConnectionInterface;
+        if (event == "closed")
+            Q_EMIT link->connectionClosed(0);
+        else if (event == "forced close")
+            Q_EMIT link->connectionClosed(-1);
+        else if (event == "shutdown")
+            Q_EMIT link->serverShutdown(-1);
+        else if (event == "lost")
+            Q_EMIT link->errorOccured(-1, CI::ConnectionLost);
+        else if (event == "timed out")
+            Q_EMIT link->errorOccured(-1, CI::TimedOut);
+        else if (event == "packet loss")
+            Q_EMIT link->errorOccured(-1, CI::PacketLoss);
+        else if (event == "kicked")
+            Q_EMIT link->changedCPlayerKick(1);
+        else
+            QFAIL("unknown event");
+    };
+    raise(fake.fakes.udp);
+    raise(fake.fakes.tcp);
+
+    if (program) {
+        QCOMPARE(fake.quits, QList<int>{0});
+        QCOMPARE(base.count(), 0);
+    } else {
+        QCOMPARE(guiStates(base), (QList<QPair<int, QString>>{{GuiMainMenu, QString()}}));
+        QVERIFY(fake.quits.isEmpty());
+        QCOMPARE(chat.count(), 1);
+    }
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(fake.client.getStatus(), GamePlayer::NotConnected);
+    QCOMPARE(fake.fakes.tcp->named("disconnectClient").last(), "disconnectClient -1 T");
+    QCOMPARE(fake.fakes.udp->named("disconnectClient").last(), "disconnectClient -1 T");
 }
 
 QTEST_GUILESS_MAIN(TestClientState)

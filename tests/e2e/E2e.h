@@ -111,6 +111,10 @@ public:
     bool start();
     bool isRunning() const { return process.state() == QProcess::Running; }
     qint64 pid() const { return process.processId(); }
+    // How the program ended: its exit code, or with CrashExit the signal
+    // that ended it.
+    QProcess::ExitStatus exitStatus() const { return process.exitStatus(); }
+    int exitCode() const { return process.exitCode(); }
     QString filePath(const QString &name) const { return dir.filePath(name); }
     xdrive::Display &display() { return *x; }
     unsigned long window() const { return windowId; }

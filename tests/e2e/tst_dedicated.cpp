@@ -2,16 +2,20 @@
 // own program): the game's server browser lists it with its players and
 // ping, the player joins from the list and leaves, the server goes on; then
 // the server is stopped while the player waits in its lobby, and the player
-// is told and brought back to the main menu.
+// is told and brought back to the main menu. And a player who leaves while
+// the server shuts down: the shutdown notice answers the leave.
 
 #include "E2e.h"
 #include "ServerRunner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTest>
 
 #include <X11/keysym.h>
+
+#include <csignal>
 
 using namespace e2e;
 
@@ -33,6 +37,18 @@ QStringList rowOf(const Frame &frame)
             row << text.text;
     }
     return row;
+}
+
+// The state letter of a process (R, S, T, ...); 0 when it cannot be read.
+char processState(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // "pid (name) S ...": the name may hold spaces and parentheses.
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
 }
 
 bool isNumber(const QString &text)
@@ -124,6 +140,71 @@ private slots:
                    !f.shows(QStringLiteral("The server was shut down."));
         }));
         QVERIFY(game.isRunning());
+    }
+
+    // The server stopped (SIGSTOP) leaves the player's leave unanswered; then
+    // it gets SIGTERM and SIGCONT, and its shutdown notice is the leave's
+    // answer: "Exit game" reaches the main menu, "Exit program" and SIGTERM
+    // end the program. A second signal while the leave waits ends it at once.
+    void leavingAsTheServerShutsDown_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("Exit game") << QStringLiteral("Exit game");
+        QTest::newRow("Exit program") << QStringLiteral("Exit program");
+        QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+        QTest::newRow("SIGTERM, then SIGHUP") << QStringLiteral("SIGHUP");
+    }
+
+    void leavingAsTheServerShutsDown()
+    {
+        QFETCH(QString, leave);
+        soak::ServerRunner server;
+        const int port = server.start(QStringLiteral(BRIKWERK_SERVER_PATH));
+        QVERIFY(port > 0);
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+        Game game(QStringLiteral("Dora"), {{QStringLiteral("Cache/General/IP"), address}});
+        QVERIFY(game.start());
+        E2E_PRESS(game.clickUntil(QStringLiteral("Multiplayer"),
+                                  showing(QStringLiteral("Join (direct)"))));
+        E2E_PRESS(game.clickUntil(QStringLiteral("Join (direct)"), showing(address)));
+        E2E_PRESS(game.clickUntil(QStringLiteral("Connect"), showing(lobbyHint)));
+
+        const auto serverPid = pid_t(server.pid());
+        const auto gamePid = pid_t(game.pid());
+        QCOMPARE(::kill(serverPid, SIGSTOP), 0);
+        // Stopped for sure before the leave is sent: a server still on its way
+        // out of a wait would find the leave there on waking.
+        QVERIFY(waitUntil([&] { return processState(serverPid) == 'T'; }));
+        const Condition disconnecting = showing(QStringLiteral("Disconnecting..."));
+        if (leave.startsWith(QLatin1String("Exit"))) {
+            E2E_PRESS(game.keyUntil(XK_Escape, showing(lobbyHint), showing(leave)));
+            E2E_PRESS(game.clickUntil(leave, disconnecting));
+        } else {
+            QCOMPARE(::kill(gamePid, SIGTERM), 0);
+            QVERIFY(game.waitFor(disconnecting));
+        }
+        if (leave == QLatin1String("SIGHUP")) {
+            QCOMPARE(::kill(gamePid, SIGHUP), 0);
+            QVERIFY(waitUntil([&] { return !game.isRunning(); }));
+            QCOMPARE(game.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(game.exitCode(), SIGHUP);
+            return;
+        }
+
+        QCOMPARE(::kill(serverPid, SIGTERM), 0);
+        QCOMPARE(::kill(serverPid, SIGCONT), 0);
+        QVERIFY(waitUntil([&] { return !server.isRunning(); }));
+        if (leave == QLatin1String("Exit game")) {
+            QVERIFY(game.waitFor([](const Frame &f) {
+                return f.shows(QStringLiteral("Singleplayer")) && !f.error &&
+                       !f.shows(QStringLiteral("Disconnecting..."));
+            }));
+            QVERIFY(game.isRunning());
+        } else {
+            QVERIFY(waitUntil([&] { return !game.isRunning(); }));
+            QCOMPARE(game.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(game.exitCode(), 0);
+        }
     }
 };
 

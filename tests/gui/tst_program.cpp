@@ -2,10 +2,12 @@
 // a window manager: it opens its window with its title and paints it, fills
 // the screen itself, shows the whole frame in a window of another size,
 // takes keys at once, quits through the window's close request, gives a
-// changed display mode back on exit and on SIGTERM, and says plainly when
-// there is no display (looking for it where Qt will: -display, -platform).
+// changed display mode back on exit and on a termination signal, is ended
+// at once by any second one, and says plainly when there is no display
+// (looking for it where Qt will: -display, -platform).
 
 #include "PrivateXvfb.h"
+#include "gui/TerminationSignals.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -17,6 +19,8 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,6 +235,7 @@ private slots:
         QTest::addColumn<int>("signalNumber");
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
     }
 
     void displayModeBackOnTerminate()
@@ -242,6 +247,42 @@ private slots:
         ::kill(pid_t(program.process.processId()), signalNumber);
         QVERIFY(program.endsCleanly());
         QCOMPARE(xvfb.screenSize(), QSize(1280, 1024));
+    }
+
+    // The first termination signal asks the program to end in order (which
+    // may take a leave's time limit); a second one of any of the three ends
+    // it at once. A child process holds the handlers, takes the first signal
+    // and, still handling nothing of it, gets the second.
+    void secondSignalEndsAtOnce_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        const QList<QPair<int, const char *>> named{
+            {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+        for (const auto &[first, firstName] : named) {
+            for (const auto &[second, secondName] : named)
+                QTest::addRow("%s, then %s", firstName, secondName) << first << second;
+        }
+    }
+
+    void secondSignalEndsAtOnce()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            TerminationSignals termination;
+            ::raise(first);
+            ::raise(second);
+            ::_exit(0); // outlived the second signal
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status),
+                 qPrintable(QStringLiteral("the child outlived both signals (exit code %1)")
+                                .arg(WEXITSTATUS(status))));
+        QCOMPARE(WTERMSIG(status), second);
     }
 
     // Without a display, or with one that cannot be opened, the program

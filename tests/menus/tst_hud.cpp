@@ -357,7 +357,7 @@ private slots:
         TextRecorder recorder(size);
         QPainter painter(&recorder);
         displays.paintScore(painter, size, y, 125);
-        displays.paintTime(painter, size, y, QTime(1, 2, 3), QString());
+        displays.paintTime(painter, size, y, qint64(3723000), QString());
         painter.end();
         const RecordedTexts &texts = recorder.recorded;
         QCOMPARE(texts.texts(), (QStringList{"Score:", "125", "Time:", "01:02:03"}));
@@ -377,20 +377,25 @@ private slots:
 
     void timeText_data()
     {
-        QTest::addColumn<QTime>("time");
+        QTest::addColumn<qint64>("playedMs");
         QTest::addColumn<QString>("finalText");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("running") << QTime(0, 2, 5, 900) << QString() << "00:02:05";
-        QTest::newRow("before the first game") << QTime(0, 0) << QString() << "00:00:00";
-        QTest::newRow("the server's final time") << QTime(0, 2, 7) << "00:02:09"
+        QTest::newRow("running") << qint64(125900) << QString() << "00:02:05";
+        QTest::newRow("before the first game") << qint64(0) << QString() << "00:00:00";
+        QTest::newRow("the server's final time") << qint64(127000) << "00:02:09"
                                                  << "00:02:09";
+        // The hours count on past a day, as the server counts them.
+        QTest::newRow("a day") << qint64(86400000) << QString() << "24:00:00";
+        QTest::newRow("25 hours") << qint64(90190999) << QString() << "25:03:10";
+        QTest::newRow("99 hours") << qint64(359999000) << QString() << "99:59:59";
+        QTest::newRow("100 hours") << qint64(360000000) << QString() << "100:00:00";
     }
     void timeText()
     {
-        QFETCH(QTime, time);
+        QFETCH(qint64, playedMs);
         QFETCH(QString, finalText);
         QFETCH(QString, shown);
-        QCOMPARE(HudDisplays::timeText(time, finalText), shown);
+        QCOMPARE(HudDisplays::timeText(playedMs, finalText), shown);
     }
 
     void frameRate()

@@ -1,6 +1,7 @@
 // One frame without GL: overlay scale and scene aspect, the split-screen
 // viewports, font sizes, and the order of the overlay's drawers by GUI state.
 
+#include "network/MessageContent.h"
 #include "scene/FrameLayout.h"
 
 #include <QTest>
@@ -38,7 +39,9 @@ QString describe(const QVector<OverlayCall> &plan)
             parts << QStringLiteral("score(%1,%2)").arg(call.y).arg(call.value);
             break;
         case OverlayStep::Time:
-            parts << QStringLiteral("time(%1,%2)").arg(call.y).arg(call.time.toString("hh:mm:ss"));
+            parts << QStringLiteral("time(%1,%2)")
+                         .arg(call.y)
+                         .arg(MessageContent::writePlayTime(call.timeMs));
             break;
         case OverlayStep::Chat:
             parts << "chat";
@@ -166,6 +169,20 @@ private slots:
         counting.scale = 1.0f;
         QTest::newRow("preview at the bottom")
             << counting << "points players(short) preview(5,bottom) score(5,105) time(32,00:01:05)";
+        // A game that has run a day or more: every hour counts, on the clock
+        // and in the score.
+        for (const auto &[played, text] :
+             {std::pair{qint64(24) * 3600000, "24:00:00"}, std::pair{qint64(90190500), "25:03:10"},
+              std::pair{qint64(359999000), "99:59:59"},
+              std::pair{qint64(360000000), "100:00:00"}}) {
+            OverlayInputs longGame = counting;
+            longGame.playTimeMs = played;
+            QTest::addRow("played %s", text)
+                << longGame
+                << QStringLiteral("points players(short) preview(5,bottom) score(5,%1) time(32,%2)")
+                       .arg(40 + played / 1000)
+                       .arg(text);
+        }
 
         OverlayInputs chatOverGame = with({GuiGame, GuiChat});
         chatOverGame.bannersEmpty = false;
