@@ -2,6 +2,7 @@
 
 #include "client/Client.h"
 #include "gui/DisplayModes.h"
+#include "gui/WindowSystem.h"
 #include "model/GameConstants.h"
 
 #include <QCloseEvent>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -129,6 +131,15 @@ void MainWindow::showEvent(QShowEvent *event)
     }
 }
 
+bool MainWindow::event(QEvent *event)
+{
+    // Each native window Qt makes for it: what the window gains when it
+    // grows (fullscreen) shows black until the game's picture reaches it.
+    if (event->type() == QEvent::WinIdChange && windowHandle())
+        setBlackBackground(windowHandle());
+    return QMainWindow::event(event);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->ignore();
@@ -151,10 +162,8 @@ void MainWindow::applyDisplayMode()
         displayModes->apply(*mode);
 }
 
-// The whole screen in the display mode now in force. A window manager sizes
-// a fullscreen window itself; without one (a bare X server, a kiosk) the
-// window would keep whatever size it has, so it is given this one too. The
-// mode comes from the display: the screen object learns of a change later.
+// The whole screen in the display mode now in force. The mode comes from the
+// display: the screen object learns of a change later.
 QRect MainWindow::fullscreenGeometry()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -165,17 +174,28 @@ QRect MainWindow::fullscreenGeometry()
     return QRect(origin, primaryScreenSize());
 }
 
+// A window manager that keeps fullscreen windows sizes, places and stacks
+// the window itself, from where and how large it was. Without one (a bare X
+// server, a kiosk) the window would keep its size, so it is given the
+// screen, before the state: Qt drops the state of a window whose geometry is
+// set after it, and a window manager then keeps a decorated window.
+void MainWindow::showWholeScreen()
+{
+    if (!windowManagerKeepsFullscreen())
+        setGeometry(fullscreenGeometry());
+    showFullScreen();
+}
+
 void MainWindow::setFullscreen(bool on)
 {
     fullscreen = on;
     if (on) {
-        savedPosition = pos();
+        savedPosition = geometry().topLeft();
         if (!sizeChosen)
             savedSize = size();
         sizeChosen = false;
         applyDisplayMode();
-        showFullScreen();
-        setGeometry(fullscreenGeometry());
+        showWholeScreen();
         if (widget) {
             widget->setWindowed(false);
             widget->findResolutions();
@@ -183,8 +203,10 @@ void MainWindow::setFullscreen(bool on)
     } else {
         displayModes->restore();
         showNormal();
-        move(savedPosition);
-        resize(savedSize);
+        // The window's own area, not its frame's position: the frame a
+        // window manager gives back is not known yet (none while fullscreen),
+        // and a position taken as the frame's would move the window by it.
+        setGeometry(QRect(savedPosition, savedSize));
         if (widget)
             widget->setWindowed(true);
     }
@@ -206,7 +228,6 @@ void MainWindow::setResolution(uint width, uint height)
     if (fullscreen) {
         applyDisplayMode();
         showNormal();
-        showFullScreen();
-        setGeometry(fullscreenGeometry());
+        showWholeScreen();
     }
 }

@@ -47,6 +47,7 @@ public slots:
     void terminate();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Asks for the keyboard: without a window manager nobody else gives it.
     void showEvent(QShowEvent *event) override;
@@ -55,9 +56,14 @@ private:
     void connectClient(Client *client);
     void applyDisplayMode();
     QRect fullscreenGeometry();
+    // showFullScreen(), and the screen's geometry where no window manager
+    // gives it.
+    void showWholeScreen();
     void setFullscreen(bool on);
 
     bool fullscreen = false;
+    // Where the window's area (without a window manager's frame) was and
+    // how large, to come back to.
     QPoint savedPosition;
     QSize savedSize;
     // savedSize is a resolution chosen while windowed: it outranks the size

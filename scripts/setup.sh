@@ -9,7 +9,7 @@ PACKAGES=(
     cmake g++
     qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools
     libxrandr-dev libxtst-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-    xvfb xauth x11-xserver-utils fonts-dejavu-core
+    xvfb xauth x11-xserver-utils fonts-dejavu-core openbox
     libbenchmark-dev clang-14 libclang-rt-14-dev
 )
 # Only faster builds (compiler cache, linker): installed along when root,
