@@ -39,8 +39,11 @@ QRect drawnBox(const Item &item)
 // what went wrong, for the message.
 QString overlaps(const QList<Item> &items, const QList<QRect> &panels)
 {
+    QList<QRect> boxes;
+    for (const Item &item : items)
+        boxes.append(drawnBox(item));
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const QRect a = drawnBox(items.at(i));
+        const QRect a = boxes.at(i);
         const auto describe = [](const Item &item, QRect box) {
             return QStringLiteral("\"%1\" (%2..%3, %4..%5, stretch %6)")
                 .arg(item.text)
@@ -53,7 +56,7 @@ QString overlaps(const QList<Item> &items, const QList<QRect> &panels)
         if (std::none_of(panels.begin(), panels.end(), [&](QRect p) { return p.contains(a); }))
             return describe(items.at(i), a) + " is outside its panel";
         for (qsizetype j = i + 1; j < items.size(); ++j) {
-            const QRect b = drawnBox(items.at(j));
+            const QRect b = boxes.at(j);
             if (a.intersects(b))
                 return describe(items.at(i), a) + " over " + describe(items.at(j), b);
         }
