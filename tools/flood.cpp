@@ -13,9 +13,10 @@
 // sent. Besides, up to --max-tcp TCP connections at a time (default 16), in
 // turn: an oversized frame (LEN above 64 KiB), random junk, one long token
 // without a space (--token-kb, default 256), and a hello answered by
-// vanishing without a goodbye. And such vanishing hellos one after the other
-// (at most one each 100 ms), so that their number depends little on how
-// quickly the other connections end: until the time is up and at least
+// vanishing without a goodbye; after the time, until each of the first three
+// went out once, 10 s more at most. And such vanishing hellos one after the
+// other (at most one each 100 ms), so that their number depends little on
+// how quickly the other connections end: until the time is up and at least
 // --min-vanished (default 0) of all vanishing hellos were accepted, or 10 s
 // more have passed. Each connection lives at most a second. Only 127.0.0.1 is
 // ever addressed.
@@ -104,15 +105,26 @@ private:
             sendHello();
             sendProbe();
         }
-        if (elapsed < duration) {
+        const bool connecting = connectionsWanted(elapsed);
+        if (connecting) {
             for (int i = 0; i < 2 && openTcp < maxTcp; ++i)
                 openConnection();
         }
-        if (elapsed >= duration && pace.finished()) {
+        if (elapsed >= duration && pace.finished() && !connecting) {
             ticker.stop();
             done = true;
             helloSockets.clear();
         }
+    }
+
+    // While the time runs, and after it until each kind of connection went
+    // out once (a starved tool may get none connected in its time), 10 s
+    // more at most.
+    bool connectionsWanted(qint64 elapsed) const
+    {
+        const qint64 duration = qint64(seconds) * 1000;
+        const bool eachKind = count.oversized > 0 && count.tcpJunk > 0 && count.longTokens > 0;
+        return elapsed < duration || (!eachKind && elapsed < duration + vanishOvertimeMs);
     }
 
     bool vanishersWanted() const

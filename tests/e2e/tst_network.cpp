@@ -1,12 +1,15 @@
 // A network game between two programs, each on a screen of its own: one
-// hosts with a password, the other joins by address through the password
-// prompt (wrong first), both chat, one pauses and resumes, both play to the
-// end, and at the end both show the same field cell for cell.
+// hosts with a password on a free port at the first press, the other is told
+// that a port another program holds is taken and then joins by address
+// through the password prompt (wrong first), both chat, one pauses and
+// resumes, both play to the end, and at the end both show the same field
+// cell for cell.
 
 #include "E2e.h"
 #include "model/GameConstants.h"
-#include "support/Waiting.h"
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
 #include <QUdpSocket>
@@ -20,15 +23,48 @@ using namespace e2e;
 
 namespace {
 
-// Whether another program holds the port: TCP or UDP cannot be bound on it,
-// as the game's server binds them (the any address, not shared).
-bool portHeld(int port)
+// A port the test holds itself: TCP and UDP on the any address, not shared,
+// as the game's server binds them. It is taken from below the system's
+// range of ephemeral ports, which the system never hands out by itself: let
+// go, it stays free for a game to take unless a program names that very
+// number.
+class PortHold
 {
+public:
+    bool take()
+    {
+        int lowest = 32768;
+        QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+        if (range.open(QIODevice::ReadOnly))
+            lowest = range.readAll().simplified().split(' ').value(0).toInt();
+        const int from = std::max(1024, lowest - 12000);
+        if (lowest <= from)
+            return false;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            const int candidate = from + int(QRandomGenerator::global()->bounded(lowest - from));
+            if (tcp.listen(QHostAddress::Any, quint16(candidate))) {
+                if (udp.bind(QHostAddress::Any, quint16(candidate),
+                             QAbstractSocket::DontShareAddress)) {
+                    number = candidate;
+                    return true;
+                }
+                tcp.close();
+            }
+        }
+        return false;
+    }
+    void release()
+    {
+        tcp.close();
+        udp.close();
+    }
+    int port() const { return number; }
+
+private:
     QTcpServer tcp;
     QUdpSocket udp;
-    return !tcp.listen(QHostAddress::Any, quint16(port)) ||
-           !udp.bind(QHostAddress::Any, quint16(port), QAbstractSocket::DontShareAddress);
-}
+    int number = 0;
+};
 
 } // namespace
 
@@ -39,12 +75,18 @@ class TestNetwork : public QObject
 private slots:
     void hostedGameWithPasswordToTheEnd()
     {
-        int port = support::freePort();
-        QVERIFY(port > 0);
+        // The host's port is held by the test until the press that hosts:
+        // then it is free, and the game must host at that first press. The
+        // guest's Host form names a port that the test holds throughout.
+        PortHold hostPort;
+        PortHold held;
+        QVERIFY(hostPort.take() && held.take());
+        const int port = hostPort.port();
         Game host(QStringLiteral("Alice"),
                   {{QStringLiteral("Server/General/Port"), port},
                    {QStringLiteral("Server/General/Name"), QStringLiteral("Alices game")}});
-        Game guest(QStringLiteral("Bob"), {{QStringLiteral("Cache/General/IP"), QString()}});
+        Game guest(QStringLiteral("Bob"), {{QStringLiteral("Cache/General/IP"), QString()},
+                                           {QStringLiteral("Server/General/Port"), held.port()}});
         // A reachable master server lets the host start at once (without
         // one the host is told so first).
         FakeMaster master;
@@ -64,56 +106,28 @@ private slots:
         QVERIFY(host.type(QStringLiteral("Secret7")));
         QVERIFY(host.waitForText(QStringLiteral("*******")));
         QVERIFY(host.keyUntilRecoloured(XK_Return, QStringLiteral("Host")));
-        // The port was free when the test chose it; another program may have
-        // taken it since, and a network game keeps its port and says so.
-        // Then, if the port is held, another free port goes into the form,
-        // and "Host" again. A port found free may have been held only for a
-        // moment (another test's socket): "Host" again on the same port,
-        // where a game that wrongly finds it taken says so again.
-        const QString portTaken = QStringLiteral("The server could not be started on port");
-        bool foundFree = false;
-        for (int attempt = 1;; ++attempt) {
-            bool taken = false;
-            E2E_PRESS(host.clickUntil(QStringLiteral("Host"), [&](const Frame &f) {
-                taken = f.shows(portTaken);
-                return taken || f.shows(lobbyHint);
-            }));
-            if (!taken)
-                break;
-            const bool held = portHeld(port);
-            QVERIFY2(held || !foundFree,
-                     qPrintable(QStringLiteral("port %1 taken twice, and free each time: %2")
-                                    .arg(port)
-                                    .arg(host.latest().allText())));
-            foundFree = !held;
-            QVERIFY2(attempt < 4, qPrintable(host.latest().allText()));
-            QVERIFY(host.waitFor([&](const Frame &f) {
-                return f.find(QStringLiteral("Port:")) && f.find(QStringLiteral("Host")) &&
-                       !f.shows(portTaken);
-            }));
-            if (!held)
-                continue;
-            port = support::freePort();
-            QVERIFY(port > 0);
-            const QString hostColour = host.latest().find(QStringLiteral("Host"))->colour;
-            QVERIFY(host.click(QStringLiteral("Port:")));
-            QVERIFY(host.waitFor([&](const Frame &f) {
-                const Frame::Text *button = f.find(QStringLiteral("Host"));
-                return button && button->colour != hostColour;
-            }));
-            for (int digit = 0; digit < 5; ++digit)
-                QVERIFY(host.key(XK_BackSpace));
-            QVERIFY(host.type(QString::number(port)));
-            QVERIFY(host.waitFor(
-                [&](const Frame &f) { return f.find(QString::number(port)) != nullptr; }));
-            QVERIFY(host.keyUntilRecoloured(XK_Return, QStringLiteral("Host")));
-        }
+        hostPort.release();
+        E2E_PRESS(host.clickUntil(QStringLiteral("Host"), showing(lobbyHint)));
         QVERIFY(master.waitForLine(QStringLiteral("online 127.0.0.1:%1").arg(port)));
         const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
 
-        // The guest joins by address; the server asks for the password.
+        // The guest's port is held by another program: a network game keeps
+        // its port and says so at the first press, and its form stays.
         QVERIFY(guest.click(QStringLiteral("Multiplayer")));
         QVERIFY(guest.waitForText(QStringLiteral("Join (direct)")));
+        QVERIFY(guest.click(QStringLiteral("Host")));
+        QVERIFY(guest.waitForText(QStringLiteral("Use password:")));
+        const QString portTaken =
+            QStringLiteral("The server could not be started on port %1").arg(held.port());
+        E2E_PRESS(guest.clickUntil(QStringLiteral("Host"), showing(portTaken)));
+        QVERIFY(guest.waitFor([&](const Frame &f) {
+            return f.find(QStringLiteral("Use password:")) && f.find(QStringLiteral("Host")) &&
+                   !f.shows(portTaken);
+        }));
+        E2E_PRESS(guest.keyUntil(XK_Escape, showing(QStringLiteral("Use password:")),
+                                 showing(QStringLiteral("Join (direct)"))));
+
+        // The guest joins by address; the server asks for the password.
         QVERIFY(guest.click(QStringLiteral("Join (direct)")));
         QVERIFY(guest.waitForText(QStringLiteral("IP-Address:")));
         QVERIFY(guest.click(QStringLiteral("IP-Address:")));

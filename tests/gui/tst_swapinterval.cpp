@@ -12,11 +12,15 @@
 
 #include <QApplication>
 #include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <QTest>
 
 #include <memory>
 
 namespace {
+
+// What Qt sets on a new native window by itself in this test.
+constexpr int qtsOwnInterval = 2;
 
 struct Rig
 {
@@ -84,6 +88,13 @@ private slots:
         QVERIFY2(standIn.isLoaded(), "run with the GLX stand-in preloaded (LD_PRELOAD)");
         QOpenGLContext probe;
         QVERIFY2(probe.create(), "no OpenGL here");
+        // Qt sets the format's interval on each new native window by itself
+        // (the game leaves Qt's default, 1). Here it is one that neither
+        // choice gives: where the game does not set its choice, on the first
+        // window or a new one, the window shows it whatever the choice.
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setSwapInterval(qtsOwnInterval);
+        QSurfaceFormat::setDefaultFormat(format);
     }
 
     void cleanup() { standIn.offer(GlxStandIn::NoSwapControl); }
@@ -130,7 +141,7 @@ private slots:
 
         // The other choice again, and a native window made anew for the
         // game's window (nothing in the game asks Qt for one; Qt may make
-        // one): it starts with Qt's default and must get the choice too.
+        // one): it starts with Qt's own interval and must get the choice too.
         rig.toggleInOptions();
         const WId old = w.surface->winId();
         w.surface->destroy();

@@ -17,6 +17,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QSet>
 #include <QTest>
 
 #include <climits>
@@ -38,8 +39,11 @@ QRect drawnBox(const Item &item)
 // what went wrong, for the message.
 QString overlaps(const QList<Item> &items, const QList<QRect> &panels)
 {
+    QList<QRect> boxes;
+    for (const Item &item : items)
+        boxes.append(drawnBox(item));
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const QRect a = drawnBox(items.at(i));
+        const QRect a = boxes.at(i);
         const auto describe = [](const Item &item, QRect box) {
             return QStringLiteral("\"%1\" (%2..%3, %4..%5, stretch %6)")
                 .arg(item.text)
@@ -52,7 +56,7 @@ QString overlaps(const QList<Item> &items, const QList<QRect> &panels)
         if (std::none_of(panels.begin(), panels.end(), [&](QRect p) { return p.contains(a); }))
             return describe(items.at(i), a) + " is outside its panel";
         for (qsizetype j = i + 1; j < items.size(); ++j) {
-            const QRect b = drawnBox(items.at(j));
+            const QRect b = boxes.at(j);
             if (a.intersects(b))
                 return describe(items.at(i), a) + " over " + describe(items.at(j), b);
         }
@@ -71,6 +75,31 @@ const QStringList longestNames{
 
 enum Form { Lobby, JoinedLobby, SplitscreenLobby, TabPanel, Compact };
 
+struct Combination
+{
+    int colour; // -1: the server chose it ("Auto")
+    int status;
+    int ping;
+};
+
+// Whether two texts of a row meet depends on neighbouring columns only: the
+// name and the colour, the colour and the status, the status and the ping
+// (which shares its room with the status), the ping and the kick mark. The
+// colour and the ping never meet: the status column lies between them at a
+// fixed place. So every status with every ping, the colour going round with
+// them: every colour with every status, and every value of each column, in
+// a seventh of the paints of all combinations.
+QList<Combination> neighbourPairs(const QList<int> &pings)
+{
+    const int colours = playerColorCount + 1;
+    QList<Combination> combinations;
+    for (int status = GamePlayer::Connecting; status <= GamePlayer::Paused; ++status) {
+        for (qsizetype k = 0; k < pings.size(); ++k)
+            combinations.append({int((k + status) % colours) - 1, status, pings.at(k)});
+    }
+    return combinations;
+}
+
 } // namespace
 
 class TestHudFit : public QObject
@@ -82,7 +111,8 @@ private slots:
     // beside it. Every colour (and "Auto") in the own row's "< Colour >"
     // and in the others', every status word, pings up to the largest the
     // ping list carries, scores and play times up to the largest a server
-    // sends: each drawn whole, none over another.
+    // sends, and every pair of values of neighbouring columns: each drawn
+    // whole, none over another.
     void textsApart_data()
     {
         QTest::addColumn<QSize>("size");
@@ -114,74 +144,77 @@ private slots:
                                                  {QTime(0, 0), QStringLiteral("999999:59:59")}};
         const HudDisplays displays(style);
         int paints = 0;
-        // colour -1: the server chose it ("Auto").
-        for (int colour = -1; colour < playerColorCount; ++colour) {
-            for (int status = GamePlayer::Connecting; status <= GamePlayer::Paused; ++status) {
-                for (const int ping : pings) {
-                    std::vector<std::unique_ptr<GamePlayer>> players;
-                    const auto add = [&](int connId, int i, int playerStatus) {
-                        players.push_back(std::make_unique<GamePlayer>(
-                            connId, longestNames.at(i % longestNames.size()),
-                            std::max(colour, 0), colour < 0, playerStatus));
-                        players.back()->ping = ping;
-                    };
-                    // The own player chooses its colour while waiting in the lobby.
-                    const int own = form == Lobby || form == JoinedLobby || splitscreen
-                                        ? int(GamePlayer::Connected)
-                                        : status;
-                    add(1, 0, own);
-                    add(splitscreen ? 1 : 2, 1, splitscreen ? own : status);
-                    add(3, 2, GamePlayer::Spectating);
-                    add(4, 3, status);
-                    PlayerPanelView view;
-                    for (const auto &player : players)
-                        view.entries.append(player.get());
-                    view.rows = 4;
-                    view.ownId = 1;
-                    view.host = form != JoinedLobby;
-                    view.splitscreen = splitscreen;
-                    view.top = full && form != TabPanel ? GuiLobby : GuiGame;
+        QSet<QPair<int, int>> colourStatus;
+        QSet<QPair<int, int>> statusPing;
+        for (const Combination &combination : neighbourPairs(pings)) {
+            const int colour = combination.colour;
+            const int status = combination.status;
+            const int ping = combination.ping;
+            colourStatus.insert({colour, status});
+            statusPing.insert({status, ping});
+            std::vector<std::unique_ptr<GamePlayer>> players;
+            const auto add = [&](int connId, int i, int playerStatus) {
+                players.push_back(
+                    std::make_unique<GamePlayer>(connId, longestNames.at(i % longestNames.size()),
+                                                 std::max(colour, 0), colour < 0, playerStatus));
+                players.back()->ping = ping;
+            };
+            // The own player chooses its colour while waiting in the lobby.
+            const int own = form == Lobby || form == JoinedLobby || splitscreen
+                                ? int(GamePlayer::Connected)
+                                : status;
+            add(1, 0, own);
+            add(splitscreen ? 1 : 2, 1, splitscreen ? own : status);
+            add(3, 2, GamePlayer::Spectating);
+            add(4, 3, status);
+            PlayerPanelView view;
+            for (const auto &player : players)
+                view.entries.append(player.get());
+            view.rows = 4;
+            view.ownId = 1;
+            view.host = form != JoinedLobby;
+            view.splitscreen = splitscreen;
+            view.top = full && form != TabPanel ? GuiLobby : GuiGame;
 
-                    TextRecorder recorder(size);
-                    QPainter painter(&recorder);
-                    EntryRects rects;
-                    const PlayerPanel panel(style);
-                    panel.paint(painter, size, view, full, rects);
-                    const int scoreTop = 5;
-                    const int timeTop = int(22 * style.scale + 5 + scoreTop);
-                    const int score = scores.at(paints % scores.size());
-                    const auto &[time, finalText] = times.at(paints % times.size());
-                    displays.paintScore(painter, size, scoreTop, score);
-                    displays.paintTime(painter, size, timeTop, time, finalText);
-                    painter.end();
-                    ++paints;
+            TextRecorder recorder(size);
+            QPainter painter(&recorder);
+            EntryRects rects;
+            const PlayerPanel panel(style);
+            panel.paint(painter, size, view, full, rects);
+            const int scoreTop = 5;
+            const int timeTop = int(22 * style.scale + 5 + scoreTop);
+            const int score = scores.at(paints % scores.size());
+            const auto &[time, finalText] = times.at(paints % times.size());
+            displays.paintScore(painter, size, scoreTop, score);
+            displays.paintTime(painter, size, timeTop, time, finalText);
+            painter.end();
+            ++paints;
 
-                    const RecordedTexts &texts = recorder.recorded;
-                    const bool kick = PlayerPanel::hasKickColumn(full, view.host, 4, splitscreen);
-                    const QList<QRect> panels{panel.panelRect(size, 4, full, kick),
-                                              displays.boxRect(size, scoreTop),
-                                              displays.boxRect(size, timeTop)};
-                    const QString fault = overlaps(texts.items, panels);
-                    QVERIFY2(fault.isEmpty(),
-                             qPrintable(QStringLiteral("colour %1, status %2, ping %3: %4")
-                                            .arg(colour)
-                                            .arg(status)
-                                            .arg(ping)
-                                            .arg(fault)));
-                    // Drawn whole, only narrower: words, numbers and times
-                    // (names alone are cut).
-                    QStringList whole{QString::number(ping), PlayerPanel::statusWord(status),
-                                      PlayerPanel::statusWord(GamePlayer::Spectating),
-                                      QString::number(score),
-                                      HudDisplays::timeText(time, finalText)};
-                    if (full)
-                        whole << Overlay::colorName(colour);
-                    for (const QString &text : whole)
-                        QVERIFY2(texts.count(text) > 0, qPrintable(text + " is not drawn whole"));
-                }
-            }
+            const RecordedTexts &texts = recorder.recorded;
+            const bool kick = PlayerPanel::hasKickColumn(full, view.host, 4, splitscreen);
+            const QList<QRect> panels{panel.panelRect(size, 4, full, kick),
+                                      displays.boxRect(size, scoreTop),
+                                      displays.boxRect(size, timeTop)};
+            const QString fault = overlaps(texts.items, panels);
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("colour %1, status %2, ping %3: %4")
+                                                     .arg(colour)
+                                                     .arg(status)
+                                                     .arg(ping)
+                                                     .arg(fault)));
+            // Drawn whole, only narrower: words, numbers and times
+            // (names alone are cut).
+            QStringList whole{QString::number(ping), PlayerPanel::statusWord(status),
+                              PlayerPanel::statusWord(GamePlayer::Spectating),
+                              QString::number(score), HudDisplays::timeText(time, finalText)};
+            if (full)
+                whole << Overlay::colorName(colour);
+            for (const QString &text : whole)
+                QVERIFY2(texts.count(text) > 0, qPrintable(text + " is not drawn whole"));
         }
-        QCOMPARE(paints, 7 * 6 * int(pings.size()));
+        // Every pair of neighbouring values was painted.
+        QCOMPARE(colourStatus.size(), (playerColorCount + 1) * 6);
+        QCOMPARE(statusPing.size(), 6 * int(pings.size()));
+        QCOMPARE(paints, 6 * int(pings.size()));
     }
 
     // Condensed only as far as needed: what fits its column keeps the HUD's

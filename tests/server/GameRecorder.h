@@ -57,19 +57,20 @@ public:
 
     QList<GameEvent> events;
 
-private:
-    void add(const QString &link, const QString &tag, const QList<int> &values,
-             const QString &text = QString())
-    {
-        events.append({link, tag, values, text, now()});
-    }
-
+    // The shared clock of GameEvent::at.
     static qint64 now()
     {
         static QElapsedTimer clock;
         if (!clock.isValid())
             clock.start();
         return clock.elapsed();
+    }
+
+private:
+    void add(const QString &link, const QString &tag, const QList<int> &values,
+             const QString &text = QString())
+    {
+        events.append({link, tag, values, text, now()});
     }
 
     static QList<int> movementValues(const QList<GameMovement *> &movements)

@@ -1,10 +1,13 @@
 // Two players on the dedicated server program while the flood tool (another
 // process) throws junk datagrams, hellos from ever-new ports, server probes
 // and hostile TCP connections at it for five seconds. The game must go on at
-// its rhythm, the server's memory must stay put, and the console must not
-// print a line for every refused stranger.
+// its rhythm (a gap that the scheduler's waits of the server and the test do
+// not fill is the server's stall; a loaded machine's are not), the server's
+// memory must stay put, and the console must not print a line for every
+// refused stranger.
 
 #include "GameRecorder.h"
+#include "SchedulerWaits.h"
 
 #include "model/GamePlayer.h"
 
@@ -17,10 +20,20 @@ using namespace server_test;
 namespace {
 
 constexpr int floodSeconds = 5;
-constexpr qint64 maxGapMs = 200;
+// The tool sends its whole count, paced by its own ticks: on a starved
+// machine that alone takes it several times its five seconds.
+constexpr int maxFloodMs = 60000;
+constexpr int joinTimeoutMs = 20000;
+// The game's rhythm before the flood too, for the report: what the machine
+// gave the server and the test just then.
+constexpr int beforeMs = 2000;
 // Each player's presses are taken every third tick; two players staggered
 // move a block in two ticks of three. A coarse check of the rhythm only.
 constexpr qint64 maxMedianGapMs = 70;
+// A gap of more than five ticks beyond what the scheduler kept the server or
+// the test waiting in it is a stall: the tick schedule runs up to five late
+// ticks at once, a longer wait loses ticks.
+constexpr qint64 stallGapMs = 100;
 constexpr qint64 maxGrowthKb = 20 * 1024;
 // The console writes at most ten lines of a kind in ten seconds.
 constexpr int consoleBurst = 10;
@@ -51,6 +64,61 @@ qint64 percentile(QList<qint64> values, double p)
     std::sort(values.begin(), values.end());
     return values.at(qsizetype(p * double(values.size() - 1) + 0.5));
 }
+
+// The movements that came in a stretch of the game, and its stalls: gaps
+// that the scheduler's waits of the server and the test do not fill.
+struct Rhythm
+{
+    struct Stall
+    {
+        qint64 gap;
+        qint64 waited;
+    };
+    int moves = 0;
+    QList<qint64> gaps;
+    qint64 span = 0; // from the first movement to the last
+    QList<Stall> stalls;
+    qint64 stalled = 0; // the stalls' time beyond the waits
+
+    Rhythm(const QList<GameEvent> &movements, qint64 from, qint64 to, const SchedulerWaits &waits)
+    {
+        qint64 first = -1;
+        qint64 previous = -1;
+        for (const GameEvent &e : movements) {
+            if (e.at < from || e.at > to)
+                continue;
+            ++moves;
+            if (previous < 0) {
+                first = e.at;
+            } else {
+                const qint64 gap = e.at - previous;
+                gaps.append(gap);
+                const qint64 waited = gap > stallGapMs ? waits.waitedMs(previous, e.at) : 0;
+                if (gap - waited > stallGapMs) {
+                    stalls.append({gap, waited});
+                    stalled += gap - waited;
+                }
+            }
+            previous = e.at;
+        }
+        span = previous - first;
+    }
+
+    QString describe() const
+    {
+        QStringList told;
+        for (const Stall &stall : stalls)
+            told << QStringLiteral("%1 ms (%2 ms waited)").arg(stall.gap).arg(stall.waited);
+        return QStringLiteral("%1 movements in %2 ms, gaps p50 %3 ms, p99 %4 ms, max %5 ms; "
+                              "stalls beyond the scheduler's waits: %6")
+            .arg(moves)
+            .arg(span)
+            .arg(percentile(gaps, 0.5))
+            .arg(percentile(gaps, 0.99))
+            .arg(percentile(gaps, 1.0))
+            .arg(told.isEmpty() ? QStringLiteral("none") : told.join(QStringLiteral(", ")));
+    }
+};
 
 QMap<QString, int> counts(const QByteArray &output)
 {
@@ -92,8 +160,14 @@ void FloodTest::gameGoesOnThroughFlood()
     TestClient b;
     GameRecorder recorder(a);
     GameRecorder other(b);
-    QVERIFY(a.join(port));
-    QVERIFY(b.join(port));
+    // A starved server (the sanitizer build on two busy cores) may answer
+    // the hellos later than TestClient::join waits.
+    for (TestClient *client : {&a, &b}) {
+        client->open(port);
+        QVERIFY(waitFor([&] { return client->isJoined() || !client->errors.isEmpty(); },
+                        joinTimeoutMs));
+        QVERIFY(client->isJoined());
+    }
     a.announce(QStringLiteral("ann"), GamePlayer::Connected);
     b.announce(QStringLiteral("bob"), GamePlayer::Connected);
     QVERIFY(a.waitForList([](const PlayerList &list) { return list.ids.count(-1) == 2; }));
@@ -119,7 +193,13 @@ void FloodTest::gameGoesOnThroughFlood()
         }
     });
     presses.start(20);
-    QTest::qWait(1000);
+    SchedulerWaits waits(
+        {SchedulerWaits::threadOf(server.process.processId()), SchedulerWaits::callingThread()});
+    const bool waitsTold = waits.isAvailable();
+    waits.start();
+    QTest::qWait(500);
+    const qint64 beforeStart = GameRecorder::now();
+    QTest::qWait(beforeMs);
 
     const qint64 pid = server.process.processId();
     const qint64 rssBefore = residentKb(pid);
@@ -129,34 +209,35 @@ void FloodTest::gameGoesOnThroughFlood()
     // More of those vanishing hellos than the console writes, however slow
     // the machine (the tool goes on past its time for them if need be).
     QProcess flood;
-    flood.start(QStringLiteral(BRIKWERK_FLOOD_PATH),
-                {QString::number(port), QString::number(floodSeconds),
-                 QStringLiteral("--min-vanished"), QString::number(2 * consoleBurst)});
+    QStringList floodArguments{QString::number(port), QString::number(floodSeconds),
+                               QStringLiteral("--min-vanished"), QString::number(2 * consoleBurst)};
+#ifdef BRIKWERK_SANITIZED
+    // The sanitizers make the tool and the server several times slower: on
+    // two busy cores the whole flood took the tool up to a minute, and the
+    // server answered too few of the vanishing hellos within their second.
+    // Half the rate and a quarter of the long tokens still send every kind
+    // more than a thousand times.
+    floodArguments << QStringLiteral("--rate") << QStringLiteral("250")
+                   << QStringLiteral("--token-kb") << QStringLiteral("64");
+#endif
+    flood.start(QStringLiteral(BRIKWERK_FLOOD_PATH), floodArguments);
     QVERIFY(flood.waitForStarted(5000));
-    const qint64 floodStart = recorder.events.isEmpty() ? 0 : recorder.events.last().at;
-    QVERIFY(
-        waitFor([&] { return flood.state() == QProcess::NotRunning; }, (floodSeconds + 20) * 1000));
+    const qint64 floodStart = GameRecorder::now();
+    QVERIFY(waitFor([&] { return flood.state() == QProcess::NotRunning; }, maxFloodMs));
     QCOMPARE(flood.exitCode(), 0);
     const QMap<QString, int> sent = counts(flood.readAllStandardOutput());
-    const qint64 floodEnd = recorder.events.last().at;
+    const qint64 floodEnd = GameRecorder::now();
     // A moment for the last connections to end on the server's side too.
     QTest::qWait(300);
     const qint64 rssAfter = residentKb(pid);
     const QStringList floodLines = server.lines().mid(linesBefore);
     presses.stop();
+    waits.stop();
 
-    // The movements of the game, while the flood ran.
-    QList<qint64> gaps;
-    qint64 previous = -1;
-    int moves = 0;
-    for (const GameEvent &e : recorder.of(QStringLiteral("udp"), QStringLiteral("SMVE"))) {
-        if (e.at < floodStart || e.at > floodEnd)
-            continue;
-        ++moves;
-        if (previous >= 0)
-            gaps.append(e.at - previous);
-        previous = e.at;
-    }
+    // The movements of the game before and while the flood ran.
+    const QList<GameEvent> movements = recorder.of(QStringLiteral("udp"), QStringLiteral("SMVE"));
+    const Rhythm before(movements, beforeStart, floodStart, waits);
+    const Rhythm during(movements, floodStart, floodEnd, waits);
     qInfo().noquote() << QStringLiteral(
                              "flood: junk %1, hellos %2 (answered %3), probes %4 (answered %5), "
                              "TCP %6: oversized %7, junk %8, long tokens %9; hello and vanish "
@@ -172,13 +253,10 @@ void FloodTest::gameGoesOnThroughFlood()
                              .arg(sent.value(QStringLiteral("longTokens")))
                              .arg(sent.value(QStringLiteral("vanished")))
                              .arg(sent.value(QStringLiteral("vanishAccepted")));
-    qInfo().noquote() << QStringLiteral("movements during the flood: %1, gaps p50 %2 ms, p99 %3 "
-                                        "ms, max %4 ms; RSS %5 kB before, %6 kB after; console "
-                                        "lines during the flood %7")
-                             .arg(moves)
-                             .arg(percentile(gaps, 0.5))
-                             .arg(percentile(gaps, 0.99))
-                             .arg(percentile(gaps, 1.0))
+    qInfo().noquote() << QStringLiteral("before the flood: ") + before.describe();
+    qInfo().noquote() << QStringLiteral("during the flood: ") + during.describe();
+    qInfo().noquote() << QStringLiteral("RSS %1 kB before, %2 kB after; console lines during the "
+                                        "flood %3")
                              .arg(rssBefore)
                              .arg(rssAfter)
                              .arg(floodLines.size());
@@ -194,9 +272,18 @@ void FloodTest::gameGoesOnThroughFlood()
              qPrintable(QStringLiteral("only %1 hellos accepted and vanished").arg(vanished)));
 
     // The game went on at its rhythm for both players, who are still there.
-    QVERIFY(moves > floodSeconds * 10);
-    QVERIFY2(percentile(gaps, 1.0) <= maxGapMs, "a movement gap above 200 ms");
-    QVERIFY2(percentile(gaps, 0.5) <= maxMedianGapMs, "movements came slower than the ticks");
+    QVERIFY(during.moves > floodSeconds * 10);
+    QVERIFY2(percentile(during.gaps, 0.5) <= maxMedianGapMs,
+             "movements came slower than the ticks");
+    // One stall is forgiven, if short: a machine stalls a process in other
+    // ways too (a page read back from disk). More, or a long one, say that
+    // the main loop stopped for the flood.
+    if (waitsTold)
+        QVERIFY2(
+            during.stalls.size() <= 1 && during.stalled <= during.span / 10,
+            qPrintable(QStringLiteral("the game stalled during the flood: ") + during.describe()));
+    else
+        qWarning("the kernel does not tell the scheduler's waits: stalls not judged");
     QVERIFY(other.count(QStringLiteral("udp"), QStringLiteral("SMVE")) > movesBefore);
     QVERIFY(a.errors.isEmpty() && b.errors.isEmpty());
     QCOMPARE(a.lists.last().ids.count(-1), 2);

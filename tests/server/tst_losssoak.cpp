@@ -3,8 +3,10 @@
 // real round trip) and loses, duplicates and reorders them, play a game to its end;
 // late joiners without loss take snapshots while it runs. Every player's
 // picture of the field must agree with the snapshots and, at the end, with
-// the others'. A second game follows on the same connections. The long
-// version of this run is tools/loss-soak.
+// the others'. After each game's end, the last one included, every player
+// is still seated: both links open, back in the lobby in every player's
+// list. A second game follows on the same connections. The long version of
+// this run is tools/loss-soak.
 
 #include "LossSoak.h"
 

@@ -22,6 +22,9 @@ constexpr int maxSoakPlayers = 3; // the fourth seat is the late joiners'
 constexpr int joinTimeoutMs = 5000;
 constexpr int startTimeoutMs = 10000;
 constexpr int tailTimeoutMs = 5000;
+// After a game's end: long enough for a link let go at the end to be told,
+// and for a ping and its answer on every datagram link in the lobby.
+constexpr int seatedSettleMs = 1000;
 
 void add(LossyRelay::Figures &sum, const LossyRelay::Figures &figures)
 {
@@ -92,6 +95,7 @@ private:
     void takeSnapshot();
     void dismiss(SoakClient *watcher);
     void verifyGame(int game);
+    void checkSeated(int game);
     void compareSnapshotBlocks(const QString &prefix, const PictureEntry &reference,
                                const PictureEntry &entry, const SoakClient &player);
     void compareFallingBlocks(const QString &prefix, std::size_t index);
@@ -350,7 +354,42 @@ bool Soak::playGame(int game)
         dismiss(present);
     present = nullptr;
     watchers.clear();
+    checkSeated(game);
     return result.failures.isEmpty();
+}
+
+// After a game's end every player is back in the lobby, on both links and in
+// every player's list. A player dropped while the game runs stops it; one
+// dropped at the end of the last game would go unseen otherwise.
+void Soak::checkSeated(int game)
+{
+    // What keeps a player from its seat; empty when every one is seated.
+    const auto unseated = [this]() -> QString {
+        for (const auto &player : players) {
+            if (!player->linkErrors().isEmpty())
+                return player->getName() + QStringLiteral(" had a link error");
+            if (player->linkClosed())
+                return player->getName() + QStringLiteral("'s link was closed");
+            const QList<int> ids = player->listedIds();
+            const QList<int> status = player->listedStatus();
+            for (const auto &other : players) {
+                const qsizetype at = ids.indexOf(other->getClientId());
+                if (at < 0)
+                    return player->getName() + QStringLiteral(" does not list ") + other->getName();
+                if (status.value(at) != GamePlayer::Connected)
+                    return player->getName() + QStringLiteral(" lists ") + other->getName() +
+                           QStringLiteral(" with status %1").arg(status.value(at));
+            }
+        }
+        return QString();
+    };
+    // The list that ends the game comes first, then whatever else the end
+    // brings.
+    if (waitUntil([&] { return unseated().isEmpty(); }, joinTimeoutMs))
+        pause(seatedSettleMs);
+    const QString fault = unseated();
+    if (!fault.isEmpty())
+        failWithState(QStringLiteral("game %1: after the end %2").arg(game + 1).arg(fault));
 }
 
 void Soak::takeSnapshot()

@@ -7,7 +7,8 @@
 // protocol promises delivery: the landed stack, the blocks that exist, the
 // waiting blocks' places. Falling blocks are moved by unnumbered messages,
 // which may be lost for good; where their last places differ, a lost or
-// late movement list must explain it.
+// late movement list must explain it. After each game's end every player is
+// still seated: both links open, back in the lobby in every player's list.
 
 #include "LossyRelay.h"
 

@@ -64,6 +64,11 @@ public:
     {
         return client.lists.isEmpty() ? QList<int>() : client.lists.last().ids;
     }
+    // Their statuses, in the same order.
+    QList<int> listedStatus() const
+    {
+        return client.lists.isEmpty() ? QList<int>() : client.lists.last().status;
+    }
     const QList<int> &linkErrors() const { return client.errors; }
     // The server closed a link (it let this client go).
     bool linkClosed() const { return client.closed; }
