@@ -14,9 +14,10 @@
 // turn: an oversized frame (LEN above 64 KiB), random junk, one long token
 // without a space (--token-kb, default 256), and a hello answered by
 // vanishing without a goodbye; after the time, until each of the first three
-// went out once, 10 s more at most. And such vanishing hellos one after the
-// other (at most one each 100 ms), so that their number depends little on
-// how quickly the other connections end: until the time is up and at least
+// went out once, 10 s more at most. And such vanishing hellos in three lanes,
+// one after the other in each (at most one each 100 ms), so that their number
+// depends little on how quickly the other connections end, and a server
+// that answers slowly still meets more of them within a few seconds: until the time is up and at least
 // --min-vanished (default 0) of all vanishing hellos were accepted, or 10 s
 // more have passed. Each connection lives at most a second. Only 127.0.0.1 is
 // ever addressed.
@@ -45,6 +46,7 @@ const QHostAddress loopback(QHostAddress::LocalHost);
 constexpr int tickMs = 10;
 constexpr int tcpLifetimeMs = 1000;
 constexpr int vanishSpacingMs = 100;
+constexpr int vanishLanes = 3;
 constexpr int vanishOvertimeMs = 10000;
 constexpr int maxOpenHelloSockets = 256;
 constexpr int oversizedLength = 70000; // above the 64 KiB a frame may have
@@ -89,10 +91,11 @@ public:
     {
         clock.start();
         ticker.start(tickMs);
-        vanish();
+        for (int lane = 0; lane < vanishLanes; ++lane)
+            vanish(lane);
     }
 
-    bool finished() const { return done && openTcp == 0 && !vanishing; }
+    bool finished() const { return done && openTcp == 0 && vanishing == 0; }
     const Counts &counts() const { return count; }
 
 private:
@@ -135,20 +138,24 @@ private:
                (count.vanishAccepted < minVanished && elapsed < duration + vanishOvertimeMs);
     }
 
-    // One hello over TCP after the other, each gone without a goodbye once
-    // answered (or after its lifetime).
-    void vanish()
+    // In each lane one hello over TCP after the other, each gone without a
+    // goodbye once answered (or after its lifetime).
+    void vanish(int lane)
     {
-        vanishing = vanishersWanted();
-        if (!vanishing)
+        const bool wanted = vanishersWanted();
+        if (wanted != laneBusy[lane]) {
+            laneBusy[lane] = wanted;
+            vanishing += wanted ? 1 : -1;
+        }
+        if (!wanted)
             return;
-        vanishStarted.start();
+        vanishStarted[lane].start();
         connectOnce([this](QTcpSocket *socket) { sayHello(socket); },
                     [this](const QByteArray &answer) { return helloAnswered(answer); },
-                    [this] {
+                    [this, lane] {
                         QTimer::singleShot(
-                            std::max<qint64>(0, vanishSpacingMs - vanishStarted.elapsed()), this,
-                            [this] { vanish(); });
+                            std::max<qint64>(0, vanishSpacingMs - vanishStarted[lane].elapsed()),
+                            this, [this, lane] { vanish(lane); });
                     });
     }
 
@@ -349,8 +356,9 @@ private:
     Counts count;
     int openTcp = 0;
     bool done = false;
-    bool vanishing = false;
-    QElapsedTimer vanishStarted;
+    int vanishing = 0; // lanes still at work
+    bool laneBusy[vanishLanes] = {};
+    QElapsedTimer vanishStarted[vanishLanes];
 };
 
 int usage(const char *program)
