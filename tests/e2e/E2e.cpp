@@ -417,11 +417,24 @@ QString Game::stepSideways(unsigned long keysym, int player, int columns)
     });
     if (!fault.isEmpty())
         return fault;
-    if (!settled)
-        return moved ? QStringLiteral("the block moved but did not fall on")
-                     : QStringLiteral("the block of player %1 stayed at x %2")
-                           .arg(player)
-                           .arg(from.x());
+    if (!settled) {
+        // Whether the key reached the program, and whether frames came on.
+        const Frame end = latest();
+        const QString seenSince =
+            QStringLiteral(" (frames %1 to %2 since the key, the block last at (%3, %4), "
+                           "presses %5 then %6)")
+                .arg(start.number)
+                .arg(end.number)
+                .arg(end.tracked[player].x())
+                .arg(end.tracked[player].y())
+                .arg(start.presses)
+                .arg(end.presses);
+        return (moved ? QStringLiteral("the block moved but did not fall on")
+                      : QStringLiteral("the block of player %1 stayed at x %2")
+                            .arg(player)
+                            .arg(from.x())) +
+               seenSince;
+    }
     return QString();
 }
 

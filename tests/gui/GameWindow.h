@@ -36,11 +36,12 @@ public:
     {
     }
 
-    // Shows the window; true once it is exposed.
+    // Shows the window; true once it is exposed. On a busy machine that took
+    // up to 7 s (load 30 on 8 cores): only a window that never comes fails.
     bool show()
     {
         window.show();
-        return QTest::qWaitForWindowExposed(&window);
+        return QTest::qWaitForWindowExposed(&window, 30000);
     }
     QWindow *handle() const { return window.windowHandle(); }
     GLWidget &widget() const { return *window.glWidget(); }

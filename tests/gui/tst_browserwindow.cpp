@@ -6,10 +6,12 @@
 
 #include "GameWindow.h"
 #include "MasterFakes.h"
+#include "XDrive.h"
 #include "menus/EntryRects.h"
 #include "model/GameConstants.h"
 #include "server/ServerTestSupport.h"
 
+#include <QApplication>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -140,5 +142,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBrowserWindow)
+// The X server is the test's own, started before the application connects:
+// the window takes the keyboard focus when shown and must keep it, and on a
+// shared display another test's window takes it.
+int main(int argc, char **argv)
+{
+    const xdrive::Xvfb xvfb(QSize(1280, 1024));
+    if (!xvfb.becomeDisplay())
+        return 1;
+    QApplication app(argc, argv);
+    TestBrowserWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_browserwindow.moc"

@@ -7,6 +7,7 @@
 // framebuffer.
 
 #include "GameWindow.h"
+#include "XDrive.h"
 #include "support/BlockPlanner.h"
 #include "support/Waiting.h"
 
@@ -14,6 +15,7 @@
 #include "menus/Palette.h"
 #include "model/GameMovement.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -222,5 +224,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHudGame)
+// The X server is the test's own, started before the application connects:
+// the window takes the keyboard focus when shown and must keep it, and on a
+// shared display another test's window takes it.
+int main(int argc, char **argv)
+{
+    const xdrive::Xvfb xvfb(QSize(1280, 1024));
+    if (!xvfb.becomeDisplay())
+        return 1;
+    QApplication app(argc, argv);
+    TestHudGame test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_hudgame.moc"

@@ -25,6 +25,9 @@
 namespace {
 
 const QByteArray title = "Brikwerk Beta 0.92";
+// The debug build took up to 21 s to show its window on a busy machine (load
+// 30 on 8 cores): only a program that never shows it fails the wait.
+constexpr int showMs = 60000;
 
 class Program
 {
@@ -128,7 +131,7 @@ private slots:
         Program program(xvfb, QSize(0, 0));
         QVERIFY(program.process.waitForStarted());
         unsigned long window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, showMs);
         // The main menu's version line, drawn over the cleared frame.
         QTRY_VERIFY_WITH_TIMEOUT(xvfb.litPixels(window) > 20, 10000);
         // One native window from the start: it shows with its GL widget
@@ -146,7 +149,7 @@ private slots:
     {
         Program program(xvfb, QSize(0, 0));
         unsigned long window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, showMs);
         QTRY_VERIFY_WITH_TIMEOUT(xvfb.litPixels(window) > 20, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(xvfb.focusWindow(), window, 5000);
         for (const unsigned long key : {XK_Up, XK_Up, XK_Return})
@@ -173,7 +176,7 @@ private slots:
         QFETCH(QSize, screen);
         Program program(xvfb, resolution);
         unsigned long window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, showMs);
         QTRY_COMPARE_WITH_TIMEOUT(xvfb.screenSize(), screen, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(xvfb.windowGeometry(window), QRect(QPoint(0, 0), screen), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(xvfb.focusWindow(), window, 5000);
@@ -204,7 +207,7 @@ private slots:
         QFETCH(QSize, resolution);
         Program program(xvfb, resolution);
         unsigned long window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, showMs);
         QTRY_COMPARE_WITH_TIMEOUT(xvfb.focusWindow(), window, 5000);
         QVERIFY(xvfb.typeKey(XK_Return, PrivateXvfb::altMask));
         QTRY_COMPARE_WITH_TIMEOUT(xvfb.screenSize(), QSize(1280, 1024), 5000);
@@ -223,7 +226,7 @@ private slots:
     {
         Program program(xvfb, QSize(800, 600));
         unsigned long window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0, showMs);
         QTRY_COMPARE_WITH_TIMEOUT(xvfb.screenSize(), QSize(800, 600), 5000);
         xvfb.requestClose(window);
         QVERIFY(program.endsCleanly());
@@ -242,7 +245,7 @@ private slots:
     {
         QFETCH(int, signalNumber);
         Program program(xvfb, QSize(800, 600));
-        QTRY_VERIFY_WITH_TIMEOUT(xvfb.findWindow(title) != 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(xvfb.findWindow(title) != 0, showMs);
         QTRY_COMPARE_WITH_TIMEOUT(xvfb.screenSize(), QSize(800, 600), 5000);
         ::kill(pid_t(program.process.processId()), signalNumber);
         QVERIFY(program.endsCleanly());
@@ -353,7 +356,7 @@ private slots:
             unsigned long window = 0;
             QTRY_VERIFY_WITH_TIMEOUT((window = xvfb.findWindow(title)) != 0 ||
                                          program.process.state() == QProcess::NotRunning,
-                                     15000);
+                                     showMs);
             QVERIFY2(window != 0, "the program ended without showing its window");
             xvfb.requestClose(window);
             QVERIFY(program.endsCleanly());

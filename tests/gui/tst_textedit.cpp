@@ -4,8 +4,10 @@
 // editing by Escape and Return.
 
 #include "KeySupport.h"
+#include "XDrive.h"
 #include "gui/TextEdit.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
@@ -320,5 +322,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTextEdit)
+// The X server is the test's own, started before the application connects:
+// the clipboard of a shared display is any other program's to take between
+// a row's copy and its paste.
+int main(int argc, char **argv)
+{
+    const xdrive::Xvfb xvfb(QSize(640, 480));
+    if (!xvfb.becomeDisplay())
+        return 1;
+    QApplication app(argc, argv);
+    TestTextEdit test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_textedit.moc"
