@@ -4,7 +4,6 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <QTime>
 
 class OverlayStyle;
 class QPainter;
@@ -24,19 +23,10 @@ public:
     // one, else the time played as hh:mm:ss, its hours counting on past 23.
     void paintTime(QPainter &painter, QSize size, int y, qint64 playedMs,
                    const QString &finalText) const;
-    // A time played under a day, given as a time of day.
-    void paintTime(QPainter &painter, QSize size, int y, QTime time, const QString &finalText) const
-    {
-        paintTime(painter, size, y, qint64(time.msecsSinceStartOfDay()), finalText);
-    }
 
     // The box of the score or time display whose top is y.
     QRect boxRect(QSize size, int y) const;
     static QString timeText(qint64 playedMs, const QString &finalText);
-    static QString timeText(QTime time, const QString &finalText)
-    {
-        return timeText(qint64(time.msecsSinceStartOfDay()), finalText);
-    }
 
 private:
     void paintBox(QPainter &painter, QSize size, int y, const QString &label,

@@ -137,11 +137,14 @@ private slots:
         const bool splitscreen = form == SplitscreenLobby;
         const QList<int> pings{0, 9, 42, 99, 100, 999, 1000, 9999, INT_MAX, -1};
         const QList<int> scores{0, 125, 999999, INT_MAX, INT_MIN};
-        const QList<QPair<QTime, QString>> times{{QTime(0, 0), QString()},
-                                                 {QTime(1, 0, 0), QString()},
-                                                 {QTime(23, 59, 59), QString()},
-                                                 {QTime(0, 0), QStringLiteral("99:59:59")},
-                                                 {QTime(0, 0), QStringLiteral("999999:59:59")}};
+        constexpr qint64 hourMs = 3600 * 1000;
+        const QList<QPair<qint64, QString>> times{
+            {0, QString()},
+            {hourMs, QString()},
+            {24 * hourMs - 1000, QString()},
+            {999999 * hourMs + 3599 * 1000, QString()},
+            {0, QStringLiteral("99:59:59")},
+            {0, QStringLiteral("999999:59:59")}};
         const HudDisplays displays(style);
         int paints = 0;
         QSet<QPair<int, int>> colourStatus;
