@@ -19,9 +19,11 @@ echo "== test suite (debug build, under Xvfb)"
 xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' \
     ctest --preset dev -j "$jobs"
 
+# The preset sets the sanitizers' options: leaks fail a test, a quarantine of
+# freed memory small enough that the painting tests' pictures stay in memory
+# on a busy machine (the default 256 MB took one of them to 0.9 GB).
 echo "== test suite (address and undefined-behaviour sanitizers)"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
 
 echo "== fuzz targets (15 s each; any crash, leak or sanitizer report fails)"
 FUZZ_NO_BUILD=1 tools/fuzz.sh all 15

@@ -12,6 +12,11 @@
 
 #include <QNetworkProxy>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace server_test;
 
 namespace {
@@ -31,18 +36,46 @@ QString tcpListenAddress(int port)
     return QString();
 }
 
-// A server thread that does not answer the request to stop for a while.
+// A server thread that does not answer the request to stop until the test
+// lets it go (or, should the host wait for it for ever, a watchdog does).
+struct Latch
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    bool ended = false;
+
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    bool hasEnded()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return ended;
+    }
+};
+
 class StuckThread : public ThreadServer
 {
 public:
-    using ThreadServer::ThreadServer;
+    StuckThread(Latch &latch)
+        : ThreadServer("Stuck", 0, 1, true, false, 1, false, QString()), latch(latch)
+    {}
 
 protected:
     void run() override
     {
         Q_EMIT serverStarted(true, QString(), 0);
-        QThread::msleep(3500);
+        std::unique_lock<std::mutex> lock(latch.mutex);
+        latch.changed.wait(lock, [this] { return latch.released; });
+        latch.ended = true;
     }
+
+private:
+    Latch &latch;
 };
 
 // A host whose wait for a stopping thread gives up just as the thread ends:
@@ -368,23 +401,34 @@ void TestHosting::wholeGameToGameOver()
 
 void TestHosting::stoppingNeverHoldsTheGuiLong()
 {
+    Latch latch;
     ServerHost host;
     QSignalSpy started(&host, &ServerHost::started);
-    host.start(new StuckThread("Stuck", 0, 1, true, false, 1, false, QString()));
+    host.start(new StuckThread(latch));
     QVERIFY(started.wait(5000));
-    QElapsedTimer clock;
-    clock.start();
+    // A host that waited for the thread's end would only see it when the
+    // watchdog lets the thread go.
+    std::thread watchdog([&latch] {
+        std::unique_lock<std::mutex> lock(latch.mutex);
+        latch.changed.wait_for(lock, std::chrono::seconds(30), [&] { return latch.released; });
+        latch.released = true;
+        latch.changed.notify_all();
+    });
     host.stop();
-    QVERIFY(clock.elapsed() < ServerHost::stopWait + 500);
+    QVERIFY2(!latch.hasEnded(), "the host waited for the stuck thread to end");
     QVERIFY(!host.isHosting());
 
-    // The next server starts once the stuck one has ended.
+    // The next server starts once the stuck one has ended, not before.
     host.start(new ThreadServer("Next", freePort(), 1, true, false, 2, false, QString()));
-    QVERIFY(started.wait(5000));
+    QVERIFY(!started.wait(300));
+    QCOMPARE(started.count(), 1);
+    latch.release();
+    QVERIFY(started.wait(10000));
     QCOMPARE(started.count(), 2);
-    QVERIFY(clock.elapsed() >= 3000);
+    QVERIFY(latch.hasEnded());
     QVERIFY(host.isListening());
     host.stop();
+    watchdog.join();
 }
 
 void TestHosting::threadEndingAfterTheWaitIsSeen()
