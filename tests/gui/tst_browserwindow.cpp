@@ -6,7 +6,7 @@
 
 #include "GameWindow.h"
 #include "MasterFakes.h"
-#include "XDrive.h"
+#include "OwnDisplay.h"
 #include "menus/EntryRects.h"
 #include "model/GameConstants.h"
 #include "server/ServerTestSupport.h"
@@ -142,16 +142,5 @@ private slots:
     }
 };
 
-// The X server is the test's own, started before the application connects:
-// the window takes the keyboard focus when shown and must keep it, and on a
-// shared display another test's window takes it.
-int main(int argc, char **argv)
-{
-    const xdrive::Xvfb xvfb(QSize(1280, 1024));
-    if (!xvfb.becomeDisplay())
-        return 1;
-    QApplication app(argc, argv);
-    TestBrowserWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+BRIKWERK_OWN_DISPLAY_MAIN(TestBrowserWindow, 1280, 1024)
 #include "tst_browserwindow.moc"

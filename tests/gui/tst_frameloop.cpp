@@ -9,7 +9,7 @@
 // windows appearing over this one are events that count as changes.
 
 #include "GuiFakes.h"
-#include "XDrive.h"
+#include "OwnDisplay.h"
 
 #include "gui/FrameLoop.h"
 #include "gui/GLWidget.h"
@@ -498,15 +498,6 @@ private slots:
     }
 };
 
-// The X server is the test's own, started before the application connects.
-int main(int argc, char **argv)
-{
-    const xdrive::Xvfb xvfb(QSize(1280, 1024));
-    if (!xvfb.becomeDisplay())
-        return 1;
-    QApplication app(argc, argv);
-    TestFrameLoop test;
-    return QTest::qExec(&test, argc, argv);
-}
+BRIKWERK_OWN_DISPLAY_MAIN(TestFrameLoop, 1280, 1024)
 
 #include "tst_frameloop.moc"

@@ -5,7 +5,7 @@
 // the release. Neither leaves presses behind that the player never made.
 
 #include "GameWindow.h"
-#include "XDrive.h"
+#include "OwnDisplay.h"
 #include "support/Waiting.h"
 
 #include <QApplication>
@@ -123,16 +123,6 @@ private:
     QTemporaryDir dir;
 };
 
-// The X server is the test's own, started before the application connects:
-// the test moves its keyboard focus.
-int main(int argc, char **argv)
-{
-    const xdrive::Xvfb xvfb(QSize(1280, 1024));
-    if (!xvfb.becomeDisplay())
-        return 1;
-    QApplication app(argc, argv);
-    TestHeldKeys test;
-    return QTest::qExec(&test, argc, argv);
-}
+BRIKWERK_OWN_DISPLAY_MAIN(TestHeldKeys, 1280, 1024)
 
 #include "tst_heldkeys.moc"

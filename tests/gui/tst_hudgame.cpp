@@ -7,7 +7,7 @@
 // framebuffer.
 
 #include "GameWindow.h"
-#include "XDrive.h"
+#include "OwnDisplay.h"
 #include "support/BlockPlanner.h"
 #include "support/Waiting.h"
 
@@ -224,16 +224,5 @@ private slots:
     }
 };
 
-// The X server is the test's own, started before the application connects:
-// the window takes the keyboard focus when shown and must keep it, and on a
-// shared display another test's window takes it.
-int main(int argc, char **argv)
-{
-    const xdrive::Xvfb xvfb(QSize(1280, 1024));
-    if (!xvfb.becomeDisplay())
-        return 1;
-    QApplication app(argc, argv);
-    TestHudGame test;
-    return QTest::qExec(&test, argc, argv);
-}
+BRIKWERK_OWN_DISPLAY_MAIN(TestHudGame, 1280, 1024)
 #include "tst_hudgame.moc"

@@ -4,7 +4,7 @@
 // block; F11 writes numbered screenshots of the real frame.
 
 #include "GameWindow.h"
-#include "XDrive.h"
+#include "OwnDisplay.h"
 #include "support/Waiting.h"
 
 #include <QApplication>
@@ -91,16 +91,5 @@ private:
     QTemporaryDir dir;
 };
 
-// The X server is the test's own, started before the application connects:
-// the window takes the keyboard focus when shown and must keep it, and on a
-// shared display another test's window takes it.
-int main(int argc, char **argv)
-{
-    const xdrive::Xvfb xvfb(QSize(1280, 1024));
-    if (!xvfb.becomeDisplay())
-        return 1;
-    QApplication app(argc, argv);
-    TestPlayWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+BRIKWERK_OWN_DISPLAY_MAIN(TestPlayWindow, 1280, 1024)
 #include "tst_playwindow.moc"

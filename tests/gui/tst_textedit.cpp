@@ -4,7 +4,7 @@
 // editing by Escape and Return.
 
 #include "KeySupport.h"
-#include "XDrive.h"
+#include "OwnDisplay.h"
 #include "gui/TextEdit.h"
 
 #include <QApplication>
@@ -322,16 +322,5 @@ private slots:
     }
 };
 
-// The X server is the test's own, started before the application connects:
-// the clipboard of a shared display is any other program's to take between
-// a row's copy and its paste.
-int main(int argc, char **argv)
-{
-    const xdrive::Xvfb xvfb(QSize(640, 480));
-    if (!xvfb.becomeDisplay())
-        return 1;
-    QApplication app(argc, argv);
-    TestTextEdit test;
-    return QTest::qExec(&test, argc, argv);
-}
+BRIKWERK_OWN_DISPLAY_MAIN(TestTextEdit, 640, 480)
 #include "tst_textedit.moc"
