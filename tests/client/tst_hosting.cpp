@@ -11,6 +11,7 @@
 #include "server/StatsUploader.h"
 
 #include <QNetworkProxy>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <condition_variable>
@@ -414,6 +415,12 @@ void TestHosting::stoppingNeverHoldsTheGuiLong()
         latch.released = true;
         latch.changed.notify_all();
     });
+    // A check that fails returns at once: the thread is let go and joined
+    // still, or its end would abort the whole test program.
+    const auto joined = qScopeGuard([&] {
+        latch.release();
+        watchdog.join();
+    });
     host.stop();
     QVERIFY2(!latch.hasEnded(), "the host waited for the stuck thread to end");
     QVERIFY(!host.isHosting());
@@ -428,7 +435,6 @@ void TestHosting::stoppingNeverHoldsTheGuiLong()
     QVERIFY(latch.hasEnded());
     QVERIFY(host.isListening());
     host.stop();
-    watchdog.join();
 }
 
 void TestHosting::threadEndingAfterTheWaitIsSeen()
