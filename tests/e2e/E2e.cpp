@@ -12,9 +12,15 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <memory>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace e2e {
 
@@ -177,6 +183,9 @@ bool Game::start()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(xvfb->displayName()));
     env.insert(QStringLiteral("BRIKWERK_TEXT_TAP"), dir.filePath(QStringLiteral("tap.txt")));
+    if (tracing)
+        env.insert(QStringLiteral("BRIKWERK_FRAME_TRACE"),
+                   dir.filePath(QStringLiteral("trace.txt")));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     if (!env.contains(QStringLiteral("XDG_RUNTIME_DIR"))) {
         QDir(dir.path()).mkdir(QStringLiteral("runtime"));
@@ -203,6 +212,19 @@ bool Game::start()
         return false;
     // The game takes the keyboard itself (no window manager gives it here).
     return waitUntil([&] { return x->focusWindow() == windowId; });
+}
+
+qint64 Game::frameStartNs(qint64 number) const
+{
+    // One line per frame drawn, "F <start> <end> ...", as the tap counts them.
+    QFile trace(dir.filePath(QStringLiteral("trace.txt")));
+    if (number < 1 || !trace.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> lines = trace.readAll().split('\n');
+    if (number > lines.size())
+        return 0;
+    const QList<QByteArray> fields = lines.at(number - 1).split(' ');
+    return fields.value(0) == "F" ? fields.value(1).toLongLong() : 0;
 }
 
 bool Game::key(unsigned long keysym)
@@ -547,6 +569,39 @@ QByteArray Game::output() const
 {
     QFile file(dir.filePath(QStringLiteral("output.txt")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// --- EndStamp ----------------------------------------------------------------
+
+EndStamp::EndStamp(qint64 pid)
+{
+    process = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    stop = ::eventfd(0, EFD_CLOEXEC);
+    if (process < 0 || stop < 0)
+        return;
+    watcher = std::thread([this] {
+        pollfd fds[2] = {{process, POLLIN, 0}, {stop, POLLIN, 0}};
+        while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+        }
+        if (fds[0].revents != 0) {
+            timespec ts{};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            ended.store(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec);
+        }
+    });
+}
+
+EndStamp::~EndStamp()
+{
+    if (watcher.joinable()) {
+        const quint64 one = 1;
+        (void)!::write(stop, &one, sizeof one);
+        watcher.join();
+    }
+    for (int fd : {process, stop}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 // --- FakeMaster --------------------------------------------------------------

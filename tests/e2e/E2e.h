@@ -19,8 +19,10 @@
 #include <QTest>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace e2e {
 
@@ -106,6 +108,11 @@ public:
 
     // Writes masterserver.ini (a master server on loopback) before start().
     void setMasterServer(quint16 port);
+    // Before start(): the program writes its frame trace (BRIKWERK_FRAME_TRACE).
+    void traceFrames() { tracing = true; }
+    // When the frame numbered `number` (the text tap's numbers) started, on
+    // the monotonic clock, from the frame trace; 0 when it is not there.
+    qint64 frameStartNs(qint64 number) const;
     // Starts the X server and the program; true once its window shows the
     // main menu.
     bool start();
@@ -190,6 +197,7 @@ private:
 
     QTemporaryDir dir;
     QString name;
+    bool tracing = false;
     std::unique_ptr<xdrive::Xvfb> xvfb;
     std::unique_ptr<xdrive::Display> x;
     QProcess process;
@@ -198,6 +206,28 @@ private:
     QByteArray pending;
     QList<Frame> frames;
     Frame current;
+};
+
+// When a process ended, on the monotonic clock (the frame trace's), noted by
+// a thread that waits for that alone, however busy the test is meanwhile.
+class EndStamp
+{
+public:
+    explicit EndStamp(qint64 pid);
+    ~EndStamp();
+    EndStamp(const EndStamp &) = delete;
+    EndStamp &operator=(const EndStamp &) = delete;
+
+    // False when the process could not be watched.
+    bool isWatching() const { return watcher.joinable(); }
+    // 0 while it runs.
+    qint64 ns() const { return ended.load(); }
+
+private:
+    int process = -1; // a pidfd
+    int stop = -1;    // an eventfd
+    std::atomic<qint64> ended{0};
+    std::thread watcher;
 };
 
 // The fake master server program, on a loopback port of its own, with the

@@ -3,13 +3,14 @@
 // ping, the player joins from the list and leaves, the server goes on; then
 // the server is stopped while the player waits in its lobby, and the player
 // is told and brought back to the main menu. And a player who leaves while
-// the server shuts down: the shutdown notice answers the leave.
+// the server shuts down: the shutdown notice answers the leave, before the
+// leave's own limit could.
 
 #include "E2e.h"
+#include "LinkRelay.h"
 #include "ServerRunner.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSettings>
 #include <QTest>
 
@@ -24,6 +25,11 @@ namespace {
 const QString serverName = QStringLiteral("Dedicated E2E");
 const QString lobbyHint = QStringLiteral("Press 'r' when you are ready.");
 
+// A leave's own limit is a coarse 5 s timer, which may fire 5 % early: 4.75 s
+// after the leave at the earliest. A quarter second less allows for the
+// relay's noting the leave after the game sent it.
+constexpr qint64 beforeLeaveLimitNs = 4500 * qint64(1000000);
+
 // The four cells of the browser row that names the server: name, version,
 // players, ping (the filter panel beside it draws on the same line later).
 QStringList rowOf(const Frame &frame)
@@ -37,18 +43,6 @@ QStringList rowOf(const Frame &frame)
             row << text.text;
     }
     return row;
-}
-
-// The state letter of a process (R, S, T, ...); 0 when it cannot be read.
-char processState(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    // "pid (name) S ...": the name may hold spaces and parentheses.
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
-    return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
 }
 
 bool isNumber(const QString &text)
@@ -142,10 +136,18 @@ private slots:
         QVERIFY(game.isRunning());
     }
 
-    // The server stopped (SIGSTOP) leaves the player's leave unanswered; then
-    // it gets SIGTERM and SIGCONT, and its shutdown notice is the leave's
-    // answer: "Exit game" reaches the main menu, "Exit program" and SIGTERM
-    // end the program. A second signal while the leave waits ends it at once.
+    // A player leaves while the server shuts down. A relay between them holds
+    // back everything the game sends from its leave on, so the server never
+    // learns of the leave, and the server is shut down (SIGTERM) the moment
+    // the leave reaches the relay: its shutdown notice is the leave's answer.
+    // "Exit game" reaches the main menu, "Exit program" and SIGTERM end the
+    // program, without an error. The leave's own limit would end it as well,
+    // but only 5 s after the leave (a coarse timer: 4.75 s at the earliest),
+    // so the end must come before that limit could have: the leave is stamped
+    // on the monotonic clock as it reaches the relay, the end where the game
+    // makes it (the start of its first frame of the main menu, from its frame
+    // trace, or the process's end). A second signal while the leave waits
+    // ends the program at once.
     void leavingAsTheServerShutsDown_data()
     {
         QTest::addColumn<QString>("leave");
@@ -159,10 +161,13 @@ private slots:
     {
         QFETCH(QString, leave);
         soak::ServerRunner server;
-        const int port = server.start(QStringLiteral(BRIKWERK_SERVER_PATH));
-        QVERIFY(port > 0);
-        const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+        const int serverPort = server.start(QStringLiteral(BRIKWERK_SERVER_PATH));
+        QVERIFY(serverPort > 0);
+        LinkRelay relay{quint16(serverPort)};
+        QVERIFY(relay.port() != 0);
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(relay.port());
         Game game(QStringLiteral("Dora"), {{QStringLiteral("Cache/General/IP"), address}});
+        game.traceFrames();
         QVERIFY(game.start());
         E2E_PRESS(game.clickUntil(QStringLiteral("Multiplayer"),
                                   showing(QStringLiteral("Join (direct)"))));
@@ -171,19 +176,27 @@ private slots:
 
         const auto serverPid = pid_t(server.pid());
         const auto gamePid = pid_t(game.pid());
-        QCOMPARE(::kill(serverPid, SIGSTOP), 0);
-        // Stopped for sure before the leave is sent: a server still on its way
-        // out of a wait would find the leave there on waking.
-        QVERIFY(waitUntil([&] { return processState(serverPid) == 'T'; }));
-        const Condition disconnecting = showing(QStringLiteral("Disconnecting..."));
-        if (leave.startsWith(QLatin1String("Exit"))) {
+        const EndStamp gameEnd(gamePid);
+        QVERIFY(gameEnd.isWatching());
+        if (leave.startsWith(QLatin1String("Exit")))
             E2E_PRESS(game.keyUntil(XK_Escape, showing(lobbyHint), showing(leave)));
-            E2E_PRESS(game.clickUntil(leave, disconnecting));
-        } else {
+        const qint64 lastBefore = game.latest().number;
+        const QString leaveTag = QStringLiteral("CDSC");
+        // The server is shut down the moment the leave is held back.
+        std::function<void()> shutDown;
+        if (leave != QLatin1String("SIGHUP"))
+            shutDown = [serverPid] { ::kill(serverPid, SIGTERM); };
+        relay.holdFromClientAt(leaveTag, shutDown);
+        if (leave.startsWith(QLatin1String("Exit")))
+            QVERIFY(game.click(leave));
+        else
             QCOMPARE(::kill(gamePid, SIGTERM), 0);
-            QVERIFY(game.waitFor(disconnecting));
-        }
+        const auto isLeave = [&](const LinkEvent &e) { return e.held && e.tag == leaveTag; };
+        QVERIFY(waitUntil([&] { return relay.first(isLeave).ns != 0; }));
+
         if (leave == QLatin1String("SIGHUP")) {
+            // The leave waits for an answer that cannot come.
+            QVERIFY(game.waitFor(showing(QStringLiteral("Disconnecting..."))));
             QCOMPARE(::kill(gamePid, SIGHUP), 0);
             QVERIFY(waitUntil([&] { return !game.isRunning(); }));
             QCOMPARE(game.exitStatus(), QProcess::CrashExit);
@@ -191,20 +204,45 @@ private slots:
             return;
         }
 
-        QCOMPARE(::kill(serverPid, SIGTERM), 0);
-        QCOMPARE(::kill(serverPid, SIGCONT), 0);
         QVERIFY(waitUntil([&] { return !server.isRunning(); }));
+        qint64 endedAt = 0;
         if (leave == QLatin1String("Exit game")) {
             QVERIFY(game.waitFor([](const Frame &f) {
                 return f.shows(QStringLiteral("Singleplayer")) && !f.error &&
                        !f.shows(QStringLiteral("Disconnecting..."));
             }));
             QVERIFY(game.isRunning());
+            for (const Frame &f : game.framesAfter(lastBefore)) {
+                if (f.shows(QStringLiteral("Singleplayer"))) {
+                    endedAt = game.frameStartNs(f.number);
+                    break;
+                }
+            }
         } else {
-            QVERIFY(waitUntil([&] { return !game.isRunning(); }));
+            QVERIFY(waitUntil([&] { return !game.isRunning() && gameEnd.ns() != 0; }));
             QCOMPARE(game.exitStatus(), QProcess::NormalExit);
             QCOMPARE(game.exitCode(), 0);
+            endedAt = gameEnd.ns();
         }
+        QVERIFY(endedAt != 0);
+
+        // The server never saw the leave; its notice reached the game, which
+        // ended after it and before the leave's limit could have fired.
+        QVERIFY2(server.lines().filter(QStringLiteral("disconnected")).isEmpty(),
+                 qPrintable(server.lines().join(QLatin1Char('\n'))));
+        const qint64 leftAt = relay.first(isLeave).ns;
+        const qint64 noticeAt =
+            relay.first([](const LinkEvent &e) { return e.toClient && e.tag == "SSHD"; }).ns;
+        QVERIFY2(noticeAt != 0, "no shutdown notice reached the game");
+        const auto ms = [leftAt](qint64 ns) {
+            return QString::number((ns - leftAt) / 1e6, 'f', 1);
+        };
+        const QString times =
+            QStringLiteral("the leave at 0 ms, the notice at %1 ms, the end at %2 ms")
+                .arg(ms(noticeAt), ms(endedAt));
+        qInfo().noquote() << times;
+        QVERIFY2(noticeAt < endedAt, qPrintable(times));
+        QVERIFY2(endedAt - leftAt < beforeLeaveLimitNs, qPrintable(times));
     }
 };
 
