@@ -221,9 +221,11 @@ void Client::saveCache()
 void Client::connectToServer(const QHostAddress &address, int port, int serverId,
                              const QString &password)
 {
+    // A connection starts clean, whatever the last one left.
+    session.endConnection();
     session.status = GamePlayer::Connecting;
-    session.lastResult = -1;
     pendingAction = 0;
+    readyBeforeMenu = false;
     players->clear();
     links->open(address, port, session.splitscreen ? 2 : 1, serverId, password);
 }
@@ -354,8 +356,7 @@ void Client::processPlayerKick(int connId)
     }
     if (!links->isUp())
         return;
-    closeLinks();
-    session.status = GamePlayer::NotConnected;
+    endConnection();
     if (finishLeave())
         return;
     stopHostedServer();
@@ -367,8 +368,7 @@ void Client::processServerShutdown(int)
 {
     if (!links->isUp())
         return;
-    closeLinks();
-    session.status = GamePlayer::NotConnected;
+    endConnection();
     // The notice answers a pending leave as surely as the leave's own answer,
     // whether or not the server was this program's own.
     if (finishLeave())
@@ -382,8 +382,7 @@ void Client::processConnectionError(int, ConnectionInterface::ConnectionError er
 {
     if (session.status != GamePlayer::Connecting && !links->isUp())
         return;
-    closeLinks();
-    session.status = GamePlayer::NotConnected;
+    endConnection();
     // A link lost on the way out (a server that stopped answering) ends the
     // leave too; its error would leave the player on "Disconnecting...".
     if (finishLeave())
@@ -411,8 +410,7 @@ void Client::abortAction()
 {
     // A hosted server that is still starting is given up like a connection.
     if (session.status == GamePlayer::Connecting || hostJoin->isHostStarting()) {
-        closeLinks();
-        session.status = GamePlayer::NotConnected;
+        endConnection();
         stopHostedServer();
     } else if (!hostJoin->abortJoin()) {
         return;
@@ -454,8 +452,7 @@ void Client::processConnectionClosed(int)
 {
     if (!links->isUp())
         return;
-    closeLinks();
-    session.status = GamePlayer::NotConnected;
+    endConnection();
     finishLeave();
 }
 
@@ -478,9 +475,17 @@ bool Client::finishLeave()
     }
 }
 
-void Client::closeLinks()
+void Client::endConnection()
 {
     links->closeAtOnce();
+    // Nothing of this connection may reach the next: a countdown still
+    // marked running would make the next game's first count skip the game
+    // screen and its field width.
+    session.endConnection();
+    players->clear();
+    readyBeforeMenu = false;
+    Q_EMIT stopPlayTime();
+    Q_EMIT displayCountdown(QString());
 }
 
 void Client::quit(int code)

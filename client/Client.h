@@ -195,7 +195,9 @@ private:
     void connectToServer(const QHostAddress &address, int port, int serverId,
                          const QString &password);
     void sendPlayerInfo();
-    void closeLinks();
+    // The links closed at once and everything of their connection ended
+    // with them: the session, the lobby table, the play clock, the countdown.
+    void endConnection();
     // After the links closed, whatever closed them: a pending leave ends (the
     // main menu, or the program's end). False when no leave was pending.
     bool finishLeave();

@@ -27,6 +27,20 @@ struct ClientSession
     bool startCountdown = false;
     // Field width of the current game.
     int fieldsizeX = columnsPerPlayer;
+
+    // What belonged to one connection, back to how a new one starts. How the
+    // next game is joined or hosted (players, splitscreen, singleplayer) is
+    // set before it connects and stays.
+    void endConnection()
+    {
+        status = GamePlayer::NotConnected;
+        cId = -1;
+        host = false;
+        lastResult = -1;
+        countdownRunning = false;
+        startCountdown = false;
+        fieldsizeX = columnsPerPlayer;
+    }
 };
 
 #endif

@@ -291,8 +291,13 @@ void GLWidget::resetGui(bool resetPlayers, int mPlayers, bool splitscreen, bool 
                         int cId)
 {
     if (resetPlayers) {
+        // A new connection: nothing of the last one's game stays on screen
+        // or held (its countdown text, its popups, keys held as it ended).
         players.reset();
         stack.resetToBase();
+        countdownText.clear();
+        hud->popups.clear();
+        keyboard->releaseHeldKeys();
     }
     this->mPlayers = mPlayers;
     this->splitscreen = splitscreen;

@@ -129,6 +129,21 @@ struct FakeClient
         QCOMPARE(client.getStatus(), GamePlayer::Connected);
     }
 
+    // Hosts a local game (a real server in its thread) and connects to it on
+    // the fake links, as its host with client id `id`.
+    void hostLocal(int id = 0)
+    {
+        client.hostGame(QStringLiteral("Local"), 0, 2, true, false, false, false, QString());
+        QTRY_VERIFY(!fakes.tcp->named(QStringLiteral("connectToServer")).isEmpty());
+        Q_EMIT fakes.tcp->connectionEstablished(id, true);
+        Q_EMIT fakes.udp->connectionEstablished(id, true);
+        QCOMPARE(client.getStatus(), GamePlayer::Connected);
+    }
+
+    // A server's own hosted game runs (its thread, once asked to, may still be
+    // ending); only meaningful while the Client is not connected.
+    bool hostedServerRuns() { return ClientInspector::hostJoin(client)->isHostStarting(); }
+
     // A server player list of four slots: (client id, name, status) per entry.
     void list(const QList<std::tuple<int, QString, int>> &entries)
     {

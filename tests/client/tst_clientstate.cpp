@@ -41,6 +41,9 @@ private Q_SLOTS:
     void quitConnected();
     void leaveEndsWithTheLinks_data();
     void leaveEndsWithTheLinks();
+    void nextSessionStartsClean_data();
+    void nextSessionStartsClean();
+    void menuOfAnEndedGameTakesNothingBack();
 };
 
 void TestClientState::helloSequence_data()
@@ -527,7 +530,10 @@ void TestClientState::leaveEndsWithTheLinks()
     QFETCH(bool, host);
     QFETCH(QString, event);
     FakeClient fake;
-    fake.connect(1, host);
+    if (host)
+        fake.hostLocal(1);
+    else
+        fake.connect(1);
     fake.list({{0, "Ann", 2}, {1, "Me", 2}});
     if (program)
         fake.client.endProgramm();
@@ -572,6 +578,128 @@ void TestClientState::leaveEndsWithTheLinks()
     QCOMPARE(fake.client.getStatus(), GamePlayer::NotConnected);
     QCOMPARE(fake.fakes.tcp->named("disconnectClient").last(), "disconnectClient -1 T");
     QCOMPARE(fake.fakes.udp->named("disconnectClient").last(), "disconnectClient -1 T");
+    // The host's own server ends with its game, however the game ended.
+    QVERIFY(!fake.hostedServerRuns());
+}
+
+void TestClientState::nextSessionStartsClean_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QString>("end");
+    const QStringList stages{"start countdown", "resume countdown", "paused", "running",
+                             "game over"};
+    const QStringList ends{"shutdown", "kicked", "lost", "closed", "own leave"};
+    for (const QString &stage : stages) {
+        for (const QString &end : ends)
+            QTest::newRow(qPrintable(stage + ", " + end)) << stage << end;
+    }
+}
+
+// However a connection ended, and wherever its game stood, the next one
+// starts clean: its first count brings the game screen at the new field's
+// width, and the game takes the keys.
+void TestClientState::nextSessionStartsClean()
+{
+    QFETCH(QString, stage);
+    QFETCH(QString, end);
+    FakeClient fake;
+    FakeLink &tcp = *fake.fakes.tcp;
+    FakeLink &udp = *fake.fakes.udp;
+
+    // The first connection: two players, a field of 24 columns.
+    fake.connect(1);
+    fake.list({{0, "Ann", 3}, {1, "Me", 3}});
+    Q_EMIT udp.changedCGameStart(-1, 24, 3);
+    fake.list({{0, "Ann", 4}, {1, "Me", 4}});
+    Q_EMIT udp.changedCGameStart(-1, 24, 2);
+    if (stage != "start countdown") {
+        Q_EMIT udp.changedCGameStart(-1, 24, 1);
+        Q_EMIT udp.changedCGameStart(-1, 24, 0);
+    }
+    if (stage == "paused" || stage == "resume countdown")
+        Q_EMIT tcp.changedCPause(1, -1);
+    if (stage == "resume countdown")
+        Q_EMIT tcp.changedCPause(1, 2);
+    if (stage == "game over")
+        Q_EMIT tcp.changedCGameOver(40, 1, "00:00:09");
+
+    QSignalSpy countdown(&fake.client, &Client::displayCountdown);
+    QSignalSpy stopped(&fake.client, &Client::stopPlayTime);
+    if (end == "shutdown") {
+        Q_EMIT tcp.serverShutdown(-1);
+    } else if (end == "kicked") {
+        Q_EMIT tcp.changedCPlayerKick(1);
+    } else if (end == "lost") {
+        Q_EMIT udp.errorOccured(-1, ConnectionInterface::ConnectionLost);
+    } else if (end == "closed") {
+        Q_EMIT tcp.connectionClosed(-1);
+    } else {
+        fake.client.endGame();
+        Q_EMIT tcp.connectionClosed(1);
+    }
+    QCOMPARE(fake.client.getStatus(), GamePlayer::NotConnected);
+    // Nothing of the old game stays on screen or running.
+    QVERIFY(!countdown.isEmpty());
+    QCOMPARE(countdown.last().at(0).toString(), QString());
+    QVERIFY(!stopped.isEmpty());
+
+    // The next connection, to another server: one player, 12 columns.
+    QSignalSpy width(&fake.client, &Client::changeFieldsizeX);
+    QSignalSpy reset(&fake.client, &Client::resetGui);
+    QSignalSpy base(&fake.client, &Client::setGuiBaseState);
+    ClientInspector::connectTo(fake.client, QHostAddress("10.0.0.2"), 4000, -1, QString());
+    Q_EMIT tcp.connectionEstablished(0, false);
+    Q_EMIT udp.connectionEstablished(0, false);
+    QCOMPARE(fake.client.getStatus(), GamePlayer::Connected);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(reset.at(0), (QList<QVariant>{true, 4, false, false, false, 0}));
+    fake.list({{0, "Me", 2}});
+    fake.client.setReady();
+    fake.list({{0, "Me", 3}});
+    QCOMPARE(fake.client.getStatus(), GamePlayer::Ready);
+
+    base.clear();
+    Q_EMIT udp.changedCGameStart(-1, 12, 3);
+    QCOMPARE(width.count(), 1);
+    QCOMPARE(width.at(0).at(0).toInt(), 12);
+    QCOMPARE(reset.count(), 2);
+    QCOMPARE(reset.at(1), (QList<QVariant>{false, 4, false, false, false, 0}));
+    QCOMPARE(guiStates(base), (QList<QPair<int, QString>>{{GuiGame, QString()}}));
+    QCOMPARE(countdown.last().at(0).toString(), QStringLiteral("Starting in 3..."));
+    // R withdraws the player from this countdown, and again joins it.
+    fake.list({{0, "Me", 4}});
+    tcp.take();
+    fake.client.setReady();
+    QCOMPARE(tcp.take(), QStringList{"sendPlayers T Player1, -1,-1 2,-1"});
+    fake.list({{0, "Me", 2}});
+    fake.client.setReady();
+    fake.list({{0, "Me", 4}});
+
+    Q_EMIT udp.changedCGameStart(-1, 12, 0);
+    QCOMPARE(fake.client.getStatus(), GamePlayer::Playing);
+    QCOMPARE(countdown.last().at(0).toString(), QString());
+    udp.take();
+    fake.client.inputKeys({0, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    QCOMPARE(udp.take(), QStringList{"sendInput F 0,1,0,0,0,0,0,0,0,0"});
+}
+
+// Ready before the in-game menu opened belongs to that connection: closing
+// the menu in the next one makes nobody ready.
+void TestClientState::menuOfAnEndedGameTakesNothingBack()
+{
+    FakeClient fake;
+    fake.connect(1);
+    fake.list({{0, "Ann", 2}, {1, "Me", 3}});
+    fake.client.setMenuOpen(true);
+    QCOMPARE(fake.client.getStatus(), GamePlayer::Connected);
+    Q_EMIT fake.fakes.tcp->serverShutdown(-1);
+
+    fake.connect(0);
+    fake.list({{0, "Me", 2}});
+    fake.fakes.tcp->take();
+    fake.client.setMenuOpen(false);
+    QCOMPARE(fake.client.getStatus(), GamePlayer::Connected);
+    QCOMPARE(fake.fakes.tcp->take(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestClientState)

@@ -337,6 +337,12 @@ private slots:
         w.setPlaytime("00:01:00", false);
         w.setBaseState(GuiGame, QString());
         w.pushGuiState(GuiGameMenu, true);
+        // What the last connection's game left: its countdown, a popup, held keys.
+        w.displayCountdown("Resuming in 2...");
+        w.hud->addPoints(100, 3);
+        w.keyHeld[2] = true;
+        w.repeatTimers[2]->start(1000);
+        w.tabHeld = true;
 
         w.resetGui(true, 4, true, false, true, 0);
 
@@ -361,6 +367,11 @@ private slots:
         QVERIFY(w.playTime.playTimeText.isEmpty());
         QVERIFY(w.spectating);
         QVERIFY(w.splitscreen);
+        QVERIFY(w.countdownText.isEmpty());
+        QVERIFY(!w.hud->popupsShown());
+        QVERIFY(!w.keyHeld[2]);
+        QVERIFY(!w.repeatTimers[2]->isActive());
+        QVERIFY(!w.tabHeld);
 
         // Without resetting the players the stack and the players stay.
         w.pushGuiState(GuiGameMenu, true);
