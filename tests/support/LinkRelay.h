@@ -5,13 +5,13 @@
 // one port number, as the game's two links reach a server, and forwards both
 // to the server's port. On the test's word it holds back everything the
 // client sends from a message of a given tag on (none of it ever reaches the
-// server), while the server's messages still reach the client. The client's stream is never
-// closed by the relay: when the server closes its side, only what the server
-// said before tells the client. Every message is decoded and stamped on the
-// monotonic clock (the clock of the game's frame trace) as it passes: a
-// message from the client when the relay has read it (it has left the
-// client), one to the client when the relay has handed it to the system (it
-// is at the client, loopback adding microseconds); so are the closes of
+// server), while the server's messages still reach the client. The client's
+// stream is never closed by the relay: when the server closes its side, only
+// what the server said before tells the client. Every message is decoded and
+// stamped on the monotonic clock (the clock of the game's frame trace) as it
+// passes: a message from the client when the relay has read it (it has left
+// the client), one to the client when the relay has handed it to the system
+// (it is at the client, loopback adding microseconds); so are the closes of
 // either stream. The relay runs in a thread of its own, so that a busy test
 // never delays a stamp.
 
