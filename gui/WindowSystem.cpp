@@ -1,6 +1,7 @@
 #include "gui/WindowSystem.h"
 
-#include <QGuiApplication>
+#include "scene/XCalls.h"
+
 #include <QWindow>
 
 // After the Qt headers: Xlib's macros clash with Qt's names.
@@ -33,24 +34,14 @@ std::vector<unsigned long> items(Display *display, Window window, const char *na
     return result;
 }
 
-int ignoreError(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-Display *applicationDisplay()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->display() : nullptr;
-}
-
 } // namespace
 
 bool windowManagerKeepsFullscreen()
 {
-    Display *display = applicationDisplay();
+    Display *display = applicationXDisplay();
     if (!display)
         return false;
+    XErrorTrap trap(display);
     const Window root = DefaultRootWindow(display);
     // A window manager that has gone leaves the root naming its check
     // window: one that runs has that window name itself.
@@ -58,13 +49,8 @@ bool windowManagerKeepsFullscreen()
         items(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
     if (check.size() != 1)
         return false;
-    // Reading a window that has gone is an error; Qt's handler would print it.
-    XSync(display, False);
-    XErrorHandler previous = XSetErrorHandler(ignoreError);
-    const bool alive = items(display, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check;
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    if (!alive)
+    // Reading a window that has gone is an error, which the trap passes over.
+    if (items(display, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) != check)
         return false;
     const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
     for (const unsigned long atom : items(display, root, "_NET_SUPPORTED", XA_ATOM)) {
@@ -76,10 +62,10 @@ bool windowManagerKeepsFullscreen()
 
 void setBlackBackground(QWindow *window)
 {
-    Display *display = applicationDisplay();
+    Display *display = applicationXDisplay();
     if (!window || !window->handle() || !display)
         return;
+    XErrorTrap trap(display);
     XSetWindowBackground(display, static_cast<Window>(window->winId()),
                          BlackPixel(display, DefaultScreen(display)));
-    XFlush(display);
 }

@@ -3,8 +3,9 @@
 
 class QWindow;
 
-// What the main window needs of the X server beyond what Qt offers; off X
-// each answers no and does nothing.
+// What the main window needs of the X server beyond what Qt offers; off Qt's
+// X platform (xcb) each answers no and does nothing. An X error of these
+// calls is passed over.
 
 // A window manager runs that keeps windows in the fullscreen state (EWMH's
 // _NET_WM_STATE_FULLSCREEN): it sizes, places and stacks such a window

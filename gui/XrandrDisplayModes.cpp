@@ -1,34 +1,14 @@
 #include "gui/XrandrDisplayModes.h"
 
+#include "scene/XCalls.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+// Protocol errors on our connection are answers, not reasons to exit: each
+// use of it is trapped.
+
 namespace {
-
-// Protocol errors on our connection are answers, not reasons to exit (the
-// default Xlib handler would end the process).
-int ignoreXError(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-class ErrorGuard
-{
-public:
-    explicit ErrorGuard(Display *display) : display(display)
-    {
-        previous = XSetErrorHandler(ignoreXError);
-    }
-    ~ErrorGuard()
-    {
-        XSync(display, False);
-        XSetErrorHandler(previous);
-    }
-
-private:
-    Display *display;
-    int (*previous)(Display *, XErrorEvent *);
-};
 
 class ScreenConfig
 {
@@ -69,7 +49,12 @@ std::unique_ptr<XrandrDisplayModes> XrandrDisplayModes::open(const char *display
     if (!display)
         return nullptr;
     int eventBase = 0, errorBase = 0;
-    if (!XRRQueryExtension(display, &eventBase, &errorBase)) {
+    bool randr = false;
+    {
+        XErrorTrap trap(display);
+        randr = XRRQueryExtension(display, &eventBase, &errorBase);
+    }
+    if (!randr) {
         XCloseDisplay(display);
         return nullptr;
     }
@@ -89,7 +74,7 @@ XrandrDisplayModes::~XrandrDisplayModes()
 QList<DisplayMode> XrandrDisplayModes::modes()
 {
     QList<DisplayMode> list;
-    ErrorGuard guard(display);
+    XErrorTrap trap(display);
     ScreenConfig screen(display);
     if (!screen.config)
         return list;
@@ -109,7 +94,7 @@ QList<DisplayMode> XrandrDisplayModes::modes()
 DisplayMode XrandrDisplayModes::current()
 {
     DisplayMode mode;
-    ErrorGuard guard(display);
+    XErrorTrap trap(display);
     ScreenConfig screen(display);
     if (!screen.config)
         return mode;
@@ -153,7 +138,7 @@ void XrandrDisplayModes::restore()
 
 bool XrandrDisplayModes::setMode(int width, int height, int rate)
 {
-    ErrorGuard guard(display);
+    XErrorTrap trap(display);
     ScreenConfig screen(display);
     if (!screen.config)
         return false;

@@ -1,8 +1,8 @@
 #include "scene/FrontCopy.h"
 
 #include "scene/ExtensionList.h"
+#include "scene/XCalls.h"
 
-#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QWindow>
 
@@ -18,11 +18,10 @@ bool FrontCopy::detect(QOpenGLContext *context)
 {
     copySubBuffer = nullptr;
     display = nullptr;
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->display() || !context ||
-        !context->nativeInterface<QNativeInterface::QGLXContext>())
+    Display *dpy = applicationXDisplay();
+    if (!dpy || !context || !context->nativeInterface<QNativeInterface::QGLXContext>())
         return false;
-    Display *dpy = x11->display();
+    XErrorTrap trap(dpy);
     // The lookup answers for any name, so only a listed extension is looked up.
     if (!offered(glXQueryExtensionsString(dpy, DefaultScreen(dpy))))
         return false;
@@ -37,6 +36,7 @@ void FrontCopy::copy(QWindow *window, const QRegion &area, int deviceHeight) con
     if (!copySubBuffer || !window || !window->handle())
         return;
     const auto drawable = static_cast<unsigned long>(window->winId());
+    XErrorTrap trap(static_cast<Display *>(display));
     // GLX counts rows from the bottom.
     for (const QRect &r : area)
         copySubBuffer(display, drawable, r.x(), deviceHeight - r.y() - r.height(), r.width(),
@@ -45,6 +45,7 @@ void FrontCopy::copy(QWindow *window, const QRegion &area, int deviceHeight) con
 
 void FrontCopy::sync() const
 {
+    // The trap's end is the wait.
     if (display)
-        XSync(static_cast<Display *>(display), False);
+        XErrorTrap trap(static_cast<Display *>(display));
 }

@@ -1,8 +1,8 @@
 #include "scene/SwapControl.h"
 
 #include "scene/ExtensionList.h"
+#include "scene/XCalls.h"
 
-#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QWindow>
 
@@ -38,11 +38,10 @@ bool SwapControl::detect()
     swapIntervalExt = nullptr;
     swapIntervalMesa = nullptr;
     display = nullptr;
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    QOpenGLContext *context = QOpenGLContext::currentContext();
-    if (!x11 || !x11->display() || !context)
+    Display *dpy = applicationXDisplay();
+    if (!dpy || !QOpenGLContext::currentContext())
         return false;
-    Display *dpy = x11->display();
+    XErrorTrap trap(dpy);
     const char *glxList = glXQueryExtensionsString(dpy, DefaultScreen(dpy));
     const char *glList = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
     // The lookup answers for any name, so only a listed extension is looked up.
@@ -70,6 +69,7 @@ void SwapControl::setInterval(QWindow *window, bool on) const
         return;
     const int interval = on ? 1 : 0;
     if (kind == SwapControlKind::Ext) {
+        XErrorTrap trap(static_cast<Display *>(display));
         swapIntervalExt(display, static_cast<unsigned long>(window->winId()), interval);
         return;
     }
@@ -85,6 +85,7 @@ void SwapControl::setInterval(QWindow *window, bool on) const
     onWindow.setFormat(window->format());
     onWindow.setScreen(window->screen());
     if (onWindow.create() && onWindow.makeCurrent(window)) {
+        XErrorTrap trap(static_cast<Display *>(display));
         swapIntervalMesa(static_cast<unsigned int>(interval));
         onWindow.doneCurrent();
     }

@@ -3,8 +3,9 @@
 // the screen itself, shows the whole frame in a window of another size,
 // takes keys at once, quits through the window's close request, gives a
 // changed display mode back on exit and on a termination signal, is ended
-// at once by any second one, and says plainly when there is no display
-// (looking for it where Qt will: -display, -platform).
+// at once by any second one, says plainly when there is no display
+// (looking for it where Qt will: -display, -platform), and runs on another
+// platform without touching the X display that platform holds.
 
 #include "PrivateXvfb.h"
 #include "gui/TerminationSignals.h"
@@ -29,12 +30,22 @@ const QByteArray title = "Brikwerk Beta 0.92";
 // 30 on 8 cores): only a program that never shows it fails the wait.
 constexpr int showMs = 60000;
 
+// How a test wants the program started beyond its display and arguments.
+struct Launch
+{
+    // $QT_QPA_PLATFORM; empty: unset.
+    QByteArray platform;
+    // Its frames written down (the text tap) and its standard error kept for
+    // the test.
+    bool watched = false;
+};
+
 class Program
 {
 public:
     // display: $DISPLAY (empty: the private X server's).
     Program(const PrivateXvfb &xvfb, QSize resolution, const QByteArray &display = {},
-            const QStringList &arguments = {})
+            const QStringList &arguments = {}, const Launch &launch = {})
     {
         QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
         settings.setValue("Client/General/ShowIntro", false);
@@ -44,10 +55,15 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", display.isEmpty() ? xvfb.displayName() : display);
         env.remove("QT_QPA_PLATFORM");
+        if (!launch.platform.isEmpty())
+            env.insert("QT_QPA_PLATFORM", launch.platform);
         env.remove("WAYLAND_DISPLAY");
+        if (launch.watched)
+            env.insert("BRIKWERK_TEXT_TAP", dir.filePath("tap.txt"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir.path());
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setProcessChannelMode(launch.watched ? QProcess::ForwardedOutputChannel
+                                                     : QProcess::ForwardedChannels);
         // The game goes with the test, however the test ends.
         process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process.start(BRIKWERK_CLIENT_PATH, arguments);
@@ -67,11 +83,27 @@ public:
                process.exitCode() == 0;
     }
 
+    // A frame has been drawn and written down whole (watched): the program
+    // runs its event loop.
+    bool drewAFrame() const
+    {
+        QFile tap(dir.filePath("tap.txt"));
+        return tap.open(QIODevice::ReadOnly) && tap.readAll().contains("\nend\n");
+    }
+
+    // What it wrote to its standard error so far (watched).
+    QByteArray errors()
+    {
+        said += process.readAllStandardError();
+        return said;
+    }
+
     // The game's own screenshot (F11), once it is written whole.
     QImage screenshot() const { return QImage(dir.filePath("screenshots/sc_00000.png")); }
 
     QTemporaryDir dir;
     QProcess process;
+    QByteArray said;
 };
 
 // The same picture within a tolerance: the same size, and almost every pixel
@@ -374,6 +406,34 @@ private slots:
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 1,
                  errors.constData());
         QVERIFY2(errors.contains(says.replace("\"dead\"", '"' + dead + '"')), errors.constData());
+    }
+
+    // A platform other than xcb has the display to itself. The offscreen one
+    // opens $DISPLAY for its GL, but its windows are no X windows: the game
+    // runs there, with no window on the X server and no X error, and ends in
+    // order on SIGTERM.
+    void otherPlatformHasTheDisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("platform"); // $QT_QPA_PLATFORM
+        QTest::newRow("-platform offscreen")
+            << QStringList{"-platform", "offscreen"} << QByteArray();
+        QTest::newRow("QT_QPA_PLATFORM=offscreen") << QStringList() << QByteArray("offscreen");
+    }
+
+    void otherPlatformHasTheDisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, platform);
+        Program program(xvfb, QSize(0, 0), {}, arguments, {platform, true});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            program.drewAFrame() || program.process.state() == QProcess::NotRunning, showMs);
+        QVERIFY2(program.process.state() == QProcess::Running,
+                 ("the program ended before its first frame:\n" + program.errors()).constData());
+        QCOMPARE(xvfb.findWindow(title), 0ul);
+        ::kill(pid_t(program.process.processId()), SIGTERM);
+        QVERIFY2(program.endsCleanly(), program.errors().constData());
+        QVERIFY2(!program.errors().contains("X Error"), program.errors().constData());
     }
 
 private:
