@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,15 +35,45 @@ bool flag(const QSettings &settings, const QString &key, bool fallback)
     return settings.value(key, fallback).toBool();
 }
 
-// Takes the group's and others' rights off a regular file of this user's.
-// A link is not followed (it may lead to anybody's file), and the mode is
-// only narrowed, so an owner's read-only file stays so. Where it fails the
-// file is used as it is. False when there is no file at the path.
-bool narrowToOwner(const QString &path)
+// Links followed from the settings path at most (as the system's limit).
+constexpr int maxLinks = 40;
+
+// Where the settings are: the path itself, or where its links lead (as
+// dotfile managers make them) when every link on the way is this user's;
+// there may be nothing there. Empty where a link of another user's is on
+// the way (it may lead to anybody's file) or the links do not end.
+QByteArray ownEnd(const QString &path)
+{
+    QByteArray file = QFile::encodeName(path);
+    struct stat status = {};
+    for (int links = 0; ::lstat(file.constData(), &status) == 0 && S_ISLNK(status.st_mode);
+         ++links) {
+        if (status.st_uid != ::geteuid() || links == maxLinks)
+            return QByteArray();
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(file.constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length >= target.size())
+            return QByteArray();
+        target.truncate(length);
+        // A relative target is named from the link's own folder.
+        if (!target.startsWith('/')) {
+            const qsizetype slash = file.lastIndexOf('/');
+            target.prepend(slash < 0 ? QByteArray("./") : file.left(slash + 1));
+        }
+        file = target;
+    }
+    return file;
+}
+
+// Takes the group's and others' rights off a regular file of this user's at
+// file (the end of the settings path's own links). A link there now is not
+// followed, and the mode is only narrowed, so an owner's read-only file
+// stays so. Where it fails the file is used as it is. False when there is
+// nothing at file.
+bool narrowToOwner(const QByteArray &file)
 {
     // Non-blocking: a pipe in the file's place must not hold the game up.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno != ENOENT;
     struct stat status = {};
@@ -80,7 +111,8 @@ void ClientSettings::load()
 {
     // The file holds the hosting password: one that others can read is
     // closed to them now, not only at the next write.
-    narrowToOwner(path);
+    if (const QByteArray file = ownEnd(path); !file.isEmpty())
+        narrowToOwner(file);
     const QString player = QCoreApplication::translate("Client", "Player");
     const QSettings s(path, QSettings::IniFormat);
     // A name as the server will keep it: a hand-edited file may hold any text.
@@ -198,17 +230,20 @@ void ClientSettings::flush()
 namespace {
 
 // Makes the file exist with owner-only permissions before anything is
-// written into it; a looser existing file is narrowed.
+// written into it; a looser existing file is narrowed. The settings
+// object's atomic write goes where the links lead, keeping the permissions
+// of the file it replaces; a file it makes would take the default ones.
 void protectFile(const QString &name)
 {
-    if (narrowToOwner(name))
+    const QByteArray file = ownEnd(name);
+    if (file.isEmpty() || narrowToOwner(file))
         return;
-    // Created here with the final permissions; the settings object's atomic
-    // write then keeps them. Fails harmlessly where anything is in the way.
-    QFile file(name);
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        file.close();
+    // Made here with the final permissions, never through a link put in
+    // its place since. Fails harmlessly where anything is in the way.
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 } // namespace

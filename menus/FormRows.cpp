@@ -56,9 +56,31 @@ void drawCursor(QPainter &painter, const QFontMetrics &metrics, const QString &s
     painter.drawLine(xc, top, xc, top + h);
 }
 
+namespace {
+
+// The characters of text before the UTF-16 index end: a pair counts once
+// (a lone half of one, as the field never takes it, once too).
+int charactersBefore(const QString &text, int end)
+{
+    end = std::clamp(end, 0, int(text.size()));
+    int characters = 0;
+    for (int i = 0; i < end; ++i, ++characters)
+        if (text.at(i).isHighSurrogate() && i + 1 < end && text.at(i + 1).isLowSurrogate())
+            ++i;
+    return characters;
+}
+
+} // namespace
+
 QString masked(const QString &password)
 {
-    return QString(password.size(), QLatin1Char('*'));
+    return QString(charactersBefore(password, int(password.size())), QLatin1Char('*'));
+}
+
+Editing maskedEditing(const QString &password, const Editing &editing)
+{
+    return {charactersBefore(password, editing.cursor), charactersBefore(password, editing.anchor),
+            editing.blinkCounter};
 }
 
 QString oneLine(const QString &value)

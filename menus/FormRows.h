@@ -35,7 +35,9 @@ int indexX(const QFontMetrics &metrics, const QString &shown, int index, int rig
 void drawCursor(QPainter &painter, const QFontMetrics &metrics, const QString &shown, int cursor,
                 int anchor, int right, int top, int h, int blinkCounter);
 
-// One asterisk per character of a password.
+// One asterisk per character of a password as it was typed, as the field's
+// cursor steps over them: a character beyond U+FFFF (a pair of UTF-16
+// units) is one, a combining mark typed after its letter another.
 QString masked(const QString &password);
 
 // The value on one line: each character that is not printable (a control,
@@ -50,6 +52,10 @@ struct Editing
     int anchor = 0;
     int blinkCounter = 0;
 };
+
+// The cursor and the selection of a password being edited (indices of its
+// UTF-16 units) as indices of its asterisks.
+Editing maskedEditing(const QString &password, const Editing &editing);
 
 // Draws a value right-aligned at right on the row from top (h high), right
 // of its label, which ends at labelRight: a value wider than the room left

@@ -162,10 +162,11 @@ void HighscoreScreen::paint(QPainter &painter, QSize size)
             number(entry->getScore(), int(x + 47 * s), int(x + 15 * s), r);
             number(entry->getLines(), int(x + 77 * s), int(x + 50 * s), r);
             text(plain, entry->getPlaytime(), int(x + 129 * s), r, Qt::AlignRight);
-            // The dates of some locales and four long names are wider than
-            // their columns: cut them there.
-            text(plain, metrics.elidedText(entry->dateText(), Qt::ElideRight, int(97 * s)),
-                 int(x + 232 * s), r, Qt::AlignRight);
+            // The dates of many locales are wider than their column: drawn
+            // condensed, as the head-up display's values, and cut only past
+            // the narrowest. Four long names are cut at their column's end.
+            overlay.drawFitted(overlay.fit(style.fontTable, entry->dateText(), int(97 * s)), plain,
+                               int(x + 232 * s), r, Qt::AlignRight);
             text(plain, metrics.elidedText(entry->playersText(), Qt::ElideRight, w - int(253 * s)),
                  int(x + 250 * s), r, Qt::AlignLeft);
         } else {

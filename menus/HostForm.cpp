@@ -78,8 +78,10 @@ void HostForm::paint(QPainter &painter, QSize size)
         const int y = tops.at(k);
         const QRect labelRect = overlay.drawText(metrics, pen(k), label.at(k), left, y,
                                                  Qt::AlignLeft, Qt::TextWordWrap, true, 0);
+        const FormRows::Editing edit =
+            k == 3 ? FormRows::maskedEditing(form.password, editing) : editing;
         FormRows::drawValue(overlay, metrics, values[k], FormRows::rightOf(labelRect), right, y, h,
-                            k == edited ? &editing : nullptr);
+                            k == edited ? &edit : nullptr);
         // The password row can be hovered while the switch is off; it does nothing then.
         if (registering && (edited < 0 || k == edited))
             rects.add(QRect(left, y, right - left, h), k);

@@ -140,12 +140,14 @@ void PasswordPrompt::paint(QPainter &painter, QSize size)
     overlay.drawText(metrics, FormRows::entryPen(editing, false), explanation, left, tops.at(0),
                      Qt::AlignLeft, Qt::TextWordWrap, true, 0);
 
-    const QString shown = FormRows::masked(frame.promptPassword());
+    const QString password = frame.promptPassword();
+    const QString shown = FormRows::masked(password);
     const int y1 = tops.at(1);
     const QRect labelRect =
         overlay.drawText(metrics, FormRows::entryPen(false, frame.currentEntry() == 0), label, left,
                          y1, Qt::AlignLeft, Qt::TextWordWrap, true, 0);
-    const FormRows::Editing edit{frame.editCursor(), frame.editAnchor(), frame.blinkCounter()};
+    const FormRows::Editing edit = FormRows::maskedEditing(
+        password, {frame.editCursor(), frame.editAnchor(), frame.blinkCounter()});
     FormRows::drawValue(overlay, metrics, shown, FormRows::rightOf(labelRect), right, y1, h,
                         editing ? &edit : nullptr);
     if (registering)

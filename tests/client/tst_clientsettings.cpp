@@ -477,54 +477,115 @@ void TestClientSettings::fileIsOwnerOnly()
 
 void TestClientSettings::looseFileIsNarrowedWhenRead_data()
 {
-    // How settings.ini is there: "file" itself, "link" to a file beside it,
-    // "foreign" owned by another user, "immutable" where no chmod succeeds.
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("mode");     // the file's mode before the start
-    QTest::addColumn<int>("expected"); // and after it
+    // How settings.ini is there: the hops from it to the file that holds the
+    // values, joined by '>'. "link" is a link of this user's, "foreign link"
+    // one of another user's, "absolute link" one with a whole path; "file" a
+    // file of this user's, "foreign file" another user's, "immutable file"
+    // one where no chmod succeeds, "nothing" none (a dangling link). Each
+    // hop after the first lies in a folder of its own, and a relative link
+    // names its target from its own folder.
+    QTest::addColumn<QString>("chain");
+    QTest::addColumn<int>("mode");     // the file's mode before the start (none: 0)
+    QTest::addColumn<int>("expected"); // and after it (none: -1)
+    QTest::addColumn<int>("written");  // after a write of the hosting form (0: not written)
 
-    QTest::newRow("0644 narrowed") << "file" << 0644 << 0600;
-    QTest::newRow("0660 narrowed") << "file" << 0660 << 0600;
-    QTest::newRow("0604 narrowed") << "file" << 0604 << 0600;
-    QTest::newRow("0600 kept") << "file" << 0600 << 0600;
+    QTest::newRow("0644 narrowed") << "file" << 0644 << 0600 << 0600;
+    QTest::newRow("0660 narrowed") << "file" << 0660 << 0600 << 0600;
+    QTest::newRow("0604 narrowed") << "file" << 0604 << 0600 << 0600;
+    QTest::newRow("0600 kept") << "file" << 0600 << 0600 << 0600;
     // Only taken away: an owner's read-only file stays read-only.
-    QTest::newRow("0444 to 0400") << "file" << 0444 << 0400;
-    // A link may lead to anybody's file: neither followed nor changed.
-    QTest::newRow("link to a 0644 file") << "link" << 0644 << 0644;
-    QTest::newRow("another user's file") << "foreign" << 0644 << 0644;
+    QTest::newRow("0444 to 0400") << "file" << 0444 << 0400 << 0;
+    QTest::newRow("another user's file") << "foreign file" << 0644 << 0644 << 0;
     // Not narrowed, and the game reads it and goes on all the same.
-    QTest::newRow("chmod fails") << "immutable" << 0644 << 0644;
+    QTest::newRow("chmod fails") << "immutable file" << 0644 << 0644 << 0;
+    // As dotfile managers make them: the file the link leads to is narrowed
+    // when the links and the file are all this user's.
+    QTest::newRow("link to a 0644 file") << "link>file" << 0644 << 0600 << 0600;
+    QTest::newRow("link to a 0444 file") << "link>file" << 0444 << 0400 << 0;
+    QTest::newRow("absolute link") << "absolute link>file" << 0644 << 0600 << 0600;
+    QTest::newRow("chain of links") << "link>link>absolute link>file" << 0644 << 0600 << 0600;
+    // Anything else may lead to anybody's file: nothing is changed.
+    QTest::newRow("link to another user's file") << "link>foreign file" << 0644 << 0644 << 0;
+    QTest::newRow("another user's link") << "foreign link>file" << 0644 << 0644 << 0;
+    QTest::newRow("chain through another user's link")
+        << "link>foreign link>link>file" << 0644 << 0644 << 0;
+    // Reading makes nothing; the first write makes the file the links lead
+    // to, owner-only.
+    QTest::newRow("dangling link") << "link>nothing" << 0 << -1 << 0600;
+    QTest::newRow("chain to nothing") << "link>absolute link>nothing" << 0 << -1 << 0600;
+    QTest::newRow("no file") << "nothing" << 0 << -1 << 0600;
 }
 
 // settings.ini holds the hosting password: a file that others can read is
 // closed to them as soon as the game reads it, not only at the next write.
 void TestClientSettings::looseFileIsNarrowedWhenRead()
 {
-    QFETCH(QString, kind);
+    QFETCH(QString, chain);
     QFETCH(int, mode);
     QFETCH(int, expected);
+    QFETCH(int, written);
+    const QStringList hops = chain.split(QLatin1Char('>'));
     QTemporaryDir dir;
-    const QString path = dir.filePath("settings.ini");
-    const QString file = kind == QLatin1String("link") ? dir.filePath("elsewhere.ini") : path;
-    writeFile(file, "[Client]\nPlayer1\\Name=Ann\n[Server]\nGeneral\\Password=secret\n");
-    QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
-    if (kind == QLatin1String("link"))
-        QVERIFY(QFile::link("elsewhere.ini", path));
-    if (kind == QLatin1String("foreign") &&
-        ::chown(QFile::encodeName(file).constData(), 65534, 65534) != 0)
-        QSKIP("this user cannot give a file to another user");
-    Immutable immutable(kind == QLatin1String("immutable") ? file : QString());
-    if (kind == QLatin1String("immutable") && !immutable.on)
+    // The hops' paths: settings.ini, then hop1/settings.ini and so on.
+    QStringList paths{dir.filePath("settings.ini")};
+    for (int i = 1; i < hops.size(); ++i) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("hop%1").arg(i)));
+        paths << dir.filePath(QStringLiteral("hop%1/settings.ini").arg(i));
+    }
+    const QString file = paths.last();
+    const QString &end = hops.last();
+    if (end != QLatin1String("nothing")) {
+        writeFile(file, "[Client]\nPlayer1\\Name=Ann\n[Server]\nGeneral\\Password=secret\n");
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+    }
+    for (int i = 0; i + 1 < hops.size(); ++i) {
+        const QString target = hops.at(i) == QLatin1String("absolute link")
+                                   ? paths.at(i + 1)
+                                   : QFileInfo(paths.at(i)).dir().relativeFilePath(paths.at(i + 1));
+        QVERIFY(::symlink(QFile::encodeName(target).constData(),
+                          QFile::encodeName(paths.at(i)).constData()) == 0);
+    }
+    // Another user's: uid and gid of nobody.
+    auto giveAway = [](const QString &path) {
+        return ::lchown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+    };
+    for (int i = 0; i < hops.size(); ++i)
+        if (hops.at(i).startsWith(QLatin1String("foreign")) && !giveAway(paths.at(i)))
+            QSKIP("this user cannot give a file to another user (root can)");
+    Immutable immutable(end == QLatin1String("immutable file") ? file : QString());
+    if (end == QLatin1String("immutable file") && !immutable.on)
         QSKIP("the file system cannot make a file unchangeable for this user");
 
-    FakeLinks fakes;
-    QList<int> quits;
-    Client client(fakes.environment(dir.path(), &quits));
-    QCOMPARE(client.getName1(), QStringLiteral("Ann"));
-    QCOMPARE(client.getPassword(), QStringLiteral("secret"));
-    QCOMPARE(QString::number(modeOf(file), 8), QString::number(expected, 8));
-    if (kind == QLatin1String("link"))
-        QVERIFY(QFileInfo(path).isSymLink());
+    // The first hop that should be a link and is none now; empty when all are.
+    const auto lostLink = [&] {
+        for (int i = 0; i + 1 < hops.size(); ++i)
+            if (!QFileInfo(paths.at(i)).isSymLink())
+                return paths.at(i);
+        return QString();
+    };
+    {
+        FakeLinks fakes;
+        QList<int> quits;
+        Client client(fakes.environment(dir.path(), &quits));
+        if (end != QLatin1String("nothing")) {
+            QCOMPARE(client.getName1(), QStringLiteral("Ann"));
+            QCOMPARE(client.getPassword(), QStringLiteral("secret"));
+        }
+        QCOMPARE(QString::number(modeOf(file), 8), QString::number(expected, 8));
+        QCOMPARE(lostLink(), QString());
+    }
+    if (written == 0)
+        return;
+    // A write of the hosting form: the password goes into an owner-only
+    // file, the links stay links.
+    ClientSettings settings(dir.path());
+    settings.hostPassword = QStringLiteral("other");
+    settings.saveServerSettings();
+    settings.flush();
+    QCOMPARE(QString::number(modeOf(file), 8), QString::number(written, 8));
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("Server/General/Password").toString(),
+             QStringLiteral("other"));
+    QCOMPARE(lostLink(), QString());
 }
 
 void TestClientSettings::unwritableFile()

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -77,6 +78,26 @@ protected:
 
 private:
     Latch &latch;
+};
+
+// A host whose wait for a stopping thread runs on a clock the test drives:
+// each wait the stop asks for adds its limit to the time it holds the game,
+// and takes no time itself (the thread is only checked, not waited for).
+class DrivenHost : public ServerHost
+{
+public:
+    // The longest a stop may hold the game, in milliseconds: the test's own
+    // figure, so that a longer wait in the host's constant is caught too.
+    static constexpr qint64 bound = 2000;
+    qint64 held = 0;
+
+protected:
+    bool waitForEnd(ThreadServer *thread, int ms) override
+    {
+        // A wait without limit (a negative one) holds the game for ever.
+        held += ms < 0 ? std::numeric_limits<int>::max() : ms;
+        return ServerHost::waitForEnd(thread, 0);
+    }
 };
 
 // A host whose wait for a stopping thread gives up just as the thread ends:
@@ -403,15 +424,17 @@ void TestHosting::wholeGameToGameOver()
 void TestHosting::stoppingNeverHoldsTheGuiLong()
 {
     Latch latch;
-    ServerHost host;
+    DrivenHost host;
     QSignalSpy started(&host, &ServerHost::started);
     host.start(new StuckThread(latch));
     QVERIFY(started.wait(5000));
-    // A host that waited for the thread's end would only see it when the
-    // watchdog lets the thread go.
+    // A host that waited for the thread's end itself, past its own wait,
+    // would only see it when the watchdog lets the thread go. The stop
+    // takes no time of its own here: the watchdog's limit is never met
+    // unless the stop waits for the thread.
     std::thread watchdog([&latch] {
         std::unique_lock<std::mutex> lock(latch.mutex);
-        latch.changed.wait_for(lock, std::chrono::seconds(30), [&] { return latch.released; });
+        latch.changed.wait_for(lock, std::chrono::seconds(10), [&] { return latch.released; });
         latch.released = true;
         latch.changed.notify_all();
     });
@@ -423,6 +446,8 @@ void TestHosting::stoppingNeverHoldsTheGuiLong()
     });
     host.stop();
     QVERIFY2(!latch.hasEnded(), "the host waited for the stuck thread to end");
+    QVERIFY2(host.held <= DrivenHost::bound,
+             qPrintable(QStringLiteral("the stop held the game for %1 ms").arg(host.held)));
     QVERIFY(!host.isHosting());
 
     // The next server starts once the stuck one has ended, not before.

@@ -304,6 +304,65 @@ private slots:
                  top == GuiPassword ? Palette::disabled : Palette::entryCurrent);
     }
 
+    // One asterisk per character as typed, in both password fields: a
+    // character beyond U+FFFF (a pair of UTF-16 units) is one, a combining
+    // mark typed after its letter another, as the cursor steps over them.
+    // The cursor (a unit index of the password) stands before the stars of
+    // the characters after it.
+    void passwordStars_data()
+    {
+        QTest::addColumn<GuiState>("field");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("stars");
+        QTest::addColumn<int>("starsAfterCursor");
+        const QString smile = QStringLiteral("\U0001F600");
+        const QString eAcute = QStringLiteral("e\u0301");
+        for (const GuiState field : {GuiHostPassword, GuiPassword}) {
+            const char *name = field == GuiHostPassword ? "host form" : "prompt";
+            QTest::addRow("%s: plain", name) << field << "abc" << 1 << "***" << 2;
+            QTest::addRow("%s: a pair is one", name)
+                << field << "a" + smile + "b" << 1 << "***" << 2;
+            QTest::addRow("%s: pairs only", name)
+                << field << smile + smile + smile << 2 << "***" << 2;
+            QTest::addRow("%s: after a pair", name)
+                << field << smile + "ab" + smile << 3 << "****" << 2;
+            QTest::addRow("%s: a combining mark is its own", name)
+                << field << eAcute + "x" << 2 << "***" << 1;
+        }
+    }
+    void passwordStars()
+    {
+        QFETCH(GuiState, field);
+        QFETCH(QString, password);
+        QFETCH(int, cursor);
+        QFETCH(QString, stars);
+        QFETCH(int, starsAfterCursor);
+        const bool host = field == GuiHostPassword;
+        Screens s(
+            host ? States{GuiMainMenu, GuiMultiplayerMenu, GuiHostMenu, field}
+                 : States{GuiMainMenu, GuiMultiplayerMenu, GuiServerlist, GuiPasswordMenu, field});
+        s.frame.hostValues = {"Den", false, true, password, 2, "27403"};
+        s.frame.password = password;
+        Screen &screen = host ? static_cast<Screen &>(s.screens.hostForm)
+                              : static_cast<Screen &>(s.screens.passwordPrompt);
+        auto picture = [&](int blink) {
+            s.frame.cursor = s.frame.anchor = cursor;
+            s.frame.blink = blink;
+            return paint(screen);
+        };
+        const Painted plain = picture(25); // the cursor invisible
+        QCOMPARE(plain.texts.count(stars), 1);
+        QCOMPARE(plain.texts.count(password), 0);
+
+        const QRect row = s.frame.rects.rectOf(host ? 3 : 0);
+        const QFontMetrics metrics(s.frame.style.fontMenu);
+        const int right = row.right() + 1;
+        const QRect drawn = differingPixels(plain.image, picture(0).image);
+        QCOMPARE(drawn.center().x(),
+                 right - metrics.boundingRect(QString(starsAfterCursor, QLatin1Char('*'))).width());
+    }
+
     // The options over the main menu, over the in-game menu, while a name
     // is edited and under the chat input.
     void options_data()

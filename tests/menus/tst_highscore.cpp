@@ -308,42 +308,58 @@ private slots:
         QCOMPARE(recorder.count(QStringLiteral("15.03.26 08:00")), 1);
     }
 
-    // At 1280x1024 no text of a row crosses a column line or the panel's
-    // edge: long dates and names are cut. The dates of other locales are
+    // At the usual sizes no text of a row crosses a column line or the
+    // panel's edge: long names are cut. A date wider than its column is
+    // condensed, as the head-up display's values are, and drawn whole; only
+    // one that does not fit even at the narrowest is cut (expected of the
+    // locale by BRIKWERK_TEST_DATES_CUT). The dates of other locales are
     // checked in processes of their own (the system locale is read once).
+    void columns_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size :
+             {QSize(640, 480), QSize(800, 600), QSize(1024, 768), QSize(1280, 720),
+              QSize(1280, 1024), QSize(1920, 1080), QSize(2560, 1440)})
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
     void columns()
     {
-        const QDateTime when(QDate(2026, 12, 15), QTime(4, 1, 28));
+        QFETCH(QSize, size);
+        const QDateTime when(QDate(2026, 12, 17), QTime(0, 0, 0));
         const QString longest(16, QLatin1Char('W')); // the longest name a server keeps
         writeFile(Highscore::line(when, 1000, 100, QStringLiteral("00:01:09"),
                                   {longest, longest, longest, longest})
                       .toUtf8() +
                   Highscore::line(when, 90, 9, QStringLiteral("00:01:09"), {QStringLiteral("Ada")})
                       .toUtf8());
-        FakeFrame frame({GuiMainMenu, GuiHighscore}, QSize(1280, 1024));
+        const QLocale locale = QLocale::system();
+        const QString date = locale.toString(when, locale.dateTimeFormat(QLocale::ShortFormat));
+        const bool cut = qEnvironmentVariableIntValue("BRIKWERK_TEST_DATES_CUT") != 0;
+        FakeFrame frame({GuiMainMenu, GuiHighscore}, size);
         HighscoreScreen screen(frame);
         screen.loadHighscore();
         const double s = frame.style.scale;
         const int w = int(570 * s);
-        const int x = (1280 - w) / 2;
-        const int y = (1024 - int(195 * s)) / 2;
+        const int x = (size.width() - w) / 2;
+        const int y = (size.height() - int(195 * s)) / 2;
         QList<int> lines{x};
         for (const double column : {15.0, 50.0, 80.0, 132.0, 235.0})
             lines << int(x + column * s);
         lines << x + w;
-        const QFontMetrics metrics(frame.style.fontTable);
         for (const int page : {1, 4}) {
             screen.setPage(page);
             frame.rects.clear();
             const RecordedTexts recorder = paint(screen, frame);
             const int top = int(s * 45 + y);
             int cells = 0;
+            RecordedTexts::Item drawnDate;
             for (const RecordedTexts::Item &item : recorder.items) {
                 if (item.baseline.y() < top || item.baseline.y() > top + 15 * s)
                     continue; // not in the first row
                 ++cells;
-                const double left = item.baseline.x();
-                const double right = left + metrics.horizontalAdvance(item.text);
+                // As drawn: in its own font, condensed or not.
+                const double left = item.rect.left();
+                const double right = item.rect.left() + item.rect.width();
                 bool inside = false;
                 for (int k = 0; k + 1 < lines.size(); ++k)
                     inside = inside || (left > lines.at(k) && right <= lines.at(k + 1));
@@ -351,24 +367,45 @@ private slots:
                                                 .arg(item.text)
                                                 .arg(left - x)
                                                 .arg(right - x)));
+                if (left > lines.at(4) && right <= lines.at(5))
+                    drawnDate = item;
             }
             QVERIFY(cells >= 6);
+            const QString shown = QStringLiteral("\"%1\" for \"%2\" at stretch %3")
+                                      .arg(drawnDate.text, date)
+                                      .arg(drawnDate.font.stretch());
+            if (!cut) {
+                QVERIFY2(drawnDate.text == date, qPrintable(shown));
+                // No narrower than needed: what fits keeps the table's font.
+                const int natural = QFontMetrics(frame.style.fontTable).horizontalAdvance(date);
+                if (natural < int(97 * s) - 2)
+                    QVERIFY2(drawnDate.font.stretch() == frame.style.fontTable.stretch(),
+                             qPrintable(shown));
+            } else {
+                // Cut only at the narrowest, and only at its end.
+                QVERIFY2(drawnDate.text.endsWith(QChar(0x2026)), qPrintable(shown));
+                QVERIFY2(date.startsWith(drawnDate.text.chopped(1)), qPrintable(shown));
+                QVERIFY2(drawnDate.font.stretch() == 50, qPrintable(shown));
+            }
         }
     }
 
     void columnsInOtherLocales_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::newRow("C") << "C.UTF-8";
-        QTest::newRow("English (United States)") << "en_US.UTF-8";
-        QTest::newRow("Tamil (India)") << "ta_IN.UTF-8";
+        QTest::addColumn<bool>("cut"); // the date too wide even condensed
+        QTest::newRow("C") << "C.UTF-8" << false;
+        QTest::newRow("English (United States)") << "en_US.UTF-8" << false;
+        QTest::newRow("Tamil (India)") << "ta_IN.UTF-8" << true;
     }
     void columnsInOtherLocales()
     {
         QFETCH(QString, locale);
+        QFETCH(bool, cut);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("BRIKWERK_TEST_LOCALE"), locale);
+        environment.insert(QStringLiteral("BRIKWERK_TEST_DATES_CUT"), cut ? "1" : "0");
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("columns")});
