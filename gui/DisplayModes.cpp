@@ -2,9 +2,13 @@
 
 #include "gui/XrandrDisplayModes.h"
 #include "menus/ResolutionList.h"
+#include "scene/XCalls.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+
+// After the Qt headers: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -34,8 +38,10 @@ public:
 
 std::unique_ptr<DisplayModes> DisplayModes::create()
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        if (auto xrandr = XrandrDisplayModes::open())
+    // The display Qt opened, by its name: -display counts before $DISPLAY,
+    // and a mode is changed and given back on the screen the game is on.
+    if (Display *display = applicationXDisplay()) {
+        if (auto xrandr = XrandrDisplayModes::open(XDisplayString(display)))
             return xrandr;
     }
     return std::make_unique<DesktopDisplayModes>();

@@ -41,8 +41,9 @@ public:
     // when nothing was changed.
     virtual void restore() = 0;
 
-    // XRandR on an X display; where there is none, a layer that lists only
-    // the desktop mode and never switches.
+    // XRandR on the X display the application's windows are on (Qt's, on
+    // the xcb platform); elsewhere a layer that lists only the desktop mode
+    // and never switches. After the application object.
     static std::unique_ptr<DisplayModes> create();
 };
 

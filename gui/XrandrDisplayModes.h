@@ -12,9 +12,9 @@ struct _XDisplay;
 class XrandrDisplayModes : public DisplayModes
 {
 public:
-    // Null when the display cannot be opened or lacks RandR. displayName
-    // null means $DISPLAY.
-    static std::unique_ptr<XrandrDisplayModes> open(const char *displayName = nullptr);
+    // The display of that name (the game's: DisplayModes::create). Null
+    // when it cannot be opened or lacks RandR.
+    static std::unique_ptr<XrandrDisplayModes> open(const char *displayName);
     ~XrandrDisplayModes() override;
 
     XrandrDisplayModes(const XrandrDisplayModes &) = delete;
