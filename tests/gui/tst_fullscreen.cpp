@@ -202,7 +202,9 @@ private slots:
         wm.syncApplication();
         QVERIFY(wm.settle());
         QCOMPARE(xvfb->windowGeometry(id), QRect(QPoint(0, 0), desktop));
+        // A failed grab is no picture at all, and shows no desktop either.
         const QImage screen = wm.grabScreen();
+        QCOMPARE(screen.size(), desktop);
         int shown = 0;
         for (int y = 0; y < screen.height(); ++y) {
             const auto *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));

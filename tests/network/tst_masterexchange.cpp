@@ -50,6 +50,7 @@ void TestMasterExchange::serverOnlineIsSignedAndRepeatedUntilAnswered()
     const QString suffix = QStringLiteral("00112233445566778899aabbccddeeff");
     link->setSigningSuffix(suffix);
     link->connectToMasterserver(loopback, master.port());
+    const SendLog announcements(link->findChild<QUdpSocket *>());
     link->sendServerOnline(true, 27403);
 
     WAIT_VERIFY_WITHIN(master.count(QStringLiteral("SON")) >= 3, 2000);
@@ -69,11 +70,12 @@ void TestMasterExchange::serverOnlineIsSignedAndRepeatedUntilAnswered()
     for (const Received &r : master.ofType(QStringLiteral("SON")))
         QCOMPARE(r.message, first.message);
 
+    // Answered: what went before the answer was taken is all.
     master.reply(first, QStringLiteral("MON"), QStringLiteral("ok"));
-    QTest::qWait(resend);
-    const int answeredAt = master.count(QStringLiteral("SON"));
+    WAIT_VERIFY_WITHIN(announcements.answered(), 2000);
     QTest::qWait(3 * resend);
-    QCOMPARE(master.count(QStringLiteral("SON")), answeredAt);
+    QCOMPARE(announcements.sent, announcements.beforeAnswer);
+    WAIT_COMPARE_WITHIN(master.count(QStringLiteral("SON")), announcements.sent, 1000);
 }
 
 void TestMasterExchange::serverOfflineGoesOutOnce()
@@ -105,27 +107,34 @@ void TestMasterExchange::reachabilityTest()
     QSignalSpy online(link.get(), &ConnectionInterface::masterserverOnline);
     QSignalSpy errors(link.get(), &ConnectionInterface::errorOccured);
     link->connectToMasterserver(loopback, master.port());
+    const SendLog tests(link->findChild<QUdpSocket *>());
     link->checkMasterserver(true);
 
     WAIT_COMPARE_WITHIN(online.size(), 1, 2000);
     QCOMPARE(online.first().at(0).toInt(), -1);
     const Received cts = master.ofType(QStringLiteral("CTS")).first();
     QCOMPARE(cts.message.getData(), QStringLiteral("T"));
+    // Repeated until the answer to the second came, and no more.
     QTest::qWait(4 * resend);
-    QCOMPARE(master.count(QStringLiteral("CTS")), 2);
+    QVERIFY2(tests.beforeAnswer >= 2 && tests.repeatsWaited(resend), qPrintable(tests.describe()));
+    QCOMPARE(tests.sent, tests.beforeAnswer);
+    WAIT_COMPARE_WITHIN(master.count(QStringLiteral("CTS")), tests.sent, 1000);
     QVERIFY(errors.isEmpty());
 }
 
 void TestMasterExchange::emptyListProbesNothing()
 {
     FakePeer master;
+    // One answer, to the first request: a repeat sent before it arrived
+    // would bring a second.
     master.handler = [](FakePeer *self, const Received &r) {
-        if (r.message.getType() == QLatin1String("CLS"))
+        if (r.message.getType() == QLatin1String("CLS") && self->count(QStringLiteral("CLS")) == 1)
             self->reply(r, QStringLiteral("MLS"), QString());
     };
     std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
     QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
     link->connectToMasterserver(loopback, master.port());
+    const SendLog requests(link->findChild<QUdpSocket *>());
     link->requestServerlist(true);
 
     WAIT_COMPARE_WITHIN(results.size(), 1, 2000);
@@ -136,7 +145,9 @@ void TestMasterExchange::emptyListProbesNothing()
     QCOMPARE(results.size(), 1);
     QCOMPARE(link->probeCount(), 0);
     QCOMPARE(link->pendingCount(), 1);
-    QCOMPARE(master.count(QStringLiteral("CLS")), 1);
+    QVERIFY2(requests.repeatsWaited(resend), qPrintable(requests.describe()));
+    QCOMPARE(requests.sent, requests.beforeAnswer);
+    WAIT_COMPARE_WITHIN(master.count(QStringLiteral("CLS")), requests.sent, 1000);
 }
 
 void TestMasterExchange::listIsProbedThreeAtATime()
@@ -157,9 +168,11 @@ void TestMasterExchange::listIsProbedThreeAtATime()
         if (r.message.getType() == QLatin1String("CLS"))
             self->reply(r, QStringLiteral("MLS"), list);
     };
-    // Long enough for the unanswered probes to outlive the test.
+    // The probes wait for the test's answers, however slowly a loaded
+    // machine runs it: none is repeated, so none is given up. (The repeats
+    // of list probes: silentServersAreGivenUp.)
     Timing timing = repeatTiming();
-    timing.resendInterval = 2 * resend;
+    timing.resendInterval = 3600 * 1000;
     std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(timing));
     QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
     QList<QPointer<ServerData>> entries;
@@ -196,8 +209,6 @@ void TestMasterExchange::listIsProbedThreeAtATime()
     QCOMPARE(link->probeCount(), 3);
     QCOMPARE(resultsOf(MasterserverResult::ServersFound), 1);
     QCOMPARE(resultsOf(MasterserverResult::ListExhausted), 0);
-    // The stored CIN of an unanswered probe is repeated.
-    WAIT_VERIFY_WITHIN(servers[0]->count(QStringLiteral("CIN")) >= 2, 1000);
 
     answer(1);
     WAIT_COMPARE_WITHIN(cinCounts(), (QList<int>{1, 1, 1, 1, 0}), 2000);
@@ -277,8 +288,10 @@ void TestMasterExchange::probedServerCannotInjectAList()
             self->reply(r, QStringLiteral("MLS"), victim.entry());
     };
     FakePeer master;
+    // One list: a second, for a repeat that crossed the first, would be
+    // probed and reported again.
     master.handler = [&server](FakePeer *self, const Received &r) {
-        if (r.message.getType() == QLatin1String("CLS"))
+        if (r.message.getType() == QLatin1String("CLS") && self->count(QStringLiteral("CLS")) == 1)
             self->reply(r, QStringLiteral("MLS"), server.entry());
     };
     std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
@@ -385,8 +398,10 @@ void TestMasterExchange::silentServersAreGivenUp()
         answeringPorts << answering.back()->port();
     }
     FakePeer master;
+    // One list: a second, for a repeat that crossed the first, would have
+    // the silent servers probed again.
     master.handler = [&list](FakePeer *self, const Received &r) {
-        if (r.message.getType() == QLatin1String("CLS"))
+        if (r.message.getType() == QLatin1String("CLS") && self->count(QStringLiteral("CLS")) == 1)
             self->reply(r, QStringLiteral("MLS"), list.join(QLatin1Char(' ')));
     };
     std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));

@@ -120,6 +120,10 @@ void TestServerProbe::serverInfoIsChecked()
     connect(link.get(), &ConnectionInterface::changedCNewServer, this,
             [&entries](int, ServerData *entry) { entries.append(entry); });
     link->requestServerInfo(loopback, server.port());
+    // The request goes out within the call; its repeats, from the link's
+    // timer. The new entry is the answer taken.
+    SendLog requests(link->findChild<QUdpSocket *>(), 1);
+    connect(link.get(), &ConnectionInterface::changedCNewServer, &requests, &SendLog::noteAnswer);
 
     if (accepted) {
         WAIT_COMPARE_WITHIN(entries.size(), 1, 2000);
@@ -132,8 +136,12 @@ void TestServerProbe::serverInfoIsChecked()
         QVERIFY(entry->hasSameVersion());
         QCOMPARE(entry->getAddressText(), server.entry());
         QVERIFY(entry->getPing() >= 0 && entry->getPing() < 2000);
+        // The answer ends the request: what was sent before it reached the
+        // server, nothing came after it.
         QTest::qWait(3 * resend);
-        QCOMPARE(server.count(QStringLiteral("CIN")), 1);
+        QVERIFY2(requests.repeatsWaited(resend), qPrintable(requests.describe()));
+        QCOMPARE(requests.sent, requests.beforeAnswer);
+        WAIT_COMPARE_WITHIN(server.count(QStringLiteral("CIN")), requests.sent, 1000);
     } else {
         // Ignored: the request keeps being repeated and nothing is made.
         WAIT_VERIFY_WITHIN(server.count(QStringLiteral("CIN")) >= 3, 2000);
@@ -270,9 +278,14 @@ void TestServerProbe::unwantedServerDataIsNotKept()
     };
     std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
     link->requestServerInfo(loopback, server.port());
+    SendLog requests(link->findChild<QUdpSocket *>(), 1);
+    // Nobody takes the entries here; the probe's end is the answer taken.
     WAIT_COMPARE_WITHIN(link->pendingCount(), 0, 2000);
+    requests.noteAnswer();
     QTest::qWait(3 * resend);
-    QCOMPARE(server.count(QStringLiteral("CIN")), 1);
+    QVERIFY2(requests.repeatsWaited(resend), qPrintable(requests.describe()));
+    QCOMPARE(requests.sent, requests.beforeAnswer);
+    WAIT_COMPARE_WITHIN(server.count(QStringLiteral("CIN")), requests.sent, 1000);
     QVERIFY(link->findChildren<ServerData *>().isEmpty());
 }
 

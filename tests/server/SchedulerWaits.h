@@ -51,9 +51,12 @@ public:
         running = true;
         worker = std::thread([this] {
             while (running) {
+                // Unknown (-1) as soon as one file cannot be read.
                 qint64 total = 0;
-                for (const QString &name : files)
-                    total += std::max<qint64>(0, read(name));
+                for (const QString &name : files) {
+                    const qint64 waited = read(name);
+                    total = total < 0 || waited < 0 ? -1 : total + waited;
+                }
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     samples.append({GameRecorder::now(), total});
@@ -72,19 +75,23 @@ public:
 
     // Milliseconds waited from the last sample at or before `from` to the
     // first at or after `to` (a little more than between the two moments:
-    // a gap is rather excused than blamed); 0 without samples around them.
+    // a gap is rather excused than blamed); 0 without samples around them
+    // or where a file could not be read: nothing unknown is excused.
     qint64 waitedMs(qint64 from, qint64 to) const
     {
         std::lock_guard<std::mutex> lock(mutex);
         qint64 first = -1;
         qint64 last = -1;
+        bool lastTaken = false;
         for (const auto &[at, waited] : samples) {
             if (at <= from)
                 first = waited;
-            if (at >= to && last < 0)
+            if (at >= to && !lastTaken) {
                 last = waited;
+                lastTaken = true;
+            }
         }
-        return first >= 0 && last >= 0 ? (last - first) / 1000000 : 0;
+        return first >= 0 && last >= first ? (last - first) / 1000000 : 0;
     }
 
 private:

@@ -253,9 +253,9 @@ public:
 class FakeMaster
 {
 public:
-    FakeMaster()
+    explicit FakeMaster(const QHostAddress &address = loopback)
     {
-        socket.bind(loopback, 0);
+        socket.bind(address, 0);
         QObject::connect(&socket, &QUdpSocket::readyRead, [this] { read(); });
     }
 

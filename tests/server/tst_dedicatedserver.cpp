@@ -315,7 +315,8 @@ void TestDedicatedServer::masterServer_data()
     QTest::addColumn<bool>("byName");
     QTest::newRow("numeric") << QByteArray("127.0.0.1") << false;
     QTest::newRow("host name") << QByteArray("localhost") << true;
-    // Read as the game reads it: trimmed.
+    // Read as the game reads it: trimmed. (A numeric address is read past
+    // its blanks anyway; a host name with them would not resolve.)
     QTest::newRow("numeric, padded") << QByteArray("\"  127.0.0.1 \"") << false;
     QTest::newRow("host name, padded") << QByteArray("\" localhost \"") << true;
     QTest::newRow("host name, tabs") << QByteArray("\"\\tlocalhost\\t\"") << true;
@@ -325,13 +326,17 @@ void TestDedicatedServer::masterServer()
 {
     QFETCH(QByteArray, address);
     QFETCH(bool, byName);
+    // The fake master listens where the name leads the server first: on a
+    // machine whose localhost is ::1 first as well as where it is 127.0.0.1.
+    QHostAddress listening = loopback;
     if (byName) {
         const QList<QHostAddress> found = QHostInfo::fromName("localhost").addresses();
-        if (found.isEmpty() || found.first() != loopback)
-            QSKIP("localhost does not resolve to 127.0.0.1 first here");
+        QVERIFY2(!found.isEmpty(), "localhost does not resolve");
+        listening = found.first();
     }
 
-    FakeMaster master;
+    FakeMaster master(listening);
+    QVERIFY2(master.port() > 0, qPrintable(listening.toString()));
     DedicatedProcess server;
     const QByteArray masterIni = "[Master]\nGeneral\\Address=" + address +
                                  "\nGeneral\\Port=" + QByteArray::number(master.port()) +

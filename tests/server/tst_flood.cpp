@@ -288,14 +288,14 @@ void FloodTest::gameGoesOnThroughFlood()
              "movements came slower than the ticks");
     // A machine stalls a process in other ways too (a page read back from
     // disk, memory shared with compilers): one stall is forgiven if it is
-    // not too long, short ones if they are few.
-    if (waitsTold)
-        QVERIFY2(
-            during.longest <= stoppedLoopMs && during.longStalls <= 1 &&
-                during.stalled <= during.span / 10,
-            qPrintable(QStringLiteral("the game stalled during the flood: ") + during.describe()));
-    else
-        qWarning("the kernel does not tell the scheduler's waits: stalls not judged");
+    // not too long, short ones if they are few. Where the kernel does not
+    // tell the waits, every gap counts as the clock saw it: a loaded machine
+    // may then fail the test, but a stalled server never passes it.
+    if (!waitsTold)
+        qWarning("the kernel does not tell the scheduler's waits: stalls judged by the clock");
+    QVERIFY2(during.longest <= stoppedLoopMs && during.longStalls <= 1 &&
+                 during.stalled <= during.span / 10,
+             qPrintable(QStringLiteral("the game stalled during the flood: ") + during.describe()));
     QVERIFY(other.count(QStringLiteral("udp"), QStringLiteral("SMVE")) > movesBefore);
     QVERIFY(a.errors.isEmpty() && b.errors.isEmpty());
     QCOMPARE(a.lists.last().ids.count(-1), 2);

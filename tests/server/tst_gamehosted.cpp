@@ -142,11 +142,17 @@ void GameHosted::gameOverOnBothLinks()
 
     // Thirteen squares in the host's two columns; the last one's lower boxes
     // in row 24 (the ticks before each drop decide the units within the row).
-    // Its landing went out before the end, in the same tick.
-    const QList<GameEvent> merged = rg->of(udp, QStringLiteral("SMRG"));
+    // Its landing went out before the end, in the same tick. The guest's
+    // first square falls for seconds: only where a loaded machine made the
+    // host's drops take that long did it land meanwhile, in its own columns.
+    QList<GameEvent> merged;
+    for (const GameEvent &landing : rg->of(udp, QStringLiteral("SMRG"))) {
+        if (landing.values.value(1) == 200)
+            merged.append(landing);
+        else
+            QCOMPARE(landing.values.value(1), 800);
+    }
     QCOMPARE(merged.size(), 13);
-    for (const GameEvent &landing : merged)
-        QCOMPARE(landing.values.value(1), 200);
     const int lastY = merged.last().values.value(2);
     QVERIFY2(lastY >= 1150 && lastY < 1200, QByteArray::number(lastY));
     QVERIFY(merged.last().at <= rg->of(udp, QStringLiteral("SSTP")).first().at);

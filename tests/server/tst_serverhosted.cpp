@@ -286,7 +286,9 @@ void TestServerHosted::resultOfARankedGame()
 }
 
 // Ended while an upload runs: the server waits for it up to the shut-down
-// grace, tells what finished in time and names what did not.
+// grace, tells what finished in time and names what did not. Answered, the
+// upload ends the wait: its grace is far beyond any run, so the answer
+// comes first however slowly a loaded machine runs the test.
 void TestServerHosted::shutdownWaitsForUploads_data()
 {
     QTest::addColumn<bool>("answered");
@@ -302,7 +304,7 @@ void TestServerHosted::shutdownWaitsForUploads()
     StdoutCapture console;
     Timing timing = support::fastTiming();
     timing.tick = 3600 * 1000;
-    timing.shutdownGrace = 300;
+    timing.shutdownGrace = answered ? 20000 : 300;
     QPointer<Server> server = hostedServer(true, service.base(), timing);
     QVERIFY(server);
     TestClient host;
@@ -314,10 +316,11 @@ void TestServerHosted::shutdownWaitsForUploads()
     QElapsedTimer clock;
     clock.start();
     server->shutDown();
-    QTest::qWait(timing.shutdownGrace / 6);
-    QVERIFY(server);
-    if (answered)
+    if (answered) {
+        QTest::qWait(50);
+        QVERIFY(server);
         FakeStats::reply(service.held.at(0), "true");
+    }
     QVERIFY(waitFor([&] { return server.isNull(); }, timing.shutdownGrace + 3000));
     const qint64 elapsed = clock.elapsed();
     const QStringList lines = console.lines();

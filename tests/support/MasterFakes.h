@@ -3,7 +3,8 @@
 // Fakes for the master-server exchange and the server probe: a UDP peer on
 // loopback that plays a master server or a probed game server (it records
 // every frame it gets and may answer), a server information answer signed
-// independently of the code under test, and the client's master link.
+// independently of the code under test, the client's master link, and a
+// log of what a link sends.
 
 #include "Waiting.h"
 #include "model/GameConstants.h"
@@ -12,6 +13,7 @@
 #include "network/MasterProtocol.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QUdpSocket>
 #include <functional>
 
@@ -133,6 +135,59 @@ inline Timing repeatTiming()
     timing.resendInterval = resend;
     return timing;
 }
+
+// The datagrams a link writes on one socket, counted where it writes them,
+// and how many went out before it took its first answer. A request repeated
+// before the answer arrived is the link's right, however late a loaded
+// machine brings that answer; one after it is a fault. (The peer may read a
+// datagram later than it was written, so its own count cannot tell.)
+class SendLog : public QObject
+{
+public:
+    // `already`: datagrams the socket sent before it could be watched.
+    explicit SendLog(QAbstractSocket *socket, int already = 0) : sent(already)
+    {
+        if (!socket)
+            qFatal("no socket to watch");
+        clock.start();
+        connect(socket, &QIODevice::bytesWritten, this, [this] { ++sent; });
+        // After the link's own slot, connected when it made the socket: the
+        // link has taken what arrived. (A link that lets the socket go in
+        // that slot cuts this off: the caller notes the answer itself.)
+        connect(socket, &QIODevice::readyRead, this, &SendLog::noteAnswer);
+    }
+
+    void noteAnswer()
+    {
+        if (beforeAnswer < 0) {
+            beforeAnswer = sent;
+            answerMs = clock.elapsed();
+        }
+    }
+    bool answered() const { return beforeAnswer >= 0; }
+    // Each repeat before the answer came after a resend interval without it:
+    // no more of them than the intervals that the wait for the answer held
+    // (by half: a coarse timer may fire a little early, and the clock starts
+    // after the first request). A loaded machine only makes that wait longer.
+    bool repeatsWaited(int interval) const
+    {
+        return answered() && qint64(beforeAnswer - 1) * interval <= 2 * answerMs;
+    }
+    QString describe() const
+    {
+        return QStringLiteral("%1 sent, %2 before the answer, which came after %3 ms")
+            .arg(sent)
+            .arg(beforeAnswer)
+            .arg(answerMs);
+    }
+
+    int sent;
+    int beforeAnswer = -1;
+    qint64 answerMs = -1;
+
+private:
+    QElapsedTimer clock;
+};
 
 // The links of a game client towards the master server and for probes.
 inline ConnectionSocketUdp *makeMasterLink(const Timing &timing = Timing(),
