@@ -155,8 +155,10 @@ private slots:
         QVERIFY(!chat.msUntilExpiry(40000));
     }
 
-    // The newest line whose top passes 122 * scale + 30 is drawn and then
-    // gone with every older line; the lines below stay.
+    // The newest line whose top passes 122 * scale + 30 is drawn, and gone
+    // with every older line after the frame; the lines below stay. Painting
+    // again before then draws the same lines (a frame may paint its overlay
+    // twice).
     void chatTopLimit_data()
     {
         QTest::addColumn<QSize>("size");
@@ -176,13 +178,24 @@ private slots:
         int kept = 0;
         while (float((3 * size.height()) / 4 - (kept + 1) * (h + 5) + 5) >= limit)
             ++kept;
-        TextRecorder recorder(size);
-        QPainter painter(&recorder);
-        chat.paint(painter, size, style, false, 100);
-        painter.end();
-        QCOMPARE(recorder.recorded.items.size(), kept + 1);
+        const auto paint = [&] {
+            TextRecorder recorder(size);
+            QPainter painter(&recorder);
+            chat.paint(painter, size, style, false, 100);
+            painter.end();
+            return recorder.recorded.texts();
+        };
+        const QStringList drawn = paint();
+        QCOMPARE(drawn.size(), kept + 1);
+        QCOMPARE(drawn.last(), QStringLiteral("line %1").arg(59 - kept));
+        QCOMPARE(paint(), drawn);
+        QCOMPARE(chat.lines().size(), 60);
+        chat.dropReachedTop();
         QCOMPARE(chat.lines().size(), kept);
         QCOMPARE(chat.lines().last()->getMessage(), QStringLiteral("line %1").arg(60 - kept));
+        QCOMPARE(paint(), drawn.mid(0, kept));
+        chat.dropReachedTop();
+        QCOMPARE(chat.lines().size(), kept);
     }
 
     // The list ends 10 px left of the centred player panel: narrower for a

@@ -430,7 +430,9 @@ private slots:
 
     // A peer's chat line or name whose marks stack far above and below its
     // letters: the kept frames show it whole when it arrives, and leave none
-    // of it behind when it moves up, goes after its 15 s, or is renamed.
+    // of it behind when it moves up, goes after its 15 s, or is renamed;
+    // the line of it that reaches the chat's top limit shows in the frame
+    // after which it goes, and is gone in the next.
     void markedTextsComeAndGo_data()
     {
         QTest::addColumn<QString>("name");
@@ -478,6 +480,13 @@ private slots:
             {"it expires", [](GLWidget &w) { w.hud->expireChat(); }, Frame::Part,
              ChatList::lifetimeMs - 999},
             {"the name is back", named("Bob"), renamed},
+            {"lines of it reach the top",
+             [&](GLWidget &w) {
+                 for (int line = 0; line < 30; ++line)
+                     w.displayChatMessage(1, message);
+             },
+             Frame::Part},
+            {"the line over the top is gone", [](GLWidget &) {}, Frame::Part},
         };
         for (const Step &step : steps) {
             pair.clock.now += step.laterMs;
