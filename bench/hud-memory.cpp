@@ -118,8 +118,11 @@ int main(int argc, char **argv)
             if (hidden)
                 continue;
             image.fill(Qt::transparent);
-            QPainter painter(&image);
-            w.paintOverlay(painter);
+            {
+                QPainter painter(&image);
+                w.paintOverlay(painter);
+            }
+            w.hud->endFrame();
         }
         w.updateFPS();
     }

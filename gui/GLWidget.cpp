@@ -180,6 +180,7 @@ void GLWidget::paintGL()
                             {pressesDropped, stack.top() == GuiLobby && keysLocked,
                              stack.errorShown && stack.top() == GuiMessage, stack.guiStates});
     }
+    hud->endFrame();
     frameClock.release();
 }
 

@@ -153,6 +153,11 @@ void WidgetHud::drawChat(QPainter &painter)
     chat.paint(painter, w.size(), w.menus->overlay, widePanel, now());
 }
 
+void WidgetHud::endFrame()
+{
+    chat.dropReachedTop();
+}
+
 void WidgetHud::drawChatInput(QPainter &painter)
 {
     ChatInputView view;

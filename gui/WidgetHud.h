@@ -56,6 +56,9 @@ public:
     void drawTime(QPainter &painter, int y, qint64 playedMs);
     void drawChat(QPainter &painter);
     void drawChatInput(QPainter &painter);
+    // After each frame (every paint of its overlay): the chat lines that
+    // reached the top as it was drawn go.
+    void endFrame();
 
     // The kick marks are shown and work: the host's lobby, or game with Tab held.
     bool isKickListActive() const;

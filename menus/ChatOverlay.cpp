@@ -101,6 +101,7 @@ void ChatList::removeFrom(int index)
 void ChatList::paint(QPainter &painter, QSize size, const OverlayStyle &style, bool widePanel,
                      qint64 nowMs)
 {
+    reachedTop = nullptr;
     if (chatMessages.isEmpty())
         return;
     const float s = style.scale;
@@ -129,11 +130,19 @@ void ChatList::paint(QPainter &painter, QSize size, const OverlayStyle &style, b
         painter.drawText(QRectF(left, y - h, wrapWidth, h), text, wrap);
         y -= h + 5;
         if (float(y - 15) < topLimit) {
-            // This line reached the top: it and every older line go.
-            removeFrom(i);
+            // This line reached the top: it and every older line go after
+            // the frame.
+            reachedTop = chatMessages.at(i);
             return;
         }
     }
+}
+
+void ChatList::dropReachedTop()
+{
+    if (reachedTop)
+        removeFrom(int(chatMessages.indexOf(reachedTop.data())));
+    reachedTop = nullptr;
 }
 
 ChatInput::ChatInput(const OverlayStyle &style) : style(style) {}

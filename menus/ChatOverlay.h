@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
@@ -34,10 +35,10 @@ private:
 // three quarters of the height at the left edge, newest at the bottom. A
 // line goes when it is older than 15 s (its owner calls expire() when
 // msUntilExpiry() says, so that a still screen loses it on time too), or
-// when it reaches the player panel's height as it is drawn; the Client
-// empties the list when it leaves a game. Adding a line drops the expired
-// ones too, and the list never holds more than maxLines, so a flood of lines
-// cannot grow it.
+// after the frame in which it reaches the player panel's height
+// (dropReachedTop()); the Client empties the list when it leaves a game.
+// Adding a line drops the expired ones too, and the list never holds more
+// than maxLines, so a flood of lines cannot grow it.
 class ChatList
 {
 public:
@@ -68,19 +69,25 @@ public:
     // Newest first.
     const QList<GameChatMessage *> &lines() const { return chatMessages; }
 
-    // Draws the lines, leaving out expired ones (they go with expire()), and
-    // deletes the line that reaches the top limit and every older one (the
-    // limit depends on the size drawn at, so it is found here).
+    // Draws the lines, leaving out expired ones (they go with expire()), up
+    // to the line that reaches the top limit, which it notes (the limit
+    // depends on the size drawn at, so it is found here). Painting removes
+    // nothing: a frame that paints its overlay more than once (to find what
+    // changed, then on the screen) draws the same lines each time.
     // widePanel: the player panel in the middle has its kick column, and
     // the lines end 10 px left of it.
     void paint(QPainter &painter, QSize size, const OverlayStyle &style, bool widePanel,
                qint64 nowMs);
+    // After the frame: deletes the line that reached the top limit in the
+    // last paint, and every older one. It showed in that frame.
+    void dropReachedTop();
 
 private:
     void removeFrom(int index);
 
     QObject *owner;
     QList<GameChatMessage *> chatMessages;
+    QPointer<GameChatMessage> reachedTop;
 };
 
 // What the chat input box shows.

@@ -48,6 +48,16 @@ int cursorX(const OverlayStyle &style, ChatInputView view, int y)
     return first < 0 ? -1 : (first + last + 1) / 2;
 }
 
+// How much is painted: the pixels' opacity, summed.
+qint64 inkAmount(const QImage &image)
+{
+    qint64 sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qAlpha(image.pixel(x, y));
+    return sum;
+}
+
 } // namespace
 
 class TestHudText : public QObject
@@ -145,8 +155,10 @@ private slots:
         QVERIFY(!chat.msUntilExpiry(40000));
     }
 
-    // The newest line whose top passes 122 * scale + 30 is drawn and then
-    // gone with every older line; the lines below stay.
+    // The newest line whose top passes 122 * scale + 30 is drawn, and gone
+    // with every older line after the frame; the lines below stay. Painting
+    // again before then draws the same lines (a frame may paint its overlay
+    // twice).
     void chatTopLimit_data()
     {
         QTest::addColumn<QSize>("size");
@@ -166,18 +178,30 @@ private slots:
         int kept = 0;
         while (float((3 * size.height()) / 4 - (kept + 1) * (h + 5) + 5) >= limit)
             ++kept;
-        TextRecorder recorder(size);
-        QPainter painter(&recorder);
-        chat.paint(painter, size, style, false, 100);
-        painter.end();
-        QCOMPARE(recorder.recorded.items.size(), kept + 1);
+        const auto paint = [&] {
+            TextRecorder recorder(size);
+            QPainter painter(&recorder);
+            chat.paint(painter, size, style, false, 100);
+            painter.end();
+            return recorder.recorded.texts();
+        };
+        const QStringList drawn = paint();
+        QCOMPARE(drawn.size(), kept + 1);
+        QCOMPARE(drawn.last(), QStringLiteral("line %1").arg(59 - kept));
+        QCOMPARE(paint(), drawn);
+        QCOMPARE(chat.lines().size(), 60);
+        chat.dropReachedTop();
         QCOMPARE(chat.lines().size(), kept);
         QCOMPARE(chat.lines().last()->getMessage(), QStringLiteral("line %1").arg(60 - kept));
+        QCOMPARE(paint(), drawn.mid(0, kept));
+        chat.dropReachedTop();
+        QCOMPARE(chat.lines().size(), kept);
     }
 
     // The list ends 10 px left of the centred player panel: narrower for a
     // host whose panel has the kick column. A line breaks at its spaces, and
-    // a word wider than the column wherever it must.
+    // a word wider than the column wherever it must: the whole line's ink
+    // shows, on as many lines as it takes, none of it cut off at the column.
     void chatWrapWidth_data()
     {
         QTest::addColumn<bool>("widePanel");
@@ -189,6 +213,8 @@ private slots:
         QTest::newRow("host of three places") << true << 125 << words;
         QTest::newRow("joined player, a word wider than the column") << false << 145 << unbroken;
         QTest::newRow("host, a word wider than the column") << true << 125 << unbroken;
+        QTest::newRow("a right-to-left word wider than the column")
+            << false << 145 << "[Bob] " + QString(100, QChar(0x5e9));
         QTest::newRow("a long word among short ones")
             << false << 145 << "see " + QString(60, 'm') + " and " + QString(40, 'W') + " ok";
     }
@@ -209,6 +235,23 @@ private slots:
         QVERIFY2(ink.left() >= 5 && ink.right() < 5 + width && ink.right() > 5 + width - 40,
                  qPrintable(QString::number(ink.right())));
         QCOMPARE(ink.bottom() < 360, true);
+
+        // The same line in one line, unclipped, with the chat's font and pen.
+        const QFontMetrics metrics(style.fontChat);
+        QImage oneLine = canvas(QSize(metrics.horizontalAdvance(line) + 20, 100));
+        {
+            QPainter one(&oneLine);
+            one.setFont(style.fontChat);
+            one.setPen(Palette::chatText);
+            one.drawText(QPointF(5, 50), line);
+        }
+        const qint64 whole = inkAmount(oneLine);
+        const qint64 shown = inkAmount(image);
+        QVERIFY2(shown * 100 >= whole * 99,
+                 qPrintable(QStringLiteral("%1 of the line's ink of %2 shows, within %3 rows")
+                                .arg(shown)
+                                .arg(whole)
+                                .arg(ink.height())));
     }
 
     // A flood of lines while no frame is drawn keeps the list bounded, and

@@ -110,20 +110,22 @@ QString scriptPairs(int line)
     return text;
 }
 
+// The changes of each start, in the order one pair of widgets goes through
+// them: those that take the start's screen or scene away come last.
 const QList<Change> &changes()
 {
     static const QList<Change> list = {
-        // The scene.
-        {"a block arrives", Start::MenuOverGame,
-         [](GLWidget &w) { w.processNewBlock(new GameBlock(2, 4, 1, 300, 900, 0, 12)); },
-         Frame::Whole},
-        {"a block moves", Start::MenuOverGame,
+        // The in-game menu over a lobby.
+        {"nothing", Start::MenuOverLobby, [](GLWidget &) {}, Frame::Kept},
+        {"the pause sign pulses", Start::MenuOverLobby, [](GLWidget &w) { w.blink(); },
+         Frame::Part},
+        {"a chat line arrives", Start::MenuOverLobby,
+         [](GLWidget &w) { w.displayChatMessage(1, "hello there"); }, Frame::Part},
+        {"the pings change", Start::MenuOverLobby,
          [](GLWidget &w) {
-             w.processMoveBlocks({new GameMovement(1, 50, 700, 1)}, {1, -1});
+             w.updatePinglist({1, 2}, {35, 120});
          },
-         Frame::Whole},
-        {"a block lands and clears a row", Start::MenuOverGame,
-         [](GLWidget &w) { w.processMergeBlocks({new GameMovement(1, 550, 0, 1)}); }, Frame::Whole},
+         Frame::Part},
         {"the camera turns", Start::MenuOverLobby,
          [](GLWidget &w) {
              w.setRotation(true);
@@ -143,11 +145,31 @@ const QList<Change> &changes()
          Frame::Kept},
         {"the field widens", Start::MenuOverLobby, [](GLWidget &w) { w.setFieldsizeX(24); },
          Frame::Whole},
-        {"the quality rises", Start::MenuOverGame, [](GLWidget &w) { w.setQuality(2); },
+        {"the menu closes", Start::MenuOverLobby,
+         [](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Escape); }, Frame::Part},
+        {"the lobby goes", Start::MenuOverLobby,
+         [](GLWidget &w) { w.setBaseState(GuiMainMenu, QString()); }, Frame::Whole},
+
+        // The in-game menu over a paused game.
+        {"the next entry", Start::MenuOverGame,
+         [](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Down); }, Frame::Part},
+        {"the score changes", Start::MenuOverGame, [](GLWidget &w) { w.setScore(120, false); },
+         Frame::Part},
+        {"a block arrives", Start::MenuOverGame,
+         [](GLWidget &w) { w.processNewBlock(new GameBlock(2, 4, 1, 300, 900, 0, 12)); },
          Frame::Whole},
-        // The resize draws a frame itself: the next is kept.
-        {"the window shrinks", Start::MenuOverGame, [](GLWidget &w) { w.resize(600, 440); },
-         Frame::Kept},
+        {"a block moves", Start::MenuOverGame,
+         [](GLWidget &w) {
+             w.processMoveBlocks({new GameMovement(1, 50, 700, 1)}, {1, -1});
+         },
+         Frame::Whole},
+        {"the error goes, the game is back", Start::MenuOverGame,
+         [](GLWidget &w) {
+             w.displayError("Connection lost.", false);
+             w.drawFrameNow();
+             w.dismissError();
+         },
+         Frame::Overlay},
         {"colours are ignored", Start::MenuOverGame, [](GLWidget &w) { w.ignoreColors = true; },
          Frame::Whole},
         {"the own colour changes", Start::MenuOverGame,
@@ -163,43 +185,30 @@ const QList<Change> &changes()
          Frame::Whole},
         {"split screen", Start::MenuOverGame, [](GLWidget &w) { w.splitscreen = true; },
          Frame::Whole},
-        {"the lobby goes", Start::MenuOverLobby,
-         [](GLWidget &w) { w.setBaseState(GuiMainMenu, QString()); }, Frame::Whole},
+        // The resize draws a frame itself: the next is kept.
+        {"the window shrinks", Start::MenuOverGame, [](GLWidget &w) { w.resize(600, 440); },
+         Frame::Kept},
+        {"a block lands and clears a row", Start::MenuOverGame,
+         [](GLWidget &w) { w.processMergeBlocks({new GameMovement(1, 550, 0, 1)}); }, Frame::Whole},
+        {"the quality rises", Start::MenuOverGame, [](GLWidget &w) { w.setQuality(2); },
+         Frame::Whole},
         {"an error covers the game", Start::MenuOverGame,
          [](GLWidget &w) { w.displayError("Connection lost.", false); }, Frame::Whole},
-        {"the error goes, the game is back", Start::MenuOverGame,
-         [](GLWidget &w) {
-             w.displayError("Connection lost.", false);
-             w.drawFrameNow();
-             w.dismissError();
-         },
-         Frame::Overlay},
-        // The overlay over an unchanged scene.
-        {"the pause sign pulses", Start::MenuOverLobby, [](GLWidget &w) { w.blink(); },
-         Frame::Part},
-        {"the next entry", Start::MenuOverGame,
-         [](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Down); }, Frame::Part},
-        {"a chat line arrives", Start::MenuOverLobby,
-         [](GLWidget &w) { w.displayChatMessage(1, "hello there"); }, Frame::Part},
-        {"the pings change", Start::MenuOverLobby,
-         [](GLWidget &w) {
-             w.updatePinglist({1, 2}, {35, 120});
-         },
-         Frame::Part},
-        {"a banner message", Start::ChatOverLobby,
-         [](GLWidget &w) { w.displayMessage("Bob is ready."); }, Frame::Part},
-        {"the score changes", Start::MenuOverGame, [](GLWidget &w) { w.setScore(120, false); },
-         Frame::Part},
-        {"the menu closes", Start::MenuOverLobby,
-         [](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Escape); }, Frame::Part},
+
+        // The host form, its name edited.
         {"the text cursor fades", Start::HostName, [](GLWidget &w) { w.blink(); }, Frame::Part},
         {"a letter typed", Start::HostName, [](GLWidget &w) { typeText(w, "x"); }, Frame::Part},
+
+        // The chat input over a lobby.
         {"the chat cursor fades", Start::ChatOverLobby, [](GLWidget &w) { w.blink(); },
          Frame::Part},
         {"a chat letter typed", Start::ChatOverLobby, [](GLWidget &w) { typeText(w, "g"); },
          Frame::Part},
+        {"a banner message", Start::ChatOverLobby,
+         [](GLWidget &w) { w.displayMessage("Bob is ready."); }, Frame::Part},
+
+        // The server browser waiting for the master server.
         {"the busy sign turns", Start::BrowserWaiting, [](GLWidget &w) { w.blink(); }, Frame::Part},
-        {"nothing", Start::MenuOverLobby, [](GLWidget &) {}, Frame::Kept},
     };
     return list;
 }
@@ -373,30 +382,51 @@ private slots:
         QVERIFY2(probe.create(), "no OpenGL here: run the GUI tests under Xvfb (xcb platform)");
     }
 
+    // Each start's changes one after another on one pair of widgets (a
+    // pair costs more than all its frames: two GL contexts and windows):
+    // each change comes over frames that kept what they could of the last
+    // one's, and two more such frames follow it.
     void framesAreFullRedraws_data()
     {
-        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("start");
         QTest::addColumn<int>("samples");
-        for (int i = 0; i < changes().size(); ++i)
-            QTest::newRow(changes().at(i).name) << i << 0;
+        QTest::addColumn<QList<int>>("steps");
+        const auto ofStart = [](Start start) {
+            QList<int> steps;
+            for (int i = 0; i < changes().size(); ++i) {
+                if (changes().at(i).start == start)
+                    steps.append(i);
+            }
+            return steps;
+        };
+        const std::pair<const char *, Start> starts[] = {
+            {"the in-game menu over a lobby", Start::MenuOverLobby},
+            {"the in-game menu over a paused game", Start::MenuOverGame},
+            {"the host form, its name edited", Start::HostName},
+            {"the chat input over a lobby", Start::ChatOverLobby},
+            {"the server browser waiting", Start::BrowserWaiting},
+        };
+        for (const auto &[name, start] : starts)
+            QTest::newRow(name) << int(start) << 0 << ofStart(start);
         // A multisampled framebuffer keeps its samples between frames, and
         // the scene's copy has as many.
         for (const char *name : {"the pause sign pulses", "a block moves", "a letter typed"}) {
             for (int i = 0; i < changes().size(); ++i) {
                 if (qstrcmp(changes().at(i).name, name) == 0)
-                    QTest::newRow(qPrintable(QStringLiteral("%1, 4 samples").arg(name))) << i << 4;
+                    QTest::newRow(qPrintable(QStringLiteral("%1, 4 samples").arg(name)))
+                        << int(changes().at(i).start) << 4 << QList<int>{i};
             }
         }
     }
     void framesAreFullRedraws()
     {
-        QFETCH(int, index);
+        QFETCH(int, start);
         QFETCH(int, samples);
-        const Change &change = changes().at(index);
+        QFETCH(QList<int>, steps);
         this->samples = samples;
         Pair pair;
         QVERIFY(show(pair));
-        pair.both([&](GLWidget &w) { enter(w, change.start); });
+        pair.both([&](GLWidget &w) { enter(w, Start(start)); });
         QVERIFY(sameFrame(pair, "first frame"));
 
         // The mark blinks: the frames keep the rest.
@@ -406,7 +436,7 @@ private slots:
         }
         // A multisampled frame paints its overlay whole, over the scene's
         // copy (or the grey background drawn again).
-        const bool scene = change.start != Start::HostName && change.start != Start::BrowserWaiting;
+        const bool scene = Start(start) != Start::HostName && Start(start) != Start::BrowserWaiting;
         const auto drawn = [&](Frame frame) {
             if (samples > 0 && frame == Frame::Part)
                 return scene ? Frame::Overlay : Frame::Whole;
@@ -415,22 +445,33 @@ private slots:
         QCOMPARE(pair.kept->frameReuse.lastFrame(), drawn(Frame::Part));
         QVERIFY(sameFrame(pair, "blinking"));
 
-        pair.clock.now += 40;
-        pair.both(change.apply);
-        QVERIFY(sameFrame(pair, "the change"));
-        QCOMPARE(pair.kept->frameReuse.lastFrame(), drawn(change.frame));
+        for (const int index : steps) {
+            const Change &change = changes().at(index);
+            const QString name = QString::fromLatin1(change.name);
+            pair.clock.now += 40;
+            pair.both(change.apply);
+            QVERIFY(sameFrame(pair, name));
+            const Frame frame = pair.kept->frameReuse.lastFrame();
+            QVERIFY2(frame == drawn(change.frame),
+                     qPrintable(QStringLiteral("%1: the frame was drawn %2, not %3")
+                                    .arg(name, QString::fromLatin1(frameName(frame)),
+                                         QString::fromLatin1(frameName(drawn(change.frame))))));
 
-        // And the frames after it keep the new picture.
-        for (int tick = 0; tick < 2; ++tick) {
-            pair.clock.now += 20;
-            pair.both([](GLWidget &w) { w.blink(); });
-            QVERIFY(sameFrame(pair, QStringLiteral("blinking after it, %1").arg(tick)));
+            // And the frames after it keep the new picture.
+            for (int tick = 0; tick < 2; ++tick) {
+                pair.clock.now += 20;
+                pair.both([](GLWidget &w) { w.blink(); });
+                QVERIFY(sameFrame(pair,
+                                  QStringLiteral("%1, blinking after it, %2").arg(name).arg(tick)));
+            }
         }
     }
 
     // A peer's chat line or name whose marks stack far above and below its
     // letters: the kept frames show it whole when it arrives, and leave none
-    // of it behind when it moves up, goes after its 15 s, or is renamed.
+    // of it behind when it moves up, goes after its 15 s, or is renamed;
+    // the line of it that reaches the chat's top limit shows in the frame
+    // after which it goes, and is gone in the next.
     void markedTextsComeAndGo_data()
     {
         QTest::addColumn<QString>("name");
@@ -478,6 +519,13 @@ private slots:
             {"it expires", [](GLWidget &w) { w.hud->expireChat(); }, Frame::Part,
              ChatList::lifetimeMs - 999},
             {"the name is back", named("Bob"), renamed},
+            {"lines of it reach the top",
+             [&](GLWidget &w) {
+                 for (int line = 0; line < 30; ++line)
+                     w.displayChatMessage(1, message);
+             },
+             Frame::Part},
+            {"the line over the top is gone", [](GLWidget &) {}, Frame::Part},
         };
         for (const Step &step : steps) {
             pair.clock.now += step.laterMs;
