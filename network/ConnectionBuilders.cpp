@@ -40,6 +40,8 @@ void ConnectionAbstract::sendMovingState(bool numbered, const QString &type, con
 void ConnectionAbstract::sendToMasterLinks(bool store, const QString &type, const QString &content)
 {
     for (const int connId : table.masterLinks()) {
+        if (ConnectionInfo *info = findConnection(connId))
+            info->getChannel().awaitAnswer(Tags::fromText(type));
         if (store)
             storeAndSend(connId, type, content);
         else
@@ -73,8 +75,10 @@ void ConnectionAbstract::requestServerlist(bool store)
 
 void ConnectionAbstract::sendServerInfoRequest(bool store, int connId)
 {
-    if (!findConnection(connId))
+    ConnectionInfo *info = findConnection(connId);
+    if (!info)
         return;
+    info->getChannel().awaitAnswer(MessageTag::CIN);
     if (store)
         storeAndSend(connId, QStringLiteral("CIN"), QStringLiteral("I"));
     else

@@ -57,8 +57,10 @@ void MasterBrowser::serverInfo(ConnectionInfo *info, const QString &content, boo
         MasterProtocol::readServerInfo(content, link.getSigningSuffix());
     if (!server)
         return; // the stored request keeps being repeated
+    // Only a record that asked for it takes it (a probe; not a master link).
+    if (!info->getChannel().takeAnswer(MessageTag::CIN))
+        return;
 
-    info->getResendTimer()->stop();
     const int connId = info->getConnId();
 
     QHostAddress address;
@@ -92,6 +94,27 @@ void MasterBrowser::probeFailed(int connId)
     probeNextServer();
 }
 
+namespace {
+
+// The request that a master server's answer answers.
+MessageTag requestOf(MessageTag answer)
+{
+    switch (answer) {
+    case MessageTag::MTS:
+        return MessageTag::CTS;
+    case MessageTag::MLS:
+        return MessageTag::CLS;
+    case MessageTag::MON:
+        return MessageTag::SON;
+    case MessageTag::MOF:
+        return MessageTag::SOF;
+    default:
+        return MessageTag::Undefined;
+    }
+}
+
+} // namespace
+
 bool MasterDispatch::receives(MessageTag tag) const
 {
     switch (tag) {
@@ -115,7 +138,12 @@ void MasterDispatch::dispatch(const Sender &sender, MessageTag tag, const QStrin
     }
     if (sender.probe || info->isServerProbe())
         return;
-    info->getResendTimer()->stop();
+    // One answer per request: a master server answers every repeat of it
+    // that reached it, and those answers come after the first when it is
+    // slower than the resend interval; a hostile one sends lists unasked.
+    // Neither may report a result again or have the list probed again.
+    if (!info->getChannel().takeAnswer(requestOf(tag)))
+        return;
     const int clientId = info->getClientId();
     if (tag == MessageTag::MTS) {
         Q_EMIT link.masterserverOnline(clientId);

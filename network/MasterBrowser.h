@@ -44,7 +44,9 @@ private:
 
 // A master or probe link: the master server's answers and the probed servers'
 // information. Master answers count only from master links: a probed game
-// server must not be able to feed the client a server list of its own.
+// server must not be able to feed the client a server list of its own. Each
+// answer counts only for a request of its record that still waits for it
+// (ReliableChannel::takeAnswer): one list, one result, one entry per request.
 class MasterDispatch : public LinkDispatcher
 {
 public:

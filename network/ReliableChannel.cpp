@@ -67,3 +67,20 @@ ReliableChannel::Expiry ReliableChannel::expire()
     ++resendCount;
     return Expiry::Retransmit;
 }
+
+void ReliableChannel::awaitAnswer(MessageTag request)
+{
+    if (!awaited.contains(request))
+        awaited.append(request);
+}
+
+bool ReliableChannel::takeAnswer(MessageTag request)
+{
+    if (!awaited.removeOne(request))
+        return false;
+    // Another request may have become the stored one meanwhile: it keeps
+    // being repeated until its own answer comes.
+    if (Tags::fromText(lastMessage.getType()) == request)
+        resendTimer.stop();
+    return true;
+}

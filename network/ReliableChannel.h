@@ -7,8 +7,9 @@
 
 // What makes the messages to and from one peer arrive: the numbering of the
 // numbered ones, the last numbered messages sent (served again on a resend
-// request), and the one stored message that is repeated until its answer
-// comes. Plain rules over counters and a list; the link acts on the verdicts.
+// request), the one stored message that is repeated until its answer comes,
+// and the requests still waiting for their answers. Plain rules over
+// counters and lists; the link acts on the verdicts.
 //
 // Each direction has its own counter. A numbered message sent to the peer
 // takes the next send number; a numbered message from the peer is accepted
@@ -81,6 +82,16 @@ public:
     };
     Expiry expire();
 
+    // --- requests and their answers ---
+    // A request went out (stored or once): its one answer is awaited.
+    void awaitAnswer(MessageTag request);
+    // An answer to the request came: true when the request was waiting, and
+    // then it waits no more and, if it is the stored message, is no longer
+    // repeated. False for an answer that nothing waits for: one to a request
+    // answered already (the peer answered a repeat that crossed the first
+    // answer, or sends unasked) or never made. A new request waits anew.
+    bool takeAnswer(MessageTag request);
+
 private:
     int sendSequence = 0;
     int receiveSequence = 0;
@@ -88,4 +99,5 @@ private:
     ConnectionMessage lastMessage;
     int resendCount = 0;
     QTimer resendTimer;
+    QList<MessageTag> awaited;
 };

@@ -38,6 +38,7 @@ public:
     }
     static ClientSession &session(Client &client) { return client.session; }
     static HostJoin *hostJoin(Client &client) { return client.hostJoin; }
+    static ConnectionInterface *masterLink(Client &client) { return client.masterLink; }
     static int pendingAction(const Client &client) { return client.pendingAction; }
     static bool joinPending(const Client &client) { return client.hostJoin->isJoinPending(); }
     static void setSingleplayer(Client &client, bool value) { client.session.singleplayer = value; }

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void hostNameIsLookedUp();
     void longStoredAddressIsJoined_data();
     void longStoredAddressIsJoined();
+    void versionMismatch_data();
     void versionMismatch();
     void notFound_data();
     void notFound();
@@ -134,21 +135,43 @@ void TestJoining::longStoredAddressIsJoined()
              stored);
 }
 
+// The probed server runs another version: the join ends with one error.
+// The server answers every request it reads, at once or later than the
+// resend interval (then after a repeat, which it answers too).
+void TestJoining::versionMismatch_data()
+{
+    QTest::addColumn<int>("delay");
+    QTest::newRow("answered at once") << 0;
+    QTest::newRow("answered after a repeat") << Timing().resendInterval * 6 / 5;
+}
+
 void TestJoining::versionMismatch()
 {
+    QFETCH(int, delay);
     masterfakes::FakePeer peer;
-    peer.handler = [](masterfakes::FakePeer *self, const masterfakes::Received &r) {
+    int answers = 0;
+    peer.handler = [delay, &answers](masterfakes::FakePeer *self, const masterfakes::Received &r) {
         masterfakes::ServerInfo info;
         info.version = "Beta 0.10";
-        if (r.message.getType() == "CIN")
+        if (r.message.getType() != "CIN")
+            return;
+        QTimer::singleShot(delay, self, [self, r, info, &answers] {
             self->reply(r, "SIN",
                         masterfakes::sinContent(info, MasterProtocol::defaultSigningSuffix()));
+            ++answers;
+        });
     };
     RealClient real;
     QSignalSpy errors(&real.client, &Client::displayError);
     QSignalSpy last(&real.client, &Client::setGuiLastState);
     QSignalSpy chat(&real.client, &Client::resetChat);
     real.client.joinGame(false, "127.0.0.1:" + QString::number(peer.port()), false, QString());
+    // The probe's request goes out within the call, its repeats from the
+    // link's timer; the error is the answer taken (the probe's socket goes
+    // with it).
+    masterfakes::SendLog requests(
+        ClientInspector::masterLink(real.client)->findChild<QUdpSocket *>(), 1);
+    connect(&real.client, &Client::displayError, &requests, &masterfakes::SendLog::noteAnswer);
     QVERIFY(waitFor([&] { return errors.count() == 1; }));
     QCOMPARE(errors.at(0),
              (QList<QVariant>{"The server '127.0.0.1:" + QString::number(peer.port()) +
@@ -157,7 +180,19 @@ void TestJoining::versionMismatch()
     QCOMPARE(last.count(), 1);
     QCOMPARE(chat.count(), 1);
     QCOMPARE(real.client.getStatus(), GamePlayer::NotConnected);
-    QCOMPARE(peer.count("CIN"), 1);
+    // The answer ended the probe: what was sent before it reached the
+    // server, nothing came after it, and the answers to the repeats show
+    // nothing more.
+    const int interval = Timing().resendInterval;
+    QVERIFY2(requests.repeatsWaited(interval), qPrintable(requests.describe()));
+    if (delay > interval)
+        QVERIFY2(requests.beforeAnswer >= 2, qPrintable(requests.describe()));
+    QVERIFY(waitFor([&] { return answers == requests.sent; }));
+    QCOMPARE(peer.count("CIN"), requests.sent);
+    QTest::qWait(2 * interval);
+    QCOMPARE(requests.sent, requests.beforeAnswer);
+    QCOMPARE(peer.count("CIN"), requests.sent);
+    QCOMPARE(errors.count(), 1);
 }
 
 void TestJoining::notFound_data()

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 using namespace server_test;
@@ -63,9 +64,17 @@ private slots:
                                          "127.0.0.1:" + QString::number(charliePort),
                                          "127.0.0.1:" + QString::number(delta.port())}
                                  .join(' ');
-        master.handler = [list](masterfakes::FakePeer *self, const masterfakes::Received &r) {
+        // It answers every request it reads, later than the resend interval:
+        // the request is repeated before the list comes, and the repeat is
+        // answered too. One list is taken.
+        int lists = 0;
+        master.handler = [list, &lists](masterfakes::FakePeer *self,
+                                        const masterfakes::Received &r) {
             if (r.message.getType() == "CLS")
-                self->reply(r, "MLS", list);
+                QTimer::singleShot(Timing().resendInterval * 6 / 5, self, [self, r, list, &lists] {
+                    self->reply(r, "MLS", list);
+                    ++lists;
+                });
         };
 
         QTemporaryDir dir;
@@ -92,6 +101,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.serverList.servers.size(), 4, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(w.masterResult, 3, 5000);
         QVERIFY(!w.waitingForMaster);
+        QVERIFY(master.count("CLS") >= 2);
+        QTRY_COMPARE(lists, master.count("CLS"));
 
         // "Name" twice: by name, then the other way round. The other version
         // is shown but is no row entry.

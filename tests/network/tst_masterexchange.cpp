@@ -8,8 +8,10 @@
 
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -30,7 +32,11 @@ private Q_SLOTS:
     void listAboveTheCapIsTruncated();
     void probedServerCannotInjectAList();
     void singleProbeCannotInjectAList();
+    void masterCannotSendServerInformation();
     void repeatedListsKeepThreeProbes();
+    void lateAnswersEndTheirRequestOnce_data();
+    void lateAnswersEndTheirRequestOnce();
+    void anAnswerEndsOnlyItsOwnRequest();
     void silentServersAreGivenUp_data();
     void silentServersAreGivenUp();
     void ipv6TargetsKeepTheirColons();
@@ -328,9 +334,46 @@ void TestMasterExchange::singleProbeCannotInjectAList()
     QCOMPARE(online.size(), 0);
 }
 
+// Server information that the master server sends (signed, as it knows
+// the suffix) answers no probe: it makes no entry and does not end the
+// master link, over which the list asked for next still comes.
+void TestMasterExchange::masterCannotSendServerInformation()
+{
+    FakePeer master;
+    master.handler = [](FakePeer *self, const Received &r) {
+        const QString type = r.message.getType();
+        if (type == QLatin1String("CTS")) {
+            self->reply(r, QStringLiteral("SIN"),
+                        sinContent(ServerInfo(), MasterProtocol::defaultSigningSuffix()));
+            self->reply(r, QStringLiteral("MTS"), QStringLiteral("T"));
+        } else if (type == QLatin1String("CLS")) {
+            self->reply(r, QStringLiteral("MLS"), QString());
+        }
+    };
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
+    QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
+    QSignalSpy online(link.get(), &ConnectionInterface::masterserverOnline);
+    QSignalSpy entries(link.get(), &ConnectionInterface::changedCNewServer);
+    link->connectToMasterserver(loopback, master.port());
+    link->checkMasterserver(true);
+
+    WAIT_COMPARE_WITHIN(online.size(), 1, 2000);
+    QCOMPARE(link->pendingCount(), 1);
+    link->requestServerlist(true);
+    WAIT_COMPARE_WITHIN(results.size(), 1, 2000);
+    QCOMPARE(results.first().at(1).value<MasterserverResult>(), MasterserverResult::NoServers);
+    QVERIFY(entries.isEmpty());
+}
+
+// A master server that sends lists nobody asked for, or several for one
+// request, has one list taken per request: the listed servers are probed
+// three at a time, and a new request while those probes are open (the
+// player asks again) takes its list without opening more. Each step ends
+// with a reachability test answered behind the lists on the same socket:
+// they have been read when its answer arrives.
 void TestMasterExchange::repeatedListsKeepThreeProbes()
 {
-    // Silent servers: every probe stays open until its resends run out.
+    // Silent servers: every probe stays open while the test runs.
     std::vector<std::unique_ptr<FakePeer>> servers;
     QStringList entries;
     for (int i = 0; i < 8; ++i) {
@@ -338,21 +381,180 @@ void TestMasterExchange::repeatedListsKeepThreeProbes()
         entries << servers.back()->entry();
     }
     FakePeer master;
-    int lists = 0;
-    master.handler = [&](FakePeer *self, const Received &r) {
-        if (r.message.getType() != QLatin1String("CLS"))
-            return;
-        // The same list again and again, as a misbehaving master might.
-        for (int i = 0; i < 4; ++i, ++lists)
+    // The same list again and again, whatever was asked, as a hostile master might.
+    master.handler = [&entries](FakePeer *self, const Received &r) {
+        for (int i = 0; i < 3; ++i)
             self->reply(r, QStringLiteral("MLS"), entries.join(QLatin1Char(' ')));
+        if (r.message.getType() == QLatin1String("CTS"))
+            self->reply(r, QStringLiteral("MTS"), QStringLiteral("T"));
     };
-    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink());
+    // Nothing is repeated within the test, so no probe is given up.
+    Timing timing = repeatTiming();
+    timing.resendInterval = 3600 * 1000;
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(timing));
+    QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
+    QSignalSpy online(link.get(), &ConnectionInterface::masterserverOnline);
+    auto found = [&results] {
+        int n = 0;
+        for (const auto &args : results)
+            n += args.at(1).value<MasterserverResult>() == MasterserverResult::ServersFound;
+        return n;
+    };
+    auto probed = [&servers] {
+        int n = 0;
+        for (const auto &server : servers)
+            n += server->count(QStringLiteral("CIN")) > 0;
+        return n;
+    };
     link->connectToMasterserver(loopback, master.port());
+
+    // Lists that no list request asked for: none is taken.
+    link->checkMasterserver(true);
+    WAIT_COMPARE_WITHIN(online.size(), 1, 2000);
+    QCOMPARE(found(), 0);
+    QCOMPARE(link->probeCount(), 0);
+
+    // The list asked for: three probes.
+    link->requestServerlist(true);
+    link->checkMasterserver(true);
+    WAIT_COMPARE_WITHIN(online.size(), 2, 2000);
+    QCOMPARE(found(), 1);
+    QCOMPARE(link->probeCount(), 3);
+    WAIT_COMPARE_WITHIN(probed(), 3, 2000);
+
+    // Asked again while they are open: its list is taken, no probe is added.
+    link->requestServerlist(true);
+    link->checkMasterserver(true);
+    WAIT_COMPARE_WITHIN(online.size(), 3, 2000);
+    QCOMPARE(found(), 2);
+    QCOMPARE(link->probeCount(), 3);
+    QCOMPARE(probed(), 3);
+}
+
+// A master server answers every request it reads, each one later than the
+// resend interval, so the repeats that went out meanwhile are answered too;
+// the listed server does the same with its probe. The first answer ends the
+// request and the later ones find nothing waiting: one result, one probe of
+// the list, one reachability report. Then the test asks the other thing,
+// whose answer comes behind the late ones on the same socket: they have
+// been read when it arrives.
+void TestMasterExchange::lateAnswersEndTheirRequestOnce_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("a list") << QStringLiteral("CLS") << true;
+    QTest::newRow("an empty list") << QStringLiteral("CLS") << false;
+    QTest::newRow("reachability") << QStringLiteral("CTS") << false;
+}
+
+void TestMasterExchange::lateAnswersEndTheirRequestOnce()
+{
+    QFETCH(QString, request);
+    QFETCH(bool, listed);
+    const int late = 3 * resend;
+
+    FakePeer server;
+    const QString info = sinContent(ServerInfo(), MasterProtocol::defaultSigningSuffix());
+    int infoAnswers = 0;
+    server.handler = [&](FakePeer *self, const Received &r) {
+        if (r.message.getType() != QLatin1String("CIN"))
+            return;
+        QTimer::singleShot(late, self, [self, r, &info, &infoAnswers] {
+            self->reply(r, QStringLiteral("SIN"), info);
+            ++infoAnswers;
+        });
+    };
+    FakePeer master;
+    int answers = 0;
+    master.handler = [&](FakePeer *self, const Received &r) {
+        const bool list = r.message.getType() == QLatin1String("CLS");
+        const QString type = list ? QStringLiteral("MLS") : QStringLiteral("MTS");
+        const QString content = !list ? QStringLiteral("T") : listed ? server.entry() : QString();
+        QTimer::singleShot(late, self, [self, r, type, content, &answers] {
+            self->reply(r, type, content);
+            ++answers;
+        });
+    };
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
+    QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
+    QSignalSpy online(link.get(), &ConnectionInterface::masterserverOnline);
+    QList<QPointer<ServerData>> entries;
+    connect(link.get(), &ConnectionInterface::changedCNewServer, this,
+            [&entries](int, ServerData *entry) { entries.append(entry); });
+    auto ask = [&link](const QString &type) {
+        if (type == QLatin1String("CLS"))
+            link->requestServerlist(true);
+        else
+            link->checkMasterserver(true);
+    };
+    link->connectToMasterserver(loopback, master.port());
+    const SendLog requests(link->findChild<QUdpSocket *>());
+    ask(request);
+
+    // Repeated until the first answer came; every request was answered.
+    WAIT_VERIFY_WITHIN(requests.answered(), 2000);
+    QVERIFY2(requests.beforeAnswer >= 2, qPrintable(requests.describe()));
+    WAIT_COMPARE_WITHIN(answers, requests.sent, 2000);
+    QCOMPARE(master.count(request), requests.sent);
+
+    const bool listAsked = request == QLatin1String("CLS");
+    ask(listAsked ? QStringLiteral("CTS") : QStringLiteral("CLS"));
+    WAIT_VERIFY_WITHIN((listAsked ? online.size() : results.size()) >= 1, 2000);
+    auto shown = [&results](MasterserverResult wanted) {
+        int n = 0;
+        for (const auto &args : results)
+            n += args.at(1).value<MasterserverResult>() == wanted;
+        return n;
+    };
+    QCOMPARE(shown(MasterserverResult::ServersFound), listed ? 1 : 0);
+    QCOMPARE(shown(MasterserverResult::NoServers), listed ? 0 : 1);
+    QCOMPARE(online.size(), 1);
+    if (!listed)
+        return;
+
+    // The probe was repeated before its answer and made one entry.
+    WAIT_COMPARE_WITHIN(entries.size(), 1, 2000);
+    WAIT_COMPARE_WITHIN(link->probeCount(), 0, 2000);
+    QVERIFY(server.count(QStringLiteral("CIN")) >= 2);
+    WAIT_COMPARE_WITHIN(infoAnswers, server.count(QStringLiteral("CIN")), 2000);
+    QSet<quint16> probes;
+    for (const Received &r : server.ofType(QStringLiteral("CIN")))
+        probes.insert(r.port);
+    QCOMPARE(probes.size(), 1);
+    QTest::qWait(2 * resend);
+    QCOMPARE(entries.size(), 1);
+    QVERIFY(entries.first());
+    QCOMPARE(entries.first()->getPort(), int(server.port()));
+    // Used up when its one entry was probed, and again when that probe ended.
+    QCOMPARE(shown(MasterserverResult::ListExhausted), 2);
+    QCOMPARE(results.size(), 3);
+}
+
+// Two requests under way on one master link: the reachability test went
+// out once and the list request after it became the stored message, whose
+// first datagram is lost. The reachability answer does not end the list
+// request's repeats: the repeat brings the list.
+void TestMasterExchange::anAnswerEndsOnlyItsOwnRequest()
+{
+    FakePeer master;
+    master.handler = [](FakePeer *self, const Received &r) {
+        const QString type = r.message.getType();
+        if (type == QLatin1String("CTS"))
+            self->reply(r, QStringLiteral("MTS"), QStringLiteral("T"));
+        else if (type == QLatin1String("CLS") && self->count(QStringLiteral("CLS")) >= 2)
+            self->reply(r, QStringLiteral("MLS"), QString());
+    };
+    std::unique_ptr<ConnectionSocketUdp> link(makeMasterLink(repeatTiming()));
+    QSignalSpy results(link.get(), &ConnectionInterface::masterserverResult);
+    QSignalSpy online(link.get(), &ConnectionInterface::masterserverOnline);
+    link->connectToMasterserver(loopback, master.port());
+    link->checkMasterserver(true);
     link->requestServerlist(true);
 
-    WAIT_VERIFY_WITHIN(lists >= 4, 2000);
-    QTest::qWait(100);
-    QCOMPARE(link->probeCount(), 3);
+    WAIT_COMPARE_WITHIN(online.size(), 1, 2000);
+    WAIT_COMPARE_WITHIN(results.size(), 1, 2000);
+    QCOMPARE(results.first().at(1).value<MasterserverResult>(), MasterserverResult::NoServers);
+    QVERIFY(master.count(QStringLiteral("CLS")) >= 2);
 }
 
 // A listed server that does not answer is given up and the next entry is
