@@ -28,25 +28,17 @@ public:
     // The port number both sides listen on; 0 when none could be had.
     quint16 open()
     {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            const auto port = quint16(support::freePort());
-            if (port == 0)
-                continue;
-            auto *listener = new QTcpServer(this);
-            auto *socket = new QUdpSocket(this);
-            if (listener->listen(loopback, port) && socket->bind(loopback, port)) {
-                front = socket;
-                connect(listener, &QTcpServer::newConnection, this, [this, listener] {
-                    while (QTcpSocket *client = listener->nextPendingConnection())
-                        new StreamPair(client, *this);
-                });
-                connect(front, &QUdpSocket::readyRead, this, [this] { fromClients(); });
-                return port;
-            }
-            delete listener;
-            delete socket;
-        }
-        return 0;
+        const support::LoopbackPorts ports = support::listenOnLoopback(this);
+        if (ports.port == 0)
+            return 0;
+        front = ports.socket;
+        QTcpServer *listener = ports.listener;
+        connect(listener, &QTcpServer::newConnection, this, [this, listener] {
+            while (QTcpSocket *client = listener->nextPendingConnection())
+                new StreamPair(client, *this);
+        });
+        connect(front, &QUdpSocket::readyRead, this, [this] { fromClients(); });
+        return ports.port;
     }
 
 private:

@@ -48,6 +48,23 @@ int freePort()
     return 0;
 }
 
+LoopbackPorts listenOnLoopback(QObject *parent)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const auto port = quint16(freePort());
+        if (port == 0)
+            continue;
+        auto *listener = new QTcpServer(parent);
+        auto *socket = new QUdpSocket(parent);
+        if (listener->listen(QHostAddress::LocalHost, port) &&
+            socket->bind(QHostAddress::LocalHost, port))
+            return {port, listener, socket};
+        delete listener;
+        delete socket;
+    }
+    return {};
+}
+
 Timing fastTiming()
 {
     // What a test waits for is shortened; the ping intervals, the peer

@@ -11,6 +11,9 @@
 
 #include <functional>
 
+class QTcpServer;
+class QUdpSocket;
+
 namespace support {
 
 // Runs the event loop until the condition holds; false when the time is up.
@@ -20,6 +23,17 @@ void pause(int ms);
 
 // A port number whose TCP and UDP sides were both free a moment ago.
 int freePort();
+
+// A TCP listener and a UDP socket bound to one loopback port, as the game's
+// links expect of a server (the relays stand in for one); both owned by the
+// parent. Port 0 and no sockets when none could be had.
+struct LoopbackPorts
+{
+    quint16 port = 0;
+    QTcpServer *listener = nullptr;
+    QUdpSocket *socket = nullptr;
+};
+LoopbackPorts listenOnLoopback(QObject *parent);
 
 // The protocol's and the server's times as the fast tests run them: what a
 // test waits for (resends, the forced disconnect, the countdown, the
