@@ -574,6 +574,7 @@ private slots:
         QTest::newRow("the host form, its name edited") << 2;
         QTest::newRow("the server browser") << 3;
         QTest::newRow("the join form, its address edited") << 4;
+        QTest::newRow("the host form, its password edited") << 5;
     }
     void widestTextsOnEachScreen()
     {
@@ -646,6 +647,26 @@ private slots:
             steps = {{"the text cursor fades", [](GLWidget &w) { w.blink(); }, Frame::Part},
                      {"a letter is refused", [](GLWidget &w) { typeText(w, "x"); }, Frame::Kept},
                      {"the address is shorter",
+                      [](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Backspace); }, Frame::Part}};
+            break;
+        case 5:
+            // Characters beyond U+FFFF: one star each, as typed.
+            pair.settings.usePassword = true;
+            pair.settings.password = QString::fromUcs4(U"\U0001F600\U0001D11Eab");
+            start = [](GLWidget &w) {
+                enter(w, Start::HostName);
+                w.textInput->startEditing(GuiHostPassword);
+            };
+            steps = {{"the text cursor fades", [](GLWidget &w) { w.blink(); }, Frame::Part},
+                     {"a star more",
+                      [](GLWidget &w) {
+                          // One key event, as the keyboard sends such a character.
+                          QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                                        QString::fromUcs4(U"\U0001F600"));
+                          QCoreApplication::sendEvent(&w, &key);
+                      },
+                      Frame::Part},
+                     {"a star less",
                       [](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Backspace); }, Frame::Part}};
             break;
         case 3:
