@@ -4,17 +4,14 @@
 #include "client/ClientTexts.h"
 #include "client/GameLinks.h"
 #include "client/GameRelay.h"
-#include "client/Highscore.h"
 #include "client/HostJoin.h"
 #include "client/PlayerTable.h"
 #include "client/SettingsWriter.h"
 #include "network/ConnectionSocketAbstract.h"
-#include "network/MessageContent.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QIODevice>
 #include <QMetaMethod>
+#include <QTimer>
 
 namespace Texts = ClientTexts;
 
@@ -34,6 +31,17 @@ Client::Client(ClientEnvironment environment)
     const MasterSettings master = MasterSettings::read(this->environment.directory);
     signingSuffix = master.signingSuffix;
     connect(&settings->writes(), &SettingsWriter::failed, this, &Client::settingsNotSaved);
+
+    tcpNoticeGrace = new QTimer(this);
+    tcpNoticeGrace->setSingleShot(true);
+    tcpNoticeGrace->setInterval(this->environment.tcpNoticeGraceMs);
+    connect(tcpNoticeGrace, &QTimer::timeout, this, [this] {
+        if (!links->isUp())
+            return;
+        endConnection();
+        if (!finishLeave())
+            reportLostLink(ConnectionInterface::ConnectionLost);
+    });
 
     createLinks();
     createRelay();
@@ -94,6 +102,12 @@ void Client::createLinks()
     connect(udpLink, &CI::changedCNewBlock, this, &Client::processNewBlock);
     connect(udpLink, &CI::changedCMoveBlocks, this, &Client::processMoveBlocks);
     connect(udpLink, &CI::changedCMergeBlocks, this, &Client::processMergeBlocks);
+    // The own kick notice counts from whichever link brings it first; the
+    // others' kicks are the TCP link's alone, so that each is told once.
+    connect(udpLink, &CI::changedCPlayerKick, this, [this](int clientId) {
+        if (clientId == session.cId)
+            processPlayerKick(clientId);
+    });
     links = std::make_unique<GameLinks>(tcpLink, udpLink);
 
     masterLink = makeLink(Kind::Master);
@@ -222,6 +236,7 @@ void Client::connectToServer(const QHostAddress &address, int port, int serverId
                              const QString &password)
 {
     // A connection starts clean, whatever the last one left.
+    tcpNoticeGrace->stop();
     session.endConnection();
     session.status = GamePlayer::Connecting;
     pendingAction = 0;
@@ -269,6 +284,14 @@ void Client::updatePlayerlist(QList<int> connIds, QStringList names, QList<int> 
     const bool inLobby =
         session.status == GamePlayer::Connected || session.status == GamePlayer::Ready;
     if (inLobby && update.ownStatus >= GamePlayer::Connected)
+        session.status = update.ownStatus;
+    // In a running game the own pause follows the server's list: a pause
+    // notice names only the connection that took the pause, so a client that
+    // let go while another still holds the game learns it from here.
+    const auto holdsOrPlays = [](int status) {
+        return status == GamePlayer::Playing || status == GamePlayer::Paused;
+    };
+    if (holdsOrPlays(session.status) && holdsOrPlays(update.ownStatus))
         session.status = update.ownStatus;
 
     Q_EMIT changedPlayerlist(connIds, names, colors, statusList);
@@ -385,8 +408,12 @@ void Client::processConnectionError(int, ConnectionInterface::ConnectionError er
     endConnection();
     // A link lost on the way out (a server that stopped answering) ends the
     // leave too; its error would leave the player on "Disconnecting...".
-    if (finishLeave())
-        return;
+    if (!finishLeave())
+        reportLostLink(error);
+}
+
+void Client::reportLostLink(ConnectionInterface::ConnectionError error)
+{
     stopHostedServer();
     Q_EMIT resetChat();
     const QString text = Texts::connectionError(
@@ -452,8 +479,19 @@ void Client::processConnectionClosed(int)
 {
     if (!links->isUp())
         return;
+    // The server ended the UDP link without this player asking to leave. If
+    // it kicked the player, its kick notice may still be on the TCP link,
+    // which keeps the server's order: that link's word decides (its kick
+    // notice, its own disconnect notice or its close), or the grace's end.
+    if (pendingAction == 0 && sender() == udpLink && links->isTcpEstablished()) {
+        if (!tcpNoticeGrace->isActive())
+            tcpNoticeGrace->start();
+        return;
+    }
     endConnection();
-    finishLeave();
+    // Links that end without a leave of this player's are a lost connection.
+    if (!finishLeave())
+        reportLostLink(ConnectionInterface::ConnectionLost);
 }
 
 bool Client::finishLeave()
@@ -477,6 +515,7 @@ bool Client::finishLeave()
 
 void Client::endConnection()
 {
+    tcpNoticeGrace->stop();
     links->closeAtOnce();
     // Nothing of this connection may reach the next: a countdown still
     // marked running would make the next game's first count skip the game
@@ -496,96 +535,6 @@ void Client::quit(int code)
         environment.quit(code);
     else
         QCoreApplication::exit(code);
-}
-
-// --- Game relay ---
-
-void Client::processGameStart(int, int fieldsizeX, int countDown)
-{
-    relay->gameStart(fieldsizeX, countDown);
-}
-
-void Client::processGameRestart(int)
-{
-    relay->gameRestart();
-}
-
-void Client::processGamePause(int connId, int countDown)
-{
-    relay->gamePause(connId, countDown);
-}
-
-void Client::processGameState(int fieldsizeX, bool paused, int score, QString playtime,
-                              QByteArray field, QList<GameBlock *> blocks)
-{
-    relay->gameState(fieldsizeX, paused, score, playtime, field, blocks);
-}
-
-void Client::processNewBlock(int blockId, int color, int kind, int xPos, int yPos, int rot)
-{
-    relay->newBlock(blockId, color, kind, xPos, yPos, rot);
-}
-
-void Client::processMessage(int playerId, QString message)
-{
-    relay->message(playerId, message);
-}
-
-namespace {
-// The link's movements live only while its signal is delivered: the GUI gets copies.
-QList<GameMovement *> copies(const QList<GameMovement *> &movements)
-{
-    QList<GameMovement *> result;
-    result.reserve(movements.size());
-    for (const GameMovement *m : movements)
-        result.append(new GameMovement(m->getBlockId(), m->getX(), m->getY(), m->getRotation()));
-    return result;
-}
-} // namespace
-
-void Client::processMoveBlocks(QList<GameMovement *> movements, QList<int> activeBlockIds)
-{
-    if (isSignalConnected(QMetaMethod::fromSignal(&Client::moveBlocks)))
-        Q_EMIT moveBlocks(copies(movements), activeBlockIds);
-}
-
-void Client::processMergeBlocks(QList<GameMovement *> movements)
-{
-    if (isSignalConnected(QMetaMethod::fromSignal(&Client::mergeBlocks)))
-        Q_EMIT mergeBlocks(copies(movements));
-}
-
-void Client::updatePinglist(QList<int> connIds, QList<int> pings)
-{
-    Q_EMIT changedPinglist(connIds, pings);
-}
-
-void Client::inputKeys(QList<int> keys)
-{
-    if (session.status != GamePlayer::NotConnected)
-        udpLink->sendInput(false, keys);
-}
-
-void Client::restartGame()
-{
-    if (session.status == GamePlayer::Playing || session.status == GamePlayer::Paused)
-        tcpLink->sendRestartRequest(true);
-}
-
-void Client::kickPlayer(int id)
-{
-    if (session.status != GamePlayer::NotConnected && session.status != GamePlayer::Connecting)
-        tcpLink->sendKickRequest(true, id);
-}
-
-void Client::processPacketLoss()
-{
-    udpLink->reportPacketLoss();
-}
-
-void Client::sendMessage(int playerNr, QString message)
-{
-    udpLink->sendChatMessage(true, playerNr, message);
 }
 
 // --- Hosting and joining ---
@@ -629,40 +578,4 @@ void Client::processMasterserverResult(int, MasterserverResult result)
 void Client::stopHostedServer()
 {
     hostJoin->stopServer();
-}
-
-// --- Highscore ---
-
-void Client::processGameOver(int score, int lines, QString playtime)
-{
-    // Someone who only watched has no result of their own.
-    if (session.status != GamePlayer::Spectating)
-        saveHighscore(score, lines, playtime);
-    session.status = GamePlayer::Connected;
-    session.lastResult = score;
-    Q_EMIT stopPlayTime();
-    Q_EMIT setRotation(true);
-    Q_EMIT setScore(score, false);
-    Q_EMIT setPlaytime(playtime, false);
-    Q_EMIT setGuiBaseState(GuiGame, Texts::gameOver(score));
-}
-
-void Client::saveHighscore(int score, int lines, const QString &playtime)
-{
-    // Anything else would change the line's layout in the file.
-    if (!MessageContent::isPlayTime(playtime))
-        return;
-    const QDateTime now = environment.now ? environment.now() : QDateTime::currentDateTime();
-    const QString path = environment.directory.isEmpty()
-                             ? highscoreFile
-                             : QDir(environment.directory).filePath(highscoreFile);
-    const QString line = Highscore::line(now, score, lines, playtime, players->playingNames());
-    if (!Highscore::append(path, line))
-        Q_EMIT displayError(tr("The highcore could not be saved locally."), false);
-}
-
-bool Client::writeString(QIODevice *device, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return device && device->write(bytes) == bytes.size();
 }

@@ -26,6 +26,7 @@ class HostJoin;
 class PlayerTable;
 class QHostInfo;
 class QIODevice;
+class QTimer;
 struct MasterSettings;
 
 // What the game program gives the Client and a test may replace.
@@ -52,6 +53,9 @@ struct ClientEnvironment
     std::function<int(const QString &name, QObject *receiver,
                       std::function<void(const QHostInfo &)> done)>
         lookupHost;
+    // How long the TCP link's word is awaited after the server ended the UDP
+    // link unasked (see Client::processConnectionClosed).
+    int tcpNoticeGraceMs = 2000;
 };
 
 // The game program's central object, between the GUI and the network: the
@@ -201,6 +205,9 @@ private:
     // After the links closed, whatever closed them: a pending leave ends (the
     // main menu, or the program's end). False when no leave was pending.
     bool finishLeave();
+    // The links ended without a leave of this player's: the hosted server
+    // stopped, the chat reset, and the error shown with the main menu.
+    void reportLostLink(ConnectionInterface::ConnectionError error);
     void stopHostedServer();
     void quit(int code);
     // Error texts 0-4: reported, then the base message cleared and the top popped.
@@ -220,6 +227,9 @@ private:
     std::unique_ptr<PlayerTable> players;
     int pendingAction = 0;
     bool readyBeforeMenu = false;
+    // Runs while the UDP link has ended unasked and the TCP link's word (a
+    // kick notice, its own disconnect notice or its close) is awaited.
+    QTimer *tcpNoticeGrace = nullptr;
 
     ConnectionInterface *tcpLink = nullptr;
     ConnectionInterface *udpLink = nullptr;

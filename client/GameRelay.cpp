@@ -50,9 +50,11 @@ void GameRelay::gamePause(int clientId, int countDown)
     // A client id of -1 names nobody: the snapshot's own pause.
     const bool own = clientId == session.cId && clientId >= 0;
     if (countDown == -1) {
+        // A pause also stops a resume countdown: its count goes with it.
         session.countdownRunning = false;
         if (own)
             session.status = GamePlayer::Paused;
+        Q_EMIT displayCountdown(QString());
         Q_EMIT setGuiBaseState(GuiGame, ClientText::tr("Game paused..."));
         Q_EMIT pausePlayTime(true);
     } else if (countDown == 0) {

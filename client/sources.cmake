@@ -1,7 +1,7 @@
 # Sources of the client logic (QtCore and QtNetwork only); client/CMakeLists.txt
 # builds them on the client's core, the fuzz targets on the plain one.
 set(BRIKWERK_CLIENT_SOURCES
-    client/Client.cpp client/Client.h
+    client/Client.cpp client/ClientGame.cpp client/Client.h
     client/ClientSession.h
     client/ClientSettings.cpp client/ClientSettings.h
     client/ClientTexts.cpp client/ClientTexts.h

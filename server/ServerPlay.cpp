@@ -72,8 +72,14 @@ void Server::checkAllReady()
     }
     if (countdownTimer.isActive()) {
         countdownTimer.stop();
-        if (rules.getTicks() == 0)
+        if (rules.getTicks() == 0) {
             abortGame();
+        } else {
+            // A stopped resume countdown leaves the game paused with nobody
+            // holding it: the players are told, naming nobody, so that each
+            // keeps its own status and anyone may pause and resume from here.
+            tcpLink->sendGamePause(true, -1, -1);
+        }
     }
 }
 
@@ -298,7 +304,10 @@ void Server::processPlayerPause(int connId)
     lobby.assignColors();
     sendPlayerList();
     if (pausedCount > 0) {
-        tcpLink->sendGamePause(true, connId, -1);
+        // The notice names the connection only when it now holds the game;
+        // one that let go while others still hold it is named by nobody, or
+        // its client would count itself paused again.
+        tcpLink->sendGamePause(true, newStatus == GamePlayer::Paused ? connId : -1, -1);
         setPaused(true);
     } else {
         startCountDown(true, connId);

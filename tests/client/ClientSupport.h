@@ -115,7 +115,8 @@ struct RealClient
 // A Client on fake links in a scratch directory.
 struct FakeClient
 {
-    explicit FakeClient(bool splitscreen = false) : client(fakes.environment(dir.path(), &quits))
+    explicit FakeClient(bool splitscreen = false, int tcpNoticeGraceMs = -1)
+        : client(environment(tcpNoticeGraceMs))
     {
         ClientInspector::session(client).splitscreen = splitscreen;
     }
@@ -159,6 +160,14 @@ struct FakeClient
             status << s;
         }
         Q_EMIT fakes.tcp->changedCPlayerlist(ids, names, colors, status);
+    }
+
+    ClientEnvironment environment(int tcpNoticeGraceMs)
+    {
+        ClientEnvironment env = fakes.environment(dir.path(), &quits);
+        if (tcpNoticeGraceMs >= 0)
+            env.tcpNoticeGraceMs = tcpNoticeGraceMs;
+        return env;
     }
 
     QTemporaryDir dir;

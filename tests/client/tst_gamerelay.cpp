@@ -113,8 +113,8 @@ void TestGameRelay::pauseByOtherPlayer()
     QCOMPARE(fake.client.getStatus(), GamePlayer::Playing);
     QCOMPARE(guiStates(base),
              (QList<QPair<int, QString>>{{GuiGame, "Game paused..."}, {GuiGame, QString()}}));
-    QCOMPARE(firstStrings(countdown),
-             (QStringList{"Resuming in 3...", "Resuming in 2...", "Resuming in 1...", ""}));
+    QCOMPARE(firstStrings(countdown), (QStringList{"", "Resuming in 3...", "Resuming in 2...",
+                                                   "Resuming in 1...", ""}));
     QCOMPARE(paused.count(), 2);
     QCOMPARE(paused.at(0).at(0).toBool(), true);
     QCOMPARE(paused.at(1).at(0).toBool(), false);

@@ -208,7 +208,9 @@ void GameProcess::pauseByTwoConnectionsAndResume()
     QVERIFY(ra->waitFor(tcp, QStringLiteral("SPSE"), [&](const GameEvent &) {
         return ra->count(tcp, QStringLiteral("SPSE")) > pauses;
     }));
-    QCOMPARE(ra->of(tcp, QStringLiteral("SPSE")).last().values, (QList<int>{a->clientId, -1}));
+    // The notice names nobody: the first no longer holds the game, and a
+    // notice in its name would have its client count itself paused again.
+    QCOMPARE(ra->of(tcp, QStringLiteral("SPSE")).last().values, (QList<int>{-1, -1}));
     const int movesWhilePaused = ra->count(udp, QStringLiteral("SMVE"));
     QTest::qWait(1200);
     QCOMPARE(ra->count(udp, QStringLiteral("SMVE")), movesWhilePaused);

@@ -270,7 +270,9 @@ void ServerLeaving::pausedPlayerLeaving()
     QVERIFY(server.isRunning());
     QVERIFY(server.isPaused());
     if (otherPauses) {
-        QCOMPARE(other.of(tcp, spse).first().values, (QList<int>{0, -1}));
+        // The leaver let go of its pause; the notice names nobody, as the
+        // one still holding the game is paused already.
+        QCOMPARE(other.of(tcp, spse).first().values, (QList<int>{-1, -1}));
         QVERIFY(!server.isCountingDown());
         // The one still pausing lets the game go.
         game.clients[1]->tcp.sendPauseRequest(false);
