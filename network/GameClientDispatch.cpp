@@ -220,7 +220,8 @@ void GameClientDispatch::clientLeft(ConnectionInfo *info, const QString &content
     if (!leftId)
         return;
     if (*leftId == info->getClientId()) {
-        // The server confirms this side's own leaving.
+        // The server lets this side go: the answer to its own leave, or the
+        // server's dropping it (the owner tells the two apart).
         closeAfter([this, id = *leftId] { Q_EMIT link.connectionClosed(id); });
     } else {
         Q_EMIT link.changedCPlayerDisconnect(*leftId);
