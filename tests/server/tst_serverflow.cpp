@@ -273,11 +273,17 @@ void ServerFlow::countdownCalledOff()
         return;
     }
 
-    // The event was handled once its player list (or pause message) is out.
-    if (event == QLatin1String("a pause request"))
+    // The event was handled once its pause message is out. A pause request
+    // is told in its connection's name; otherwise the players are told that
+    // the game is paused again, in nobody's name, so that each keeps its own
+    // status (both are playing) and anyone may pause and resume it.
+    if (event == QLatin1String("a pause request")) {
         QVERIFY(first.waitFor(tcp, spse, pauseOf(1, -1)));
-    else
-        QVERIFY(waitFor([&] { return game.clients[0]->lists.size() > listsBefore; }));
+    } else {
+        for (GameRecorder *recorder : {&first, &second})
+            QVERIFY(recorder->waitFor(tcp, spse, pauseOf(-1, -1)));
+        QVERIFY(game.clients[0]->lists.size() > listsBefore);
+    }
     QVERIFY(!server.isCountingDown());
     QVERIFY(server.isPaused());
     QVERIFY(server.isRunning());
