@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Twelve two-player games, scores 100-1200 in no order.
@@ -277,6 +279,80 @@ private slots:
             if (natural < cell.width() - 6)
                 QVERIFY(std::abs(item.rect.width() - natural) <= 1);
         }
+    }
+
+    // The ranks lie between the panel's left line and the score column's
+    // line at every size the options offer, "10" too (wider than the room
+    // left of the rank's right edge at the table's font), with their right
+    // edges in one line; over the main menu, over a lobby and dimmed.
+    void ranksInsideTheFrame_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<GuiState>>("states");
+        const QList<GuiState> mainMenu{GuiMainMenu, GuiHighscore};
+        QTest::newRow("640x480") << QSize(640, 480) << mainMenu;
+        QTest::newRow("800x600") << QSize(800, 600) << mainMenu;
+        QTest::newRow("1024x768") << QSize(1024, 768) << mainMenu;
+        QTest::newRow("1280x1024") << QSize(1280, 1024) << mainMenu;
+        QTest::newRow("1366x768") << QSize(1366, 768) << mainMenu;
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << mainMenu;
+        QTest::newRow("2560x1600") << QSize(2560, 1600) << mainMenu;
+        QTest::newRow("3840x2160") << QSize(3840, 2160) << mainMenu;
+        QTest::newRow("800x600, over a lobby")
+            << QSize(800, 600) << QList<GuiState>{GuiLobby, GuiGameMenu, GuiHighscore};
+        QTest::newRow("1280x1024, under the chat input")
+            << QSize(1280, 1024) << QList<GuiState>{GuiMainMenu, GuiHighscore, GuiChat};
+    }
+    void ranksInsideTheFrame()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QList<GuiState>, states);
+        QByteArray bytes;
+        for (int score = 1000; score <= 10000; score += 1000)
+            bytes += validLine(score);
+        writeFile(bytes);
+        FakeFrame frame(states, size);
+        HighscoreScreen screen(frame);
+        screen.loadHighscore();
+        QCOMPARE(screen.table().table(1).size(), 10);
+        const RecordedTexts recorder = paint(screen, frame);
+        const double s = frame.style.scale;
+        const int x = (size.width() - int(570 * s)) / 2;
+        const int y = (size.height() - int(195 * s)) / 2;
+        const int scoreLine = int(x + 15 * s);
+        // The panel's outline and the column lines straddle their x: clear
+        // of both by a pixel.
+        const QRect room(QPoint(x + 1, y), QPoint(scoreLine - 1, y + int(195 * s)));
+        QList<int> rights;
+        for (int rank = 1; rank <= 10; ++rank) {
+            const int top = int(s * (45 + 15 * (rank - 1)) + y);
+            RecordedTexts::Item drawn;
+            for (const RecordedTexts::Item &item : recorder.items)
+                if (item.text == QString::number(rank) && item.rect.left() < scoreLine &&
+                    std::abs(item.baseline.y() - top) < 15 * s)
+                    drawn = item;
+            QVERIFY2(!drawn.text.isEmpty(), qPrintable(QStringLiteral("rank %1").arg(rank)));
+            QVERIFY2(room.contains(QRect(drawn.rect.left(), top, drawn.rect.width(), 1)),
+                     qPrintable(QStringLiteral("rank %1 from %2 to %3, its room from %4 to %5")
+                                    .arg(rank)
+                                    .arg(drawn.rect.left() - x)
+                                    .arg(drawn.rect.right() - x)
+                                    .arg(room.left() - x)
+                                    .arg(room.right() - x)));
+            rights << drawn.rect.left() + drawn.rect.width();
+            // No narrower than needed: a single digit keeps the table's font,
+            // "10" fills the room left of the ranks' right edge.
+            if (rank < 10)
+                QCOMPARE(drawn.font.stretch(), frame.style.fontTable.stretch());
+            else
+                QVERIFY2(drawn.rect.width() >= int(x + 12 * s) - (x + 1) - 2,
+                         qPrintable(QStringLiteral("%1 px wide").arg(drawn.rect.width())));
+        }
+        // Right-aligned at one x; the aligned rect may round up by a pixel.
+        const auto [low, high] = std::minmax_element(rights.begin(), rights.end());
+        QVERIFY2(
+            *high - *low <= 1,
+            qPrintable(QStringLiteral("right edges from %1 to %2").arg(*low - x).arg(*high - x)));
     }
 
     // Over a lobby or a game the head-up display lies beneath the menu
