@@ -128,7 +128,8 @@ void HighscoreScreen::paint(QPainter &painter, QSize size)
     auto text = [&](const QColor &colour, const QString &t, int tx, int ty, Qt::Alignment a) {
         return overlay.drawText(metrics, colour, t, tx, ty, a, Qt::TextWordWrap, true, 0);
     };
-    // A number right-aligned at right, clear of the column line at line.
+    // A number right-aligned at right, clear of the column or panel line at
+    // line.
     auto number = [&](int value, int right, int line, int ty) {
         const QString digits = QString::number(value);
         const QFont font = Overlay::condensedFont(style.fontTable, digits, right - line - 1);
@@ -156,7 +157,8 @@ void HighscoreScreen::paint(QPainter &painter, QSize size)
         const int r = int(s * (45 + 15 * (i - 1)) + y);
         painter.setPen(plain);
         painter.drawLine(int(x + 3 * s), int(r - s), int(x + w - 3 * s), int(r - s));
-        text(plain, QString::number(i), int(x + 12 * s), r, Qt::AlignRight);
+        // "10" is wider than the room left of the ranks' right edge.
+        number(i, int(x + 12 * s), x, r);
         if (i <= entries.size()) {
             GameResult *entry = entries.at(i - 1);
             number(entry->getScore(), int(x + 47 * s), int(x + 15 * s), r);

@@ -1,9 +1,9 @@
-// The highscore table read back from byte fixtures of highscore.dat: pages
-// of ten by player count, equal scores in file order, malformed and invalid
-// lines left out, dates in the locale's short format; the screen's texts,
-// colours, entries and page turns.
+// The highscore screen over byte fixtures of highscore.dat: pages of ten by
+// player count, dates in the locale's short format, every text inside its
+// column, the screen's colours, entries and page turns.
 
 #include "FakeFrame.h"
+#include "HighscoreSupport.h"
 #include "TextRecorder.h"
 
 #include "client/GameResult.h"
@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,49 +52,6 @@ const QByteArray twelveTwoPlayer =
     "2026-02-12T20:00:00 400 40 00:05:00 2 Ada Bram Brikwerk Beta 0.92 "
     "5340d7e9593315af4621a4aa80b98d62e5a42905\r\n";
 
-// One-player games: Ada and Cato share a score, Ada's line comes first.
-const QByteArray ties = "2026-03-14T21:26:05 500 5 00:01:40 1 Ada Brikwerk Beta 0.92 "
-                        "8f43254e4d7de7e2d9a4c3653ec6ab09d258d97e\r\n"
-                        "2026-03-15T08:00:00 700 7 00:02:00 1 Bram Brikwerk Beta 0.92 "
-                        "4595ed64e24f80d63aa5e24f3eb5477fcd8ab2b5\r\n"
-                        "2026-03-16T09:30:00 500 6 00:01:50 1 Cato Brikwerk Beta 0.92 "
-                        "d79861f711c439b0dfacbf7a621cd921a6c29c2c\r\n";
-
-const QByteArray oneValidLine = "2026-03-14T21:26:05 500 5 00:01:40 1 Ada Brikwerk Beta 0.92 "
-                                "8f43254e4d7de7e2d9a4c3653ec6ab09d258d97e\r\n";
-
-int totalEntries(const HighscoreTable &table)
-{
-    int total = 0;
-    for (int n = 1; n <= 4; ++n)
-        total += int(table.table(n).size());
-    return total;
-}
-
-// A valid one-player line; the name's length sets the line's length.
-QByteArray validLine(int score, const QString &name = QStringLiteral("Ada"))
-{
-    return Highscore::line(QDateTime(QDate(2026, 5, 1), QTime(10, 0)), score, 1,
-                           QStringLiteral("00:01:00"), {name})
-        .toUtf8();
-}
-
-// A file that counts the bytes read from it.
-class CountingFile : public QFile
-{
-public:
-    using QFile::QFile;
-    qint64 bytesRead = 0;
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = QFile::readData(data, maxSize);
-        bytesRead += std::max<qint64>(n, 0);
-        return n;
-    }
-};
-
 QList<int> scores(const HighscoreTable &table, int n)
 {
     QList<int> result;
@@ -102,6 +61,8 @@ QList<int> scores(const HighscoreTable &table, int n)
 }
 
 } // namespace
+
+using namespace highscore;
 
 class TestHighscore : public QObject
 {
@@ -148,152 +109,6 @@ private slots:
             QCOMPARE(other.count(QStringLiteral("...")), 10);
             QCOMPARE(other.find(QStringLiteral("...")).pen, Palette::emptyRow);
         }
-    }
-
-    void equalScoresInFileOrder()
-    {
-        writeFile(ties);
-        HighscoreTable table;
-        table.load(QStringLiteral("highscore.dat"));
-        const QList<GameResult *> &entries = table.table(1);
-        QCOMPARE(entries.size(), 3);
-        QCOMPARE(entries.at(0)->playersText(), QStringLiteral("Bram"));
-        QCOMPARE(entries.at(1)->playersText(), QStringLiteral("Ada"));
-        QCOMPARE(entries.at(2)->playersText(), QStringLiteral("Cato"));
-        QCOMPARE(entries.at(1)->getLines(), 5);
-        QCOMPARE(entries.at(1)->getPlaytime(), QStringLiteral("00:01:40"));
-    }
-
-    // Each line is followed by a valid one: a skipped line never stops the reading.
-    void lines_data()
-    {
-        QTest::addColumn<QByteArray>("line");
-        QTest::addColumn<int>("accepted");
-        QTest::newRow("valid, one player")
-            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 1 Dirk Brikwerk Beta 0.92 "
-                          "9ecc3967a82b1fdf431992a58f11458d4ea07f92\r\n")
-            << 1;
-        QTest::newRow("player count 0")
-            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 0 Brikwerk Beta 0.92 "
-                          "1df6678459839b002b2ba80d35c4ef30ac1beb84\r\n")
-            << 0;
-        QTest::newRow("player count 5")
-            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 5 A B C D E Brikwerk Beta 0.92 "
-                          "47144634ae367c56e0f84590d1455334e8968887\r\n")
-            << 0;
-        QTest::newRow("two players in 8 fields")
-            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 2 Ada Bram "
-                          "3e9f7f1576db60cc31250e4965bcefd5993e41da\r\n")
-            << 0;
-        QTest::newRow("two players in 9 fields")
-            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 2 Ada Bram Brikwerk "
-                          "3e9f7f1576db60cc31250e4965bcefd5993e41da\r\n")
-            << 1;
-        QTest::newRow("four players")
-            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 4 Ada Bram Cato Dirk Brikwerk Beta "
-                          "0.92 cc86995cc0842dae92ff50e60149f034b16c5327\r\n")
-            << 1;
-        QTest::newRow("line feed only")
-            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 1 Dirk Brikwerk Beta 0.92 "
-                          "9ecc3967a82b1fdf431992a58f11458d4ea07f92\n")
-            << 0;
-        QTest::newRow("upper-case check")
-            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 1 Dirk Brikwerk Beta 0.92 "
-                          "9ECC3967A82B1FDF431992A58F11458D4EA07F92\r\n")
-            << 0;
-        QTest::newRow("name with a space")
-            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 2 Ada Lovelace Bram Brikwerk Beta "
-                          "0.92 413bb4b6297ab74aca5171211e5a9d3ee37a384c\r\n")
-            << 0;
-        QTest::newRow("score changed by hand")
-            << QByteArray("2026-04-01T12:00:00 900 3 00:00:45 1 Dirk Brikwerk Beta 0.92 "
-                          "9ecc3967a82b1fdf431992a58f11458d4ea07f92\r\n")
-            << 0;
-        QTest::newRow("player count not a number")
-            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 x Dirk Brikwerk Beta 0.92 "
-                          "9ecc3967a82b1fdf431992a58f11458d4ea07f92\r\n")
-            << 0;
-        QTest::newRow("empty line") << QByteArray("\r\n") << 0;
-        QTest::newRow("too few fields") << QByteArray("garbage\r\n") << 0;
-        QTest::newRow("overlong line, read in pieces")
-            << QByteArray(3000, 'a') + QByteArray(" 2 x x x x x x x x\r\n") << 0;
-        QTest::newRow("no line end at the end of the file")
-            << QByteArray("2026-04-01T12:00:00 250 3 00:00:45 1 Dirk Brikwerk Beta 0.92 "
-                          "9ecc3967a82b1fdf431992a58f11458d4ea07f92")
-            << -1;
-    }
-    void lines()
-    {
-        QFETCH(QByteArray, line);
-        QFETCH(int, accepted);
-        if (accepted < 0) {
-            // The last line of the file: its check loses two digits.
-            writeFile(oneValidLine + line);
-            accepted = 0;
-        } else {
-            writeFile(line + oneValidLine);
-        }
-        HighscoreTable table;
-        table.load(QStringLiteral("highscore.dat"));
-        QCOMPARE(totalEntries(table), accepted + 1);
-    }
-
-    // A file longer than the reader takes: only its end is read, from the
-    // first whole line on (the newest games; the file is only appended to).
-    void longFile_data()
-    {
-        QTest::addColumn<int>("offset");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("line starts where the read starts") << 0 << true;
-        QTest::newRow("line starts one byte later") << 1 << true;
-        QTest::newRow("line starts one byte earlier") << -1 << false;
-    }
-    void longFile()
-    {
-        QFETCH(int, offset);
-        QFETCH(bool, shown);
-        const qint64 window = HighscoreTable::maxReadBytes;
-        const QByteArray filler = validLine(500);
-        const QByteArray marked = validLine(900);
-        // The best game first, far before the part that is read.
-        QByteArray bytes = validLine(9000);
-        while (bytes.size() < 64 * 1024)
-            bytes += filler;
-        // Then the marked line, offset bytes after the start of the last
-        // window bytes, and whole lines up to the end.
-        const qint64 size = bytes.size() + window - offset;
-        bytes += marked;
-        qint64 rest = size - bytes.size();
-        while (rest > 2 * filler.size()) {
-            bytes += filler;
-            rest -= filler.size();
-        }
-        const QByteArray last = validLine(500, QString(int(rest - filler.size() + 3), 'b'));
-        QCOMPARE(last.size(), rest);
-        bytes += last;
-        QCOMPARE(bytes.size() - bytes.indexOf(marked), window - offset);
-        writeFile(bytes);
-
-        HighscoreTable table;
-        CountingFile file(QStringLiteral("highscore.dat"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        table.load(file);
-        QVERIFY2(file.bytesRead < window + 32 * 1024, qPrintable(QString::number(file.bytesRead)));
-        QCOMPARE(totalEntries(table), 10);
-        QCOMPARE(table.table(1).first()->getScore(), shown ? 900 : 500);
-        QCOMPARE(table.table(1).last()->getScore(), 500);
-    }
-
-    void missingFile()
-    {
-        HighscoreTable table;
-        writeFile(ties);
-        table.load(QStringLiteral("highscore.dat"));
-        QCOMPARE(totalEntries(table), 3);
-        // Loading again rebuilds from nothing.
-        QFile::remove(QStringLiteral("highscore.dat"));
-        table.load(QStringLiteral("highscore.dat"));
-        QCOMPARE(totalEntries(table), 0);
     }
 
     // The process runs in a German locale (main below): day before month.
@@ -464,6 +279,80 @@ private slots:
             if (natural < cell.width() - 6)
                 QVERIFY(std::abs(item.rect.width() - natural) <= 1);
         }
+    }
+
+    // The ranks lie between the panel's left line and the score column's
+    // line at every size the options offer, "10" too (wider than the room
+    // left of the rank's right edge at the table's font), with their right
+    // edges in one line; over the main menu, over a lobby and dimmed.
+    void ranksInsideTheFrame_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<GuiState>>("states");
+        const QList<GuiState> mainMenu{GuiMainMenu, GuiHighscore};
+        QTest::newRow("640x480") << QSize(640, 480) << mainMenu;
+        QTest::newRow("800x600") << QSize(800, 600) << mainMenu;
+        QTest::newRow("1024x768") << QSize(1024, 768) << mainMenu;
+        QTest::newRow("1280x1024") << QSize(1280, 1024) << mainMenu;
+        QTest::newRow("1366x768") << QSize(1366, 768) << mainMenu;
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << mainMenu;
+        QTest::newRow("2560x1600") << QSize(2560, 1600) << mainMenu;
+        QTest::newRow("3840x2160") << QSize(3840, 2160) << mainMenu;
+        QTest::newRow("800x600, over a lobby")
+            << QSize(800, 600) << QList<GuiState>{GuiLobby, GuiGameMenu, GuiHighscore};
+        QTest::newRow("1280x1024, under the chat input")
+            << QSize(1280, 1024) << QList<GuiState>{GuiMainMenu, GuiHighscore, GuiChat};
+    }
+    void ranksInsideTheFrame()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QList<GuiState>, states);
+        QByteArray bytes;
+        for (int score = 1000; score <= 10000; score += 1000)
+            bytes += validLine(score);
+        writeFile(bytes);
+        FakeFrame frame(states, size);
+        HighscoreScreen screen(frame);
+        screen.loadHighscore();
+        QCOMPARE(screen.table().table(1).size(), 10);
+        const RecordedTexts recorder = paint(screen, frame);
+        const double s = frame.style.scale;
+        const int x = (size.width() - int(570 * s)) / 2;
+        const int y = (size.height() - int(195 * s)) / 2;
+        const int scoreLine = int(x + 15 * s);
+        // The panel's outline and the column lines straddle their x: clear
+        // of both by a pixel.
+        const QRect room(QPoint(x + 1, y), QPoint(scoreLine - 1, y + int(195 * s)));
+        QList<int> rights;
+        for (int rank = 1; rank <= 10; ++rank) {
+            const int top = int(s * (45 + 15 * (rank - 1)) + y);
+            RecordedTexts::Item drawn;
+            for (const RecordedTexts::Item &item : recorder.items)
+                if (item.text == QString::number(rank) && item.rect.left() < scoreLine &&
+                    std::abs(item.baseline.y() - top) < 15 * s)
+                    drawn = item;
+            QVERIFY2(!drawn.text.isEmpty(), qPrintable(QStringLiteral("rank %1").arg(rank)));
+            QVERIFY2(room.contains(QRect(drawn.rect.left(), top, drawn.rect.width(), 1)),
+                     qPrintable(QStringLiteral("rank %1 from %2 to %3, its room from %4 to %5")
+                                    .arg(rank)
+                                    .arg(drawn.rect.left() - x)
+                                    .arg(drawn.rect.right() - x)
+                                    .arg(room.left() - x)
+                                    .arg(room.right() - x)));
+            rights << drawn.rect.left() + drawn.rect.width();
+            // No narrower than needed: a single digit keeps the table's font,
+            // "10" fills the room left of the ranks' right edge.
+            if (rank < 10)
+                QCOMPARE(drawn.font.stretch(), frame.style.fontTable.stretch());
+            else
+                QVERIFY2(drawn.rect.width() >= int(x + 12 * s) - (x + 1) - 2,
+                         qPrintable(QStringLiteral("%1 px wide").arg(drawn.rect.width())));
+        }
+        // Right-aligned at one x; the aligned rect may round up by a pixel.
+        const auto [low, high] = std::minmax_element(rights.begin(), rights.end());
+        QVERIFY2(
+            *high - *low <= 1,
+            qPrintable(QStringLiteral("right edges from %1 to %2").arg(*low - x).arg(*high - x)));
     }
 
     // Over a lobby or a game the head-up display lies beneath the menu
@@ -637,13 +526,6 @@ private slots:
     }
 
 private:
-    void writeFile(const QByteArray &bytes)
-    {
-        QFile file(QStringLiteral("highscore.dat"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
-
     static RecordedTexts paint(HighscoreScreen &screen, FakeFrame &frame)
     {
         TextRecorder recorder(frame.style.size());
