@@ -330,7 +330,7 @@ protected:
 
 public:
     // The widget's working state. The screens, the scene and the tests read
-    // it; the Parts' names are kept (docs/names.md maps the other names).
+    // it; docs/members.md says which part holds each member.
 
     QString resolutionText;
     QString savedResolutionText;

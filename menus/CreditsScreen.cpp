@@ -26,7 +26,7 @@ QList<QStringList> CreditsScreen::buildCredits()
          QStringLiteral("Jelle Oosting (") + OverlayText::tr("for the hosting") + QLatin1Char(')'),
          QStringLiteral("Karin Ploeg (") + OverlayText::tr("for the good advice") +
              QLatin1Char(')')},
-        // Qt 6 is offered under the LGPL version 3 (not 2.1 as Qt 4 was).
+        // The licence under which the game uses Qt 6: the LGPL version 3.
         {OverlayText::tr("Used Libraries"),
          QStringLiteral("Qt 6 (GNU LGPL v3) - Qt is a trademark of The Qt Company Ltd.")},
         {QStringLiteral("\n\n\n") + QStringLiteral("2026 ") + authorName},
