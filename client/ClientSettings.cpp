@@ -38,17 +38,22 @@ bool flag(const QSettings &settings, const QString &key, bool fallback)
 // Links followed from the settings path at most (as the system's limit).
 constexpr int maxLinks = 40;
 
+bool ownFile(const struct stat &status, const OwnFileCheck &isOwn)
+{
+    return isOwn ? isOwn(status) : status.st_uid == ::geteuid();
+}
+
 // Where the settings are: the path itself, or where its links lead (as
 // dotfile managers make them) when every link on the way is this user's;
 // there may be nothing there. Empty where a link of another user's is on
 // the way (it may lead to anybody's file) or the links do not end.
-QByteArray ownEnd(const QString &path)
+QByteArray ownEnd(const QString &path, const OwnFileCheck &isOwn)
 {
     QByteArray file = QFile::encodeName(path);
     struct stat status = {};
     for (int links = 0; ::lstat(file.constData(), &status) == 0 && S_ISLNK(status.st_mode);
          ++links) {
-        if (status.st_uid != ::geteuid() || links == maxLinks)
+        if (!ownFile(status, isOwn) || links == maxLinks)
             return QByteArray();
         QByteArray target(PATH_MAX, '\0');
         const ssize_t length = ::readlink(file.constData(), target.data(), size_t(target.size()));
@@ -70,14 +75,14 @@ QByteArray ownEnd(const QString &path)
 // followed, and the mode is only narrowed, so an owner's read-only file
 // stays so. Where it fails the file is used as it is. False when there is
 // nothing at file.
-bool narrowToOwner(const QByteArray &file)
+bool narrowToOwner(const QByteArray &file, const OwnFileCheck &isOwn)
 {
     // Non-blocking: a pipe in the file's place must not hold the game up.
     const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno != ENOENT;
     struct stat status = {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ownFile(status, isOwn) &&
         (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         // On the open file, so that what was checked is what changes.
         [[maybe_unused]] const int changed = ::fchmod(fd, status.st_mode & S_IRWXU);
@@ -93,8 +98,9 @@ bool isScreenSize(int value)
 
 } // namespace
 
-ClientSettings::ClientSettings(const QString &directory)
-    : path(pathIn(directory, settingsFile)), writer(std::make_unique<SettingsWriter>(path))
+ClientSettings::ClientSettings(const QString &directory, OwnFileCheck isOwn)
+    : path(pathIn(directory, settingsFile)), isOwn(std::move(isOwn)),
+      writer(std::make_unique<SettingsWriter>(path, this->isOwn))
 {
     load();
 }
@@ -111,8 +117,8 @@ void ClientSettings::load()
 {
     // The file holds the hosting password: one that others can read is
     // closed to them now, not only at the next write.
-    if (const QByteArray file = ownEnd(path); !file.isEmpty())
-        narrowToOwner(file);
+    if (const QByteArray file = ownEnd(path, isOwn); !file.isEmpty())
+        narrowToOwner(file, isOwn);
     const QString player = QCoreApplication::translate("Client", "Player");
     const QSettings s(path, QSettings::IniFormat);
     // A name as the server will keep it: a hand-edited file may hold any text.
@@ -233,10 +239,10 @@ namespace {
 // written into it; a looser existing file is narrowed. The settings
 // object's atomic write goes where the links lead, keeping the permissions
 // of the file it replaces; a file it makes would take the default ones.
-void protectFile(const QString &name)
+void protectFile(const QString &name, const OwnFileCheck &isOwn)
 {
-    const QByteArray file = ownEnd(name);
-    if (file.isEmpty() || narrowToOwner(file))
+    const QByteArray file = ownEnd(name, isOwn);
+    if (file.isEmpty() || narrowToOwner(file, isOwn))
         return;
     // Made here with the final permissions, never through a link put in
     // its place since. Fails harmlessly where anything is in the way.
@@ -248,14 +254,14 @@ void protectFile(const QString &name)
 
 } // namespace
 
-bool writeSettings(const QString &path, const SettingsValues &values)
+bool writeSettings(const QString &path, const SettingsValues &values, const OwnFileCheck &isOwn)
 {
     // A settings object of its own for each write: QSettings keeps the first
     // error it met for good, and the status must be this write's.
     QSettings settings(path, QSettings::IniFormat);
     if (!settings.isWritable())
         return false;
-    protectFile(path);
+    protectFile(path, isOwn);
     for (const auto &[key, value] : values)
         settings.setValue(key, value);
     settings.sync();

@@ -7,17 +7,25 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class SettingsWriter;
+struct stat;
 
 // Keys and values of one write of a settings file.
 using SettingsValues = QList<QPair<QString, QVariant>>;
 
+// Whether a link on the way to the settings file, or the file itself (its
+// status, not followed), is the player's own: only those are followed,
+// narrowed and made. Empty: those of the program's effective user.
+using OwnFileCheck = std::function<bool(const struct stat &status)>;
+
 // Writes the values into the INI file at path (created owner-only first),
 // with a settings object of its own; false when the file cannot be written
 // or the write failed.
-bool writeSettings(const QString &path, const SettingsValues &values);
+bool writeSettings(const QString &path, const SettingsValues &values,
+                   const OwnFileCheck &isOwn = {});
 
 // The game program's options, its last hosting settings and two remembered
 // values of the server browser and the join form, kept in "settings.ini".
@@ -52,7 +60,7 @@ public:
     static constexpr int maxResolution = 16384;
 
     // The file lies in directory (empty: the working directory).
-    explicit ClientSettings(const QString &directory = QString());
+    explicit ClientSettings(const QString &directory = QString(), OwnFileCheck isOwn = {});
     ~ClientSettings();
     ClientSettings(const ClientSettings &) = delete;
     ClientSettings &operator=(const ClientSettings &) = delete;
@@ -112,6 +120,7 @@ private:
     SettingsValues cacheValues() const;
 
     QString path;
+    OwnFileCheck isOwn;
     std::unique_ptr<SettingsWriter> writer;
 };
 

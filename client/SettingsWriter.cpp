@@ -1,7 +1,7 @@
 #include "client/SettingsWriter.h"
 
-SettingsWriter::SettingsWriter(const QString &path, QObject *parent)
-    : QObject(parent), path(path), worker([this] { run(); })
+SettingsWriter::SettingsWriter(const QString &path, OwnFileCheck isOwn, QObject *parent)
+    : QObject(parent), path(path), isOwn(std::move(isOwn)), worker([this] { run(); })
 {}
 
 SettingsWriter::~SettingsWriter()
@@ -48,7 +48,7 @@ void SettingsWriter::run()
         pending.clear();
         busy = true;
         lock.unlock();
-        const bool written = writeSettings(path, values);
+        const bool written = writeSettings(path, values, isOwn);
         if (!written) {
             // Queued to the owner's thread; dropped if the owner is gone by then.
             for (const int group : groups)

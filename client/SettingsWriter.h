@@ -23,7 +23,10 @@ class SettingsWriter : public QObject
     Q_OBJECT
 
 public:
-    explicit SettingsWriter(const QString &path, QObject *parent = nullptr);
+    // isOwn: whose files the writes follow links to and make (see
+    // writeSettings).
+    explicit SettingsWriter(const QString &path, OwnFileCheck isOwn = {},
+                            QObject *parent = nullptr);
     ~SettingsWriter() override;
     SettingsWriter(const SettingsWriter &) = delete;
     SettingsWriter &operator=(const SettingsWriter &) = delete;
@@ -42,6 +45,7 @@ private:
     void run();
 
     const QString path;
+    const OwnFileCheck isOwn;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;

@@ -545,13 +545,29 @@ void TestClientSettings::looseFileIsNarrowedWhenRead()
         QVERIFY(::symlink(QFile::encodeName(target).constData(),
                           QFile::encodeName(paths.at(i)).constData()) == 0);
     }
-    // Another user's: uid and gid of nobody.
-    auto giveAway = [](const QString &path) {
-        return ::lchown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
-    };
-    for (int i = 0; i < hops.size(); ++i)
-        if (hops.at(i).startsWith(QLatin1String("foreign")) && !giveAway(paths.at(i)))
-            QSKIP("this user cannot give a file to another user (root can)");
+    // Another user's: given to a uid not ours where this user can (root),
+    // so that the settings' own rule judges it; where it cannot, the
+    // settings are told that this one of the test's files is not the
+    // player's, and the others still are.
+    const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+    QList<QPair<dev_t, ino_t>> notOwn;
+    for (int i = 0; i < hops.size(); ++i) {
+        if (!hops.at(i).startsWith(QLatin1String("foreign")))
+            continue;
+        const QByteArray hop = QFile::encodeName(paths.at(i));
+        if (::lchown(hop.constData(), other, gid_t(-1)) == 0)
+            continue;
+        struct stat status = {};
+        QVERIFY(::lstat(hop.constData(), &status) == 0);
+        notOwn.append({status.st_dev, status.st_ino});
+    }
+    OwnFileCheck isOwn;
+    if (!notOwn.isEmpty()) {
+        isOwn = [notOwn](const struct stat &status) {
+            return status.st_uid == ::geteuid() &&
+                   !notOwn.contains(QPair<dev_t, ino_t>(status.st_dev, status.st_ino));
+        };
+    }
     Immutable immutable(end == QLatin1String("immutable file") ? file : QString());
     if (end == QLatin1String("immutable file") && !immutable.on)
         QSKIP("the file system cannot make a file unchangeable for this user");
@@ -564,12 +580,10 @@ void TestClientSettings::looseFileIsNarrowedWhenRead()
         return QString();
     };
     {
-        FakeLinks fakes;
-        QList<int> quits;
-        Client client(fakes.environment(dir.path(), &quits));
+        const ClientSettings settings(dir.path(), isOwn);
         if (end != QLatin1String("nothing")) {
-            QCOMPARE(client.getName1(), QStringLiteral("Ann"));
-            QCOMPARE(client.getPassword(), QStringLiteral("secret"));
+            QCOMPARE(settings.name1, QStringLiteral("Ann"));
+            QCOMPARE(settings.hostPassword, QStringLiteral("secret"));
         }
         QCOMPARE(QString::number(modeOf(file), 8), QString::number(expected, 8));
         QCOMPARE(lostLink(), QString());
@@ -578,7 +592,7 @@ void TestClientSettings::looseFileIsNarrowedWhenRead()
         return;
     // A write of the hosting form: the password goes into an owner-only
     // file, the links stay links.
-    ClientSettings settings(dir.path());
+    ClientSettings settings(dir.path(), isOwn);
     settings.hostPassword = QStringLiteral("other");
     settings.saveServerSettings();
     settings.flush();

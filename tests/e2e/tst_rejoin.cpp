@@ -1,6 +1,7 @@
-// A game whose start countdown the server's shutdown cut short leaves
-// nothing behind: the player, back in the main menu, joins another server
-// and plays there as in a first game.
+// A game whose start countdown was cut short (the server's shutdown, the
+// player's leave) leaves nothing behind: the player, back in the main menu,
+// joins another server, whose lobby shows no count, and plays there as in a
+// first game.
 
 #include "E2e.h"
 #include "ServerRunner.h"
@@ -13,6 +14,8 @@
 #include <QTest>
 
 #include <X11/keysym.h>
+
+#include <csignal>
 
 using namespace e2e;
 
@@ -28,13 +31,24 @@ class TestRejoin : public QObject
     Q_OBJECT
 
 private slots:
-    // In the start countdown of a two-player game on a dedicated server, the
-    // server is shut down (SIGTERM); the player is told and is back in the
-    // main menu. A new server (another port) is joined alone and the player
-    // is ready: after the countdown the game screen shows, the field one
-    // player wide, and Right moves the player's block.
+    void countdownCutShortThenAnotherServer_data()
+    {
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("the server shuts down") << false;
+        QTest::newRow("the player leaves") << true;
+    }
+
+    // In the start countdown of a two-player game on a dedicated server,
+    // either the server is shut down (SIGTERM; the player is told), or the
+    // player leaves through the game menu's "Exit game" and the links end
+    // with no answer and no error. The player is back in the main menu. A
+    // new server (another port) is joined alone, its lobby without the
+    // first one's countdown text, and the player is ready: after the
+    // countdown the game screen shows, the field one player wide, and Right
+    // moves the player's block.
     void countdownCutShortThenAnotherServer()
     {
+        QFETCH(bool, leaves);
         soak::ServerRunner first;
         const int firstPort = first.start(QStringLiteral(BRIKWERK_SERVER_PATH));
         QVERIFY(firstPort > 0);
@@ -55,13 +69,30 @@ private slots:
         QVERIFY(game.waitForText(QStringLiteral("Finn")));
         E2E_PRESS(game.keyUntil(XK_r, showing(lobbyHint), showing(countdown)));
 
-        // Shut down while it counts.
-        QCOMPARE(first.terminate(), 0);
-        QVERIFY(game.waitForText(QStringLiteral("The server was shut down.")));
-        QVERIFY(game.waitFor([](const Frame &f) {
-            return f.shows(QStringLiteral("Singleplayer")) &&
-                   !f.shows(QStringLiteral("The server was shut down."));
-        }));
+        if (leaves) {
+            // The server stops where it is (SIGSTOP), so that the count
+            // stands until the player has left; the leave waits for an
+            // answer, and the server's end (SIGKILL) ends the links.
+            const auto serverPid = pid_t(first.pid());
+            QCOMPARE(::kill(serverPid, SIGSTOP), 0);
+            E2E_PRESS(
+                game.keyUntil(XK_Escape, showing(countdown), showing(QStringLiteral("Exit game"))));
+            E2E_PRESS(game.clickUntil(QStringLiteral("Exit game"),
+                                      showing(QStringLiteral("Disconnecting..."))));
+            QCOMPARE(::kill(serverPid, SIGKILL), 0);
+            QVERIFY(game.waitFor([](const Frame &f) {
+                return f.shows(QStringLiteral("Singleplayer")) && !f.error &&
+                       !f.shows(QStringLiteral("Disconnecting..."));
+            }));
+        } else {
+            // Shut down while it counts.
+            QCOMPARE(first.terminate(), 0);
+            QVERIFY(game.waitForText(QStringLiteral("The server was shut down.")));
+            QVERIFY(game.waitFor([](const Frame &f) {
+                return f.shows(QStringLiteral("Singleplayer")) &&
+                       !f.shows(QStringLiteral("The server was shut down."));
+            }));
+        }
 
         // Another server, joined by its address, the player alone there.
         soak::ServerRunner second;
@@ -87,7 +118,14 @@ private slots:
             return field && field->text == address;
         }));
         QVERIFY(game.keyUntilRecoloured(XK_Return, QStringLiteral("Connect")));
+        const qint64 beforeConnect = game.latest().number;
         E2E_PRESS(game.clickUntil(QStringLiteral("Connect"), showing(lobbyHint)));
+        // Its lobby shows no count left from the first server's.
+        for (const Frame &f : game.framesAfter(beforeConnect)) {
+            if (f.shows(lobbyHint))
+                QVERIFY2(!f.shows(countdown),
+                         qPrintable(QStringLiteral("frame %1: %2").arg(f.number).arg(f.allText())));
+        }
         E2E_PRESS(game.keyUntil(XK_r, showing(lobbyHint), showing(countdown)));
 
         // Past the countdown the block falls: the game screen shows it.

@@ -409,9 +409,10 @@ private slots:
     }
 
     // A platform other than xcb has the display to itself. The offscreen one
-    // opens $DISPLAY for its GL, but its windows are no X windows: the game
-    // runs there, with no window on the X server and no X error, and ends in
-    // order on SIGTERM.
+    // opens $DISPLAY for its GL, but its windows are no X windows and the
+    // display's modes are not the game's: the game runs there, leaves the
+    // screen in its mode though the options name another that the display
+    // has, and ends in order on SIGTERM.
     void otherPlatformHasTheDisplay_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -425,15 +426,15 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, platform);
-        Program program(xvfb, QSize(0, 0), {}, arguments, {platform, true});
+        Program program(xvfb, QSize(800, 600), {}, arguments, {platform, true});
         QTRY_VERIFY_WITH_TIMEOUT(
             program.drewAFrame() || program.process.state() == QProcess::NotRunning, showMs);
         QVERIFY2(program.process.state() == QProcess::Running,
                  ("the program ended before its first frame:\n" + program.errors()).constData());
-        QCOMPARE(xvfb.findWindow(title), 0ul);
+        // The mode is chosen before the first frame is drawn.
+        QCOMPARE(xvfb.screenSize(), QSize(1280, 1024));
         ::kill(pid_t(program.process.processId()), SIGTERM);
         QVERIFY2(program.endsCleanly(), program.errors().constData());
-        QVERIFY2(!program.errors().contains("X Error"), program.errors().constData());
     }
 
 private:

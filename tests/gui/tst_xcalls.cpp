@@ -1,10 +1,13 @@
 // The game's own X calls on a platform other than xcb that holds an X
-// connection too: the offscreen one opens $DISPLAY for its GL, but its
-// windows are no X windows and none of the game's calls goes there. And an X
-// error within a trap reaches no handler, where Xlib's default one (the
-// offscreen platform sets none) would end the process; the handler before it
-// is back afterwards.
+// connection too: the offscreen one opens $DISPLAY (an X server of the
+// test's own) for its GL, but its windows are no X windows and none of the
+// game's calls goes there, not even with a window manager on the display.
+// And an X error within a trap reaches no handler, where Xlib's default one
+// (the offscreen platform sets none) would end the process; the handler
+// before it is back afterwards.
 
+#include "WindowManagerRig.h"
+#include "XDrive.h"
 #include "gui/WindowSystem.h"
 #include "scene/FrontCopy.h"
 #include "scene/XCalls.h"
@@ -14,6 +17,8 @@
 #include <QOpenGLContext>
 #include <QTest>
 #include <QWindow>
+
+#include <cstdio>
 
 // After the Qt headers: Xlib's macros clash with Qt's names.
 #include <GL/glx.h>
@@ -28,6 +33,33 @@ int countError(Display *, XErrorEvent *)
 {
     ++errorsSeen;
     return 0;
+}
+
+// The root window's _NET_SUPPORTED names the fullscreen state, read on a
+// connection of the test's own.
+bool fullscreenAnnounced()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    bool named = false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_SUPPORTED", False), 0, 1024, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+        const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+        // Format 32 comes as longs, whatever their width.
+        const auto *atoms = reinterpret_cast<const unsigned long *>(data);
+        for (unsigned long i = 0; type == XA_ATOM && format == 32 && i < count; ++i)
+            named = named || atoms[i] == fullscreen;
+        XFree(data);
+    }
+    XCloseDisplay(display);
+    return named;
 }
 
 } // namespace
@@ -62,7 +94,23 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         setBlackBackground(&window);
-        QVERIFY(!windowManagerKeepsFullscreen());
+    }
+
+    // A window manager that keeps fullscreen windows runs on the display;
+    // it keeps none of the game's here, which fills the screen itself.
+    void noWindowManagerOffTheXPlatform()
+    {
+        // The rig's connection passes X errors over for the whole process:
+        // Xlib's default handler is back afterwards.
+        const XErrorHandler before = XSetErrorHandler(nullptr);
+        XSetErrorHandler(before);
+        {
+            WindowManagerRig wm(qgetenv("DISPLAY"));
+            QVERIFY2(wm.start(), "openbox did not start on the test's X server (is it installed?)");
+            QVERIFY(fullscreenAnnounced());
+            QVERIFY(!windowManagerKeepsFullscreen());
+        }
+        XSetErrorHandler(before);
     }
 
     void trapPassesErrorsOver()
@@ -102,8 +150,16 @@ private slots:
     }
 };
 
+// The X server is the test's own, started before the application connects:
+// the window manager takes nothing from another test's display.
 int main(int argc, char *argv[])
 {
+    const xdrive::Xvfb server;
+    if (!server.isRunning()) {
+        std::fprintf(stderr, "No X server of the test's own (Xvfb)\n");
+        return 1;
+    }
+    qputenv("DISPLAY", server.displayName());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     TestXCalls test;
