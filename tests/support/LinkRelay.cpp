@@ -97,6 +97,7 @@ private:
         void fromServer()
         {
             const QByteArray bytes = server->readAll();
+            const qint64 readNs = LinkRelay::now();
             client->write(bytes);
             client->flush();
             // Handed to the system: it is at the client.
@@ -104,7 +105,7 @@ private:
             toClient.append(bytes);
             ConnectionMessage message;
             while (toClient.next(message) == FrameCodec::StreamReader::GotMessage)
-                worker.note(LinkEvent::Message, ns, true, true, false, message.getType());
+                worker.note(LinkEvent::Message, ns, true, true, false, message.getType(), readNs);
         }
 
         void clientClosed()
@@ -161,6 +162,10 @@ private:
             datagram.resize(read);
             const auto message = FrameCodec::decodeDatagram(datagram);
             const QString tag = message ? message->getType() : QString();
+            if (relay.dropping.load()) {
+                note(LinkEvent::Message, ns, false, false, false, tag, ns, true);
+                continue;
+            }
             const bool held = relay.holds({tag});
             note(LinkEvent::Message, ns, false, false, held, tag);
             if (held)
@@ -183,11 +188,16 @@ private:
                 return;
             if (fromPort != serverPort)
                 continue;
+            const qint64 readNs = LinkRelay::now();
             datagram.resize(read);
-            front->writeDatagram(datagram, peer.address, peer.port);
             const auto message = FrameCodec::decodeDatagram(datagram);
-            note(LinkEvent::Message, LinkRelay::now(), true, false, false,
-                 message ? message->getType() : QString());
+            const QString tag = message ? message->getType() : QString();
+            if (relay.dropping.load()) {
+                note(LinkEvent::Message, readNs, true, false, false, tag, readNs, true);
+                continue;
+            }
+            front->writeDatagram(datagram, peer.address, peer.port);
+            note(LinkEvent::Message, LinkRelay::now(), true, false, false, tag, readNs);
         }
     }
 
@@ -209,11 +219,13 @@ private:
     }
 
     void note(LinkEvent::Kind kind, qint64 ns, bool toClient, bool stream, bool held,
-              const QString &tag)
+              const QString &tag, qint64 readNs = 0, bool dropped = false)
     {
         LinkEvent event;
         event.kind = kind;
         event.ns = ns;
+        event.readNs = readNs != 0 ? readNs : ns;
+        event.dropped = dropped;
         event.toClient = toClient;
         event.stream = stream;
         event.held = held;

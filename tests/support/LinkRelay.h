@@ -5,15 +5,17 @@
 // one port number, as the game's two links reach a server, and forwards both
 // to the server's port. On the test's word it holds back everything the
 // client sends from a message of a given tag on (none of it ever reaches the
-// server), while the server's messages still reach the client. The client's
-// stream is never closed by the relay: when the server closes its side, only
-// what the server said before tells the client. Every message is decoded and
-// stamped on the monotonic clock (the clock of the game's frame trace) as it
-// passes: a message from the client when the relay has read it (it has left
-// the client), one to the client when the relay has handed it to the system
-// (it is at the client, loopback adding microseconds); so are the closes of
-// either stream. The relay runs in a thread of its own, so that a busy test
-// never delays a stamp.
+// server), while the server's messages still reach the client. On another
+// word it drops every datagram both ways (a path that lets only TCP through)
+// until told otherwise. The client's stream is never closed by the relay:
+// when the server closes its side, only what the server said before tells the
+// client. Every message is decoded and stamped on the monotonic clock (the
+// clock of the game's frame trace) as it passes: a message from the client
+// when the relay has read it (it has left the client), one to the client when
+// the relay has handed it to the system (it is at the client, loopback adding
+// microseconds) and also when it read it from the server (the client cannot
+// have it before); so are the closes of either stream. The relay runs in a
+// thread of its own, so that a busy test never delays a stamp.
 
 #include <QByteArray>
 #include <QMutex>
@@ -36,9 +38,12 @@ struct LinkEvent
 
     Kind kind = Message;
     qint64 ns = 0; // CLOCK_MONOTONIC
+    // When the relay read it from its sender: for one from the client, ns.
+    qint64 readNs = 0;
     bool toClient = false;
-    bool stream = false; // TCP; UDP otherwise
-    bool held = false;   // from the client, held back
+    bool stream = false;  // TCP; UDP otherwise
+    bool held = false;    // from the client, held back
+    bool dropped = false; // a datagram dropped (dropDatagrams)
     QString tag;
 };
 
@@ -60,6 +65,10 @@ public:
     // is held back or passed whole. onFirstHeld, if given, runs in the relay's
     // thread right after that first message was noted.
     void holdFromClientAt(const QString &tag, std::function<void()> onFirstHeld = nullptr);
+
+    // While on, no datagram crosses, either way: each one is noted as
+    // dropped, and none starts the hold above. The streams pass as before.
+    void dropDatagrams(bool on) { dropping.store(on); }
 
     // Everything noted so far, oldest first.
     std::vector<LinkEvent> events() const;
@@ -85,6 +94,7 @@ private:
     QString holdTag;
     std::function<void()> onFirstHeld;
     std::atomic<bool> armed{false};
+    std::atomic<bool> dropping{false};
     // The relay's thread only.
     bool holding = false;
     bool hookRan = false;
