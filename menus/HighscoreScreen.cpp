@@ -128,15 +128,17 @@ void HighscoreScreen::paint(QPainter &painter, QSize size)
     auto text = [&](const QColor &colour, const QString &t, int tx, int ty, Qt::Alignment a) {
         return overlay.drawText(metrics, colour, t, tx, ty, a, Qt::TextWordWrap, true, 0);
     };
-    // A number right-aligned at right, clear of the column or panel line at
-    // line.
-    auto number = [&](int value, int right, int line, int ty) {
-        const QString digits = QString::number(value);
-        const QFont font = Overlay::condensedFont(style.fontTable, digits, right - line - 1);
+    // A cell right-aligned at right, condensed where it is wider than the
+    // room left of it: clear of the column or panel line at line.
+    auto cell = [&](const QString &t, int right, int line, int ty) {
+        const QFont font = Overlay::condensedFont(style.fontTable, t, right - line - 1);
         painter.setFont(font);
-        overlay.drawText(QFontMetrics(font), plain, digits, right, ty, Qt::AlignRight,
+        overlay.drawText(QFontMetrics(font), plain, t, right, ty, Qt::AlignRight,
                          Qt::TextWordWrap, true, 0);
         painter.setFont(style.fontTable);
+    };
+    auto number = [&](int value, int right, int line, int ty) {
+        cell(QString::number(value), right, line, ty);
     };
 
     // Page labels.
@@ -163,7 +165,9 @@ void HighscoreScreen::paint(QPainter &painter, QSize size)
             GameResult *entry = entries.at(i - 1);
             number(entry->getScore(), int(x + 47 * s), int(x + 15 * s), r);
             number(entry->getLines(), int(x + 77 * s), int(x + 50 * s), r);
-            text(plain, entry->getPlaytime(), int(x + 129 * s), r, Qt::AlignRight);
+            // Play times of 100 hours and more (up to six digits) are wider
+            // than their column.
+            cell(entry->getPlaytime(), int(x + 129 * s), int(x + 80 * s), r);
             // The dates of many locales are wider than their column: drawn
             // condensed, as the head-up display's values, and cut only past
             // the narrowest. Four long names are cut at their column's end.

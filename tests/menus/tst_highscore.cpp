@@ -229,27 +229,38 @@ private slots:
                  child.readAll().constData());
     }
 
-    // A number wider than its column at the table's font is drawn whole,
-    // narrower, between the column's lines: never over the rank or the
-    // score beside it.
+    // A number or play time wider than its column at the table's font is
+    // drawn whole, narrower, between the column's lines: never over the rank
+    // or the column beside it. The play time is the server's, with up to six
+    // digits of hours.
     void wideNumbers_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("score");
         QTest::addColumn<int>("lines");
-        QTest::newRow("seven digits") << QSize(640, 480) << 1421988 << 7;
-        QTest::newRow("the largest score") << QSize(640, 480) << 2147483647 << 7;
-        QTest::newRow("the largest score, 1280x1024") << QSize(1280, 1024) << 2147483647 << 7;
-        QTest::newRow("five-digit lines") << QSize(640, 480) << 700 << 99999;
-        QTest::newRow("five digits") << QSize(640, 480) << 99999 << 7;
+        QTest::addColumn<QString>("playtime");
+        const QString usual = QStringLiteral("00:02:00");
+        QTest::newRow("seven digits") << QSize(640, 480) << 1421988 << 7 << usual;
+        QTest::newRow("the largest score") << QSize(640, 480) << 2147483647 << 7 << usual;
+        QTest::newRow("the largest score, 1280x1024")
+            << QSize(1280, 1024) << 2147483647 << 7 << usual;
+        QTest::newRow("five-digit lines") << QSize(640, 480) << 700 << 99999 << usual;
+        QTest::newRow("five digits") << QSize(640, 480) << 99999 << 7 << usual;
+        QTest::newRow("a play time of 100 hours")
+            << QSize(640, 480) << 700 << 7 << QStringLiteral("100:00:00");
+        QTest::newRow("the longest play time")
+            << QSize(640, 480) << 700 << 7 << QStringLiteral("999999:59:59");
+        QTest::newRow("the longest play time, 1280x1024")
+            << QSize(1280, 1024) << 700 << 7 << QStringLiteral("999999:59:59");
     }
     void wideNumbers()
     {
         QFETCH(QSize, size);
         QFETCH(int, score);
         QFETCH(int, lines);
+        QFETCH(QString, playtime);
         writeFile(Highscore::line(QDateTime(QDate(2026, 3, 15), QTime(8, 0)), score, lines,
-                                  QStringLiteral("00:02:00"), {QStringLiteral("Bram")})
+                                  playtime, {QStringLiteral("Bram")})
                       .toUtf8());
         FakeFrame frame({GuiMainMenu, GuiHighscore}, size);
         HighscoreScreen screen(frame);
@@ -263,7 +274,8 @@ private slots:
         const int rankRow = recorder.find(QStringLiteral("1")).rect.center().y();
         for (const auto &[text, cell] : {std::pair{QStringLiteral("1"), column(0, 15)},
                                          std::pair{QString::number(score), column(15, 50)},
-                                         std::pair{QString::number(lines), column(50, 80)}}) {
+                                         std::pair{QString::number(lines), column(50, 80)},
+                                         std::pair{playtime, column(80, 132)}}) {
             const RecordedTexts::Item item = recorder.find(text);
             QVERIFY2(!item.text.isEmpty(), qPrintable(text + " is not drawn whole"));
             QVERIFY2(cell.contains(QRect(item.rect.left(), 0, item.rect.width(), 1)),
