@@ -12,6 +12,7 @@
 #include "gui/GuiFakes.h"
 #include "support/CellBox.h"
 
+#include "client/Highscore.h"
 #include "gui/GLWidget.h"
 #include "gui/TextInput.h"
 #include "gui/WidgetHud.h"
@@ -575,6 +576,7 @@ private slots:
         QTest::newRow("the server browser") << 3;
         QTest::newRow("the join form, its address edited") << 4;
         QTest::newRow("the host form, its password edited") << 5;
+        QTest::newRow("the highscore table over a game, its pages turned") << 6;
     }
     void widestTextsOnEachScreen()
     {
@@ -596,6 +598,10 @@ private slots:
         Pair pair;
         QList<Step> steps;
         std::function<void(GLWidget &)> start;
+        // The highscore table reads highscore.dat from the working directory.
+        QTemporaryDir scores;
+        const QString before = QDir::currentPath();
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
         switch (screen) {
         case 0:
             start = [=](GLWidget &w) {
@@ -666,9 +672,37 @@ private slots:
                           QCoreApplication::sendEvent(&w, &key);
                       },
                       Frame::Part},
-                     {"a star less",
-                      [](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Backspace); }, Frame::Part}};
+                     {"a star less", [](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Backspace); },
+                      Frame::Part}};
             break;
+        case 6: {
+            // Ten one-player games (the rank "10" drawn) and a page of four
+            // players with the widest names.
+            QVERIFY(QDir::setCurrent(scores.path()));
+            QFile file(QStringLiteral("highscore.dat"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QDateTime when(QDate(2026, 5, 1), QTime(10, 0));
+            const QStringList names{marked, wide, rtl, fullwidth};
+            for (int i = 0; i < 10; ++i) {
+                file.write(Highscore::line(when, 1000 + 997 * i, i, QStringLiteral("00:01:00"),
+                                           {names.at(i % 4)})
+                               .toUtf8());
+            }
+            file.write(Highscore::line(when, 2147483647, 999, QStringLiteral("123456:59:59"), names)
+                           .toUtf8());
+            file.close();
+            start = [=](GLWidget &w) {
+                enterField(w, GuiGame);
+                players({marked, wide, rtl, fullwidth})(w);
+                w.loadHighscore();
+                w.pushGuiState(GuiHighscore, true);
+            };
+            steps = {{"the page of four players",
+                      [](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Left); }, Frame::Whole},
+                     {"back to one player", [](GLWidget &w) { QTest::keyClick(&w, Qt::Key_Right); },
+                      Frame::Part}};
+            break;
+        }
         case 3:
             start = [](GLWidget &w) { enter(w, Start::BrowserWaiting); };
             steps = {
@@ -697,7 +731,10 @@ private slots:
         for (const Step &step : steps) {
             pair.both(step.change);
             QVERIFY(sameFrame(pair, QString::fromLatin1(step.what)));
-            QCOMPARE(pair.kept->frameReuse.lastFrame(), step.frame);
+            QVERIFY2(pair.kept->frameReuse.lastFrame() == step.frame,
+                     qPrintable(QStringLiteral("%1: frame %2")
+                                    .arg(step.what)
+                                    .arg(int(pair.kept->frameReuse.lastFrame()))));
         }
     }
 
