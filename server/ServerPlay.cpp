@@ -45,16 +45,20 @@ void Server::updatePlayers(int connId, QStringList names, QList<int> colors, QLi
     if (!validConnId(connId))
         return;
     // A connection gets no more seats than its hello announced.
-    const QStringList joined =
+    const Lobby::Update update =
         lobby.update(connId, names, colors, statusInt, announcedPlayers(connId), running);
-    for (const QString &name : joined)
+    for (const QString &name : update.joined)
         log(tr("New player '%2' at #%3.").arg(name, QString::number(connId)));
 
     lobby.assignColors();
     sendPlayerList();
-    if (!joined.isEmpty() && running)
+    if (!update.joined.isEmpty() && running)
         sendGameState(connId);
-    checkAllReady();
+    // A message that changes nothing leaves a countdown alone: repeated, it
+    // would otherwise hold the game for good, even from a connection that
+    // seats nobody or only watches.
+    if (update.changed || !countdownTimer.isActive())
+        checkAllReady();
 }
 
 void Server::sendPlayerList()
