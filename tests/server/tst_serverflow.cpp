@@ -272,6 +272,17 @@ void ServerFlow::countdownCalledOff()
         QVERIFY(game.clients[0]->waitForList([seated](const PlayerList &list) {
             return list.status.count(int(GamePlayer::Connected)) == seated;
         }));
+        // No pause notice follows the abort: one naming nobody would take a
+        // client in its lobby to a paused game. Whatever the server sent
+        // while handling the event is in before the answer to a later
+        // message on the same link.
+        const qsizetype lists = game.clients[1]->lists.size();
+        game.announce(*game.clients[0], GamePlayer::Connected);
+        QVERIFY(waitFor([&] { return game.clients[1]->lists.size() > lists; }));
+        for (GameRecorder *recorder : {&first, &second}) {
+            for (const QString &link : {tcp, udp})
+                QCOMPARE(recorder->count(link, spse), 0);
+        }
         return;
     }
 
