@@ -99,13 +99,13 @@ void Server::processPlayerDisconnect(int connId)
 
     QList<GamePlayer *> removed;
     QList<GameBlock *> movedBlocks;
+    bool heldPause = false;
     for (int j = 0; j < Lobby::localPlayers; ++j) {
         const int slot = lobby.playerSlot(connId, j);
         GamePlayer *player = lobby.player(slot);
         if (!player)
             continue;
-        if (paused && player->status == GamePlayer::Paused)
-            processPlayerPause(connId);
+        heldPause = heldPause || (paused && player->status == GamePlayer::Paused);
         // Its blocks leave the field for parking places of their own.
         if (GameBlock *block = player->currentBlock) {
             rules.releaseCells(block);
@@ -124,6 +124,11 @@ void Server::processPlayerDisconnect(int connId)
     udpLink->disconnectClient(connId, false);
     lobby.assignColors();
     sendPlayerList();
+    // Its pause is lifted only now: a list sent while its players were still
+    // seated would name them after the notice of their kick or leave, and
+    // the others would read that they joined again.
+    if (heldPause)
+        settlePause(connId, false);
     if (!movedBlocks.isEmpty())
         udpLink->sendMoveBlocks(false, movedBlocks, lobby.activeBlockIds());
     qDeleteAll(removed);
@@ -294,6 +299,13 @@ void Server::processPlayerPause(int connId)
     if (GamePlayer *player1 = lobby.player(lobby.playerSlot(connId, 1)))
         player1->status = newStatus;
 
+    lobby.assignColors();
+    sendPlayerList();
+    settlePause(connId, newStatus == GamePlayer::Paused);
+}
+
+void Server::settlePause(int connId, bool holds)
+{
     // Counted from the statuses rather than kept as a running sum, so that a
     // status a client claimed for itself can never leave the count off by one
     // and let one connection release another's pause.
@@ -305,13 +317,11 @@ void Server::processPlayerPause(int connId)
     }
     pausedCount = int(holding.size());
 
-    lobby.assignColors();
-    sendPlayerList();
     if (pausedCount > 0) {
         // The notice names the connection only when it now holds the game;
         // one that let go while others still hold it is named by nobody, or
         // its client would count itself paused again.
-        tcpLink->sendGamePause(true, newStatus == GamePlayer::Paused ? connId : -1, -1);
+        tcpLink->sendGamePause(true, holds ? connId : -1, -1);
         setPaused(true);
     } else {
         startCountDown(true, connId);
