@@ -76,7 +76,7 @@ void Server::checkAllReady()
     }
     if (countdownTimer.isActive()) {
         countdownTimer.stop();
-        if (rules.getTicks() == 0) {
+        if (!countdownResume) {
             abortGame();
         } else {
             // A stopped resume countdown leaves the game paused with nobody
@@ -286,9 +286,12 @@ void Server::processPlayerPause(int connId)
     if (!GameRules::hasBlocksInGame(player0))
         return;
 
+    // Asked during the start countdown, the start is called off. Play begins
+    // with the count's 0, before the main loop's first tick: from then on a
+    // request pauses the game.
+    const bool starting = countdownTimer.isActive() && !countdownResume;
     countdownTimer.stop();
-    if (rules.getTicks() == 0) {
-        // Asked during the start countdown: the start is called off.
+    if (starting) {
         abortGame();
         return;
     }

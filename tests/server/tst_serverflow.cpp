@@ -31,6 +31,7 @@ private Q_SLOTS:
     void pauseOfBothLocalPlayers();
     void spectatorCannotStallResume();
     void pauseDuringStartCountdownAbortsStart();
+    void pauseBeforeTheFirstTickHoldsTheGame();
     void countdownCalledOff_data();
     void countdownCalledOff();
     void countdownOutlastsMessagesThatChangeNothing_data();
@@ -189,6 +190,51 @@ void ServerFlow::pauseDuringStartCountdownAbortsStart()
     QCOMPARE(game.player(0)->status, int(GamePlayer::Connected));
     QCOMPARE(game.player(1)->status, int(GamePlayer::Connected));
     QVERIFY(waitFor([&] { return game.clients[1]->restarts == QList<int>{-1}; }));
+}
+
+// Play begins with the count's 0, not with the first tick: a pause request
+// that comes in between (the main loop's first tick is an hour away here)
+// pauses the game like any later one; it does not call the start off. Its
+// resume countdown, stopped by a player's message, leaves it paused too.
+void ServerFlow::pauseBeforeTheFirstTickHoldsTheGame()
+{
+    const QString tcp = QStringLiteral("tcp");
+    const QString spse = QStringLiteral("SPSE");
+    FlowGame game(3600 * 1000);
+    QVERIFY(game.join() && game.join());
+    QVERIFY(game.play());
+    Server &server = *game.server;
+    QCOMPARE(server.getRules().getTicks(), 0);
+    GameRecorder &second = *game.recorders[1];
+    auto pauseOf = [](int id, int count) {
+        return [=](const GameEvent &e) { return e.values == QList<int>{id, count}; };
+    };
+
+    game.clients[0]->tcp.sendPauseRequest(false);
+    QVERIFY(second.waitFor(tcp, spse, pauseOf(0, -1)));
+    QVERIFY(server.isRunning());
+    QVERIFY(server.isPaused());
+    QCOMPARE(game.player(0)->status, int(GamePlayer::Paused));
+
+    game.clients[0]->tcp.sendPauseRequest(false);
+    QVERIFY(second.waitFor(tcp, spse, pauseOf(0, 3)));
+    game.announce(*game.clients[1], GamePlayer::Connected);
+    QVERIFY(second.waitFor(tcp, spse, pauseOf(-1, -1)));
+    QVERIFY(server.isRunning());
+    QVERIFY(server.isPaused());
+    QCOMPARE(game.clients[0]->restarts, QList<int>());
+
+    second.clear();
+    game.clients[0]->tcp.sendPauseRequest(false);
+    QVERIFY(second.waitFor(tcp, spse, pauseOf(0, -1)));
+    game.clients[0]->tcp.sendPauseRequest(false);
+    QVERIFY(second.waitFor(tcp, spse, pauseOf(0, 3)));
+    game.runCountdown();
+    QVERIFY(!server.isPaused());
+    const int y = game.y(0);
+    game.tick();
+    QCOMPARE(game.y(0), y - 1);
+    QCOMPARE(game.clients[0]->restarts, QList<int>());
 }
 
 // What calls a countdown off comes over the clients' links: a newcomer, a
