@@ -10,6 +10,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int countdownSteps = 3;
@@ -124,10 +126,14 @@ void Server::processPlayerDisconnect(int connId)
     udpLink->disconnectClient(connId, false);
     lobby.assignColors();
     sendPlayerList();
+    const bool playersRemain = std::any_of(lobby.players().cbegin(), lobby.players().cend(),
+                                           GameRules::isInGame);
     // Its pause is lifted only now: a list sent while its players were still
     // seated would name them after the notice of their kick or leave, and
-    // the others would read that they joined again.
-    if (heldPause)
+    // the others would read that they joined again. With nobody left in the
+    // game there is nothing to resume: the game ends below, and a resume
+    // countdown first would have the watchers read that a start was called off.
+    if (heldPause && playersRemain)
         settlePause(connId, false);
     if (!movedBlocks.isEmpty())
         udpLink->sendMoveBlocks(false, movedBlocks, lobby.activeBlockIds());
@@ -137,10 +143,8 @@ void Server::processPlayerDisconnect(int connId)
         checkAllReady();
         return;
     }
-    for (const GamePlayer *player : lobby.players()) {
-        if (GameRules::isInGame(player))
-            return;
-    }
+    if (playersRemain)
+        return;
     abortGame();
     checkAllReady();
 }
