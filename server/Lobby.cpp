@@ -47,12 +47,13 @@ void Lobby::removePlayerSlot(int connId, int localNr)
     slotHash.remove(connId * 2 + localNr);
 }
 
-QStringList Lobby::update(int connId, const QStringList &names, const QList<int> &colors,
-                          const QList<int> &statusList, int allowed, bool running)
+Lobby::Update Lobby::update(int connId, const QStringList &names, const QList<int> &colors,
+                            const QList<int> &statusList, int allowed, bool running)
 {
-    QStringList joined;
+    Update result;
+    QStringList &joined = result.joined;
     if (!validConnId(connId))
-        return joined;
+        return result;
     for (int j = 0; j < localPlayers; ++j) {
         const QString name = j < names.size() ? names.at(j) : QString();
         const int color = j < colors.size() ? colors.at(j) : automaticColor;
@@ -78,9 +79,14 @@ QStringList Lobby::update(int connId, const QStringList &names, const QList<int>
             const int startColor = colorValid ? color : automaticColor;
             seats[slot] = new GamePlayer(connId, name, startColor, startColor < 0, status);
             joined.append(name);
+            result.changed = true;
         }
 
         GamePlayer *player = seats[slot];
+        const QString nameBefore = player->name;
+        const int colorBefore = player->color;
+        const bool autoBefore = player->autoColor;
+        const int statusBefore = player->status;
         player->name = name;
         // A refused colour leaves the player's colour as it was.
         if (colorValid) {
@@ -96,8 +102,16 @@ QStringList Lobby::update(int connId, const QStringList &names, const QList<int>
         if (!running)
             player->status =
                 wanted == GamePlayer::Ready ? GamePlayer::Ready : GamePlayer::Connected;
+        // A player in the game who says anything but its own status or the
+        // Ready that put it there withdraws (from a start); a spectator's
+        // status says nothing.
+        const bool withdraws = running && isInGame(player) && wanted != player->status &&
+                               wanted != GamePlayer::Ready;
+        if (withdraws || player->name != nameBefore || player->color != colorBefore ||
+            player->autoColor != autoBefore || player->status != statusBefore)
+            result.changed = true;
     }
-    return joined;
+    return result;
 }
 
 void Lobby::assignColors()

@@ -40,14 +40,23 @@ public:
     void setPlayerSlot(int connId, int localNr, int slot);
     void removePlayerSlot(int connId, int localNr);
 
+    struct Update
+    {
+        // The names of the players who were seated.
+        QStringList joined;
+        // Somebody was seated, or a seated player's name, colour or status
+        // changed, or a player in the game said it is out of it (it withdraws
+        // from a start). A message that repeats what the server holds, that
+        // seats nobody or that comes from a spectator changes nothing.
+        bool changed = false;
+    };
     // A connection's player message: new players (at most `allowed` of the
     // connection, only with a name) take the lowest free slots; names,
     // colours (a refused colour leaves the old one) and, in the lobby, the
     // status Connected or Ready are taken over. While a game runs a newcomer
-    // watches and nobody's status changes. Returns the names of the players
-    // who were seated.
-    QStringList update(int connId, const QStringList &names, const QList<int> &colors,
-                       const QList<int> &status, int allowed, bool running);
+    // watches and nobody's status changes.
+    Update update(int connId, const QStringList &names, const QList<int> &colors,
+                  const QList<int> &status, int allowed, bool running);
     // Gives every player who asks for an automatic colour, and is not in
     // the game, the first colour from the previous one on that nobody has.
     void assignColors();

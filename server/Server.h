@@ -148,6 +148,10 @@ private:
     // --- a game (ServerPlay.cpp) ---
     void startCountDown(bool resume, int connId);
     void setPaused(bool pause);
+    // After a connection paused, resumed or left holding the game (holds:
+    // it holds it now): the game stays paused while any connection in it
+    // holds it, else the resume countdown starts in that connection's name.
+    void settlePause(int connId, bool holds);
     void startGame(const GameRules::Start &start);
     void endGame();
     // The restart message with -1 on both links (a start called off, or

@@ -10,6 +10,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int countdownSteps = 3;
@@ -45,16 +47,20 @@ void Server::updatePlayers(int connId, QStringList names, QList<int> colors, QLi
     if (!validConnId(connId))
         return;
     // A connection gets no more seats than its hello announced.
-    const QStringList joined =
+    const Lobby::Update update =
         lobby.update(connId, names, colors, statusInt, announcedPlayers(connId), running);
-    for (const QString &name : joined)
+    for (const QString &name : update.joined)
         log(tr("New player '%2' at #%3.").arg(name, QString::number(connId)));
 
     lobby.assignColors();
     sendPlayerList();
-    if (!joined.isEmpty() && running)
+    if (!update.joined.isEmpty() && running)
         sendGameState(connId);
-    checkAllReady();
+    // A message that changes nothing leaves a countdown alone: repeated, it
+    // would otherwise hold the game for good, even from a connection that
+    // seats nobody or only watches.
+    if (update.changed || !countdownTimer.isActive())
+        checkAllReady();
 }
 
 void Server::sendPlayerList()
@@ -72,7 +78,7 @@ void Server::checkAllReady()
     }
     if (countdownTimer.isActive()) {
         countdownTimer.stop();
-        if (rules.getTicks() == 0) {
+        if (!countdownResume) {
             abortGame();
         } else {
             // A stopped resume countdown leaves the game paused with nobody
@@ -95,13 +101,13 @@ void Server::processPlayerDisconnect(int connId)
 
     QList<GamePlayer *> removed;
     QList<GameBlock *> movedBlocks;
+    bool heldPause = false;
     for (int j = 0; j < Lobby::localPlayers; ++j) {
         const int slot = lobby.playerSlot(connId, j);
         GamePlayer *player = lobby.player(slot);
         if (!player)
             continue;
-        if (paused && player->status == GamePlayer::Paused)
-            processPlayerPause(connId);
+        heldPause = heldPause || (paused && player->status == GamePlayer::Paused);
         // Its blocks leave the field for parking places of their own.
         if (GameBlock *block = player->currentBlock) {
             rules.releaseCells(block);
@@ -120,6 +126,15 @@ void Server::processPlayerDisconnect(int connId)
     udpLink->disconnectClient(connId, false);
     lobby.assignColors();
     sendPlayerList();
+    const bool playersRemain = std::any_of(lobby.players().cbegin(), lobby.players().cend(),
+                                           GameRules::isInGame);
+    // Its pause is lifted only now: a list sent while its players were still
+    // seated would name them after the notice of their kick or leave, and
+    // the others would read that they joined again. With nobody left in the
+    // game there is nothing to resume: the game ends below, and a resume
+    // countdown first would have the watchers read that a start was called off.
+    if (heldPause && playersRemain)
+        settlePause(connId, false);
     if (!movedBlocks.isEmpty())
         udpLink->sendMoveBlocks(false, movedBlocks, lobby.activeBlockIds());
     qDeleteAll(removed);
@@ -128,10 +143,8 @@ void Server::processPlayerDisconnect(int connId)
         checkAllReady();
         return;
     }
-    for (const GamePlayer *player : lobby.players()) {
-        if (GameRules::isInGame(player))
-            return;
-    }
+    if (playersRemain)
+        return;
     abortGame();
     checkAllReady();
 }
@@ -277,9 +290,12 @@ void Server::processPlayerPause(int connId)
     if (!GameRules::hasBlocksInGame(player0))
         return;
 
+    // Asked during the start countdown, the start is called off. Play begins
+    // with the count's 0, before the main loop's first tick: from then on a
+    // request pauses the game.
+    const bool starting = countdownTimer.isActive() && !countdownResume;
     countdownTimer.stop();
-    if (rules.getTicks() == 0) {
-        // Asked during the start countdown: the start is called off.
+    if (starting) {
         abortGame();
         return;
     }
@@ -290,6 +306,13 @@ void Server::processPlayerPause(int connId)
     if (GamePlayer *player1 = lobby.player(lobby.playerSlot(connId, 1)))
         player1->status = newStatus;
 
+    lobby.assignColors();
+    sendPlayerList();
+    settlePause(connId, newStatus == GamePlayer::Paused);
+}
+
+void Server::settlePause(int connId, bool holds)
+{
     // Counted from the statuses rather than kept as a running sum, so that a
     // status a client claimed for itself can never leave the count off by one
     // and let one connection release another's pause.
@@ -301,13 +324,11 @@ void Server::processPlayerPause(int connId)
     }
     pausedCount = int(holding.size());
 
-    lobby.assignColors();
-    sendPlayerList();
     if (pausedCount > 0) {
         // The notice names the connection only when it now holds the game;
         // one that let go while others still hold it is named by nobody, or
         // its client would count itself paused again.
-        tcpLink->sendGamePause(true, newStatus == GamePlayer::Paused ? connId : -1, -1);
+        tcpLink->sendGamePause(true, holds ? connId : -1, -1);
         setPaused(true);
     } else {
         startCountDown(true, connId);

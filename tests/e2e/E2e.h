@@ -89,9 +89,8 @@ using Condition = std::function<bool(const Frame &)>;
 Condition showing(const QString &text);
 // The game has run: the player's block has moved since the first frame this
 // condition was asked about that showed it. The block stands still through
-// the start countdown, and the server ticks only after it (a pause before the
-// first tick calls the start off), so a frame without the countdown alone
-// does not tell.
+// the start countdown, and the server ticks only after it, so a frame
+// without the countdown alone does not tell.
 Condition blockMoved(int player = 0);
 
 // The brikwerk program on an X server of its own, in a scratch folder: the

@@ -7,6 +7,9 @@
 
 #include "model/GamePlayer.h"
 
+#include <QTimer>
+
+#include <algorithm>
 #include <memory>
 
 using namespace server_test;
@@ -49,6 +52,7 @@ private Q_SLOTS:
     void startCountsDownThenPlays();
     void lateJoinerFollowsTheGame();
     void pauseByTwoConnectionsAndResume();
+    void resumeCountOutlastsRepeatedMessages();
     void playersLeaveTheRunningGame();
     void cleanupTestCase();
 
@@ -247,6 +251,56 @@ void GameProcess::pauseByTwoConnectionsAndResume()
         return list.status[slotA] == GamePlayer::Playing &&
                list.status[slotB] == GamePlayer::Playing;
     }));
+}
+
+// During a resume count, three connections repeat a player message that
+// changes nothing, every half second: a stranger that names nobody (it is in
+// no list, nobody can kick it), the spectator and a player in the game. The
+// count runs to 0 all the same and play goes on. The server answered some of
+// those messages while it counted (their lists came between the 3 and the 0).
+void GameProcess::resumeCountOutlastsRepeatedMessages()
+{
+    const QString spse = QStringLiteral("SPSE");
+    TestClient stranger;
+    QVERIFY(stranger.join(port));
+    QList<qint64> listTimes;
+    QObject watching;
+    connect(&a->tcp, &ConnectionInterface::changedCPlayerlist, &watching,
+            [&listTimes] { listTimes.append(GameRecorder::now()); });
+    ra->clear();
+
+    auto pauseOf = [this](int count) {
+        return [=](const GameEvent &e) { return e.values == QList<int>{a->clientId, count}; };
+    };
+    a->tcp.sendPauseRequest(false);
+    QVERIFY(ra->waitFor(tcp, spse, pauseOf(-1)));
+    a->tcp.sendPauseRequest(false);
+    QVERIFY(ra->waitFor(tcp, spse, pauseOf(3)));
+    const qint64 three = ra->of(tcp, spse).last().at;
+
+    QTimer repeat;
+    auto sendAll = [&] {
+        stranger.announce({QString(), QString()}, {-1, -1}, {0, 0});
+        c->announce({QStringLiteral("carl"), QString()}, {-1, -1}, {GamePlayer::Spectating, 0});
+        b->announce({QStringLiteral("ben"), QString()}, {-1, -1}, {GamePlayer::Playing, 0});
+    };
+    connect(&repeat, &QTimer::timeout, this, sendAll);
+    sendAll();
+    repeat.start(500);
+    const bool zero = ra->waitFor(tcp, spse, pauseOf(0), 8000);
+    repeat.stop();
+    QVERIFY2(zero, qPrintable(QStringLiteral("%1 pause notices").arg(ra->count(tcp, spse))));
+    const qint64 end = ra->of(tcp, spse).last().at;
+    QVERIFY(std::any_of(listTimes.cbegin(), listTimes.cend(),
+                        [=](qint64 at) { return at > three && at < end; }));
+    QList<int> counts;
+    for (const GameEvent &e : ra->of(tcp, spse))
+        counts.append(e.values.value(1));
+    QCOMPARE(counts, (QList<int>{-1, 3, 2, 1, 0}));
+    QVERIFY(ra->waitFor(
+        udp, QStringLiteral("SMVE"), [end](const GameEvent &e) { return e.at >= end; }, 2000));
+    stranger.leave();
+    QVERIFY(waitFor([&] { return stranger.closed; }));
 }
 
 // The player who holds the game paused leaves: its pause is lifted and the

@@ -172,7 +172,8 @@ void ServerLeaving::lastPlayerLeavingEndsTheGame_data()
 
 // With the last player in the game gone, the game ends: the restart message
 // with -1 on both links to whoever watched, who is back in the lobby and may
-// start a game of its own. A pause of the leaver ends with it.
+// start a game of its own. A pause of the leaver ends with it, with no
+// resume countdown.
 void ServerLeaving::lastPlayerLeavingEndsTheGame()
 {
     QFETCH(bool, paused);
@@ -202,12 +203,10 @@ void ServerLeaving::lastPlayerLeavingEndsTheGame()
         QVERIFY2(watcher.waitFor(link, srst), qPrintable(link));
         QCOMPARE(watcher.of(link, srst).first().values, QList<int>{-1});
     }
-    // The pause was lifted on the way out: its resume countdown began, and
-    // ended with the game.
-    if (paused) {
-        QCOMPARE(watcher.of(tcp, spse).size(), 1);
-        QCOMPARE(watcher.of(tcp, spse).first().values, (QList<int>{0, 3}));
-    }
+    // The pause ends with the game: no resume countdown comes before the
+    // restart message, which would have the watcher read that a start was
+    // called off.
+    QCOMPARE(watcher.count(tcp, spse), 0);
     QVERIFY(watcher.waitFor(udp, smve, parking(parked)));
     QCOMPARE(parkingMove(watcher, parked), parked + QList<int>({-1, -1}));
     QVERIFY(game.clients[1]->waitForList([](const PlayerList &list) {

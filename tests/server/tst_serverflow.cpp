@@ -31,8 +31,11 @@ private Q_SLOTS:
     void pauseOfBothLocalPlayers();
     void spectatorCannotStallResume();
     void pauseDuringStartCountdownAbortsStart();
+    void pauseBeforeTheFirstTickHoldsTheGame();
     void countdownCalledOff_data();
     void countdownCalledOff();
+    void countdownOutlastsMessagesThatChangeNothing_data();
+    void countdownOutlastsMessagesThatChangeNothing();
     void restartEndsTheGame();
     void tickScheduleCatchesUpAfterALateTick();
     void staleLinkErrorsAreDropped_data();
@@ -189,6 +192,51 @@ void ServerFlow::pauseDuringStartCountdownAbortsStart()
     QVERIFY(waitFor([&] { return game.clients[1]->restarts == QList<int>{-1}; }));
 }
 
+// Play begins with the count's 0, not with the first tick: a pause request
+// that comes in between (the main loop's first tick is an hour away here)
+// pauses the game like any later one; it does not call the start off. Its
+// resume countdown, stopped by a player's message, leaves it paused too.
+void ServerFlow::pauseBeforeTheFirstTickHoldsTheGame()
+{
+    const QString tcp = QStringLiteral("tcp");
+    const QString spse = QStringLiteral("SPSE");
+    FlowGame game(3600 * 1000);
+    QVERIFY(game.join() && game.join());
+    QVERIFY(game.play());
+    Server &server = *game.server;
+    QCOMPARE(server.getRules().getTicks(), 0);
+    GameRecorder &second = *game.recorders[1];
+    auto pauseOf = [](int id, int count) {
+        return [=](const GameEvent &e) { return e.values == QList<int>{id, count}; };
+    };
+
+    game.clients[0]->tcp.sendPauseRequest(false);
+    QVERIFY(second.waitFor(tcp, spse, pauseOf(0, -1)));
+    QVERIFY(server.isRunning());
+    QVERIFY(server.isPaused());
+    QCOMPARE(game.player(0)->status, int(GamePlayer::Paused));
+
+    game.clients[0]->tcp.sendPauseRequest(false);
+    QVERIFY(second.waitFor(tcp, spse, pauseOf(0, 3)));
+    game.announce(*game.clients[1], GamePlayer::Connected);
+    QVERIFY(second.waitFor(tcp, spse, pauseOf(-1, -1)));
+    QVERIFY(server.isRunning());
+    QVERIFY(server.isPaused());
+    QCOMPARE(game.clients[0]->restarts, QList<int>());
+
+    second.clear();
+    game.clients[0]->tcp.sendPauseRequest(false);
+    QVERIFY(second.waitFor(tcp, spse, pauseOf(0, -1)));
+    game.clients[0]->tcp.sendPauseRequest(false);
+    QVERIFY(second.waitFor(tcp, spse, pauseOf(0, 3)));
+    game.runCountdown();
+    QVERIFY(!server.isPaused());
+    const int y = game.y(0);
+    game.tick();
+    QCOMPARE(game.y(0), y - 1);
+    QCOMPARE(game.clients[0]->restarts, QList<int>());
+}
+
 // What calls a countdown off comes over the clients' links: a newcomer, a
 // player's message (a player says it is not ready) or a pause request. The
 // start countdown is then aborted: the restart message with -1 on both links,
@@ -270,6 +318,17 @@ void ServerFlow::countdownCalledOff()
         QVERIFY(game.clients[0]->waitForList([seated](const PlayerList &list) {
             return list.status.count(int(GamePlayer::Connected)) == seated;
         }));
+        // No pause notice follows the abort: one naming nobody would take a
+        // client in its lobby to a paused game. Whatever the server sent
+        // while handling the event is in before the answer to a later
+        // message on the same link.
+        const qsizetype lists = game.clients[1]->lists.size();
+        game.announce(*game.clients[0], GamePlayer::Connected);
+        QVERIFY(waitFor([&] { return game.clients[1]->lists.size() > lists; }));
+        for (GameRecorder *recorder : {&first, &second}) {
+            for (const QString &link : {tcp, udp})
+                QCOMPARE(recorder->count(link, spse), 0);
+        }
         return;
     }
 
@@ -308,6 +367,138 @@ void ServerFlow::countdownCalledOff()
     QVERIFY(server.isLoopRunning());
     game.tick();
     QCOMPARE(game.y(0), y - 1);
+}
+
+// A player message that changes no seat (it seats nobody, comes from a
+// spectator, or repeats what a player in the game holds) leaves a countdown
+// alone, however often it comes: the count reaches 0 and play goes on. A
+// message that does change a name or a colour stops it as before. Each
+// message is sent three times, each one handled (its player list is out)
+// before the next; the countdown's step is an hour, so only a message can
+// have stopped it.
+void ServerFlow::countdownOutlastsMessagesThatChangeNothing_data()
+{
+    QTest::addColumn<bool>("resume");
+    QTest::addColumn<QString>("sender"); // "stranger", "spectator" or "player"
+    QTest::addColumn<QString>("says");   // "as held", "ready", "new name", "new colour"
+    QTest::addColumn<bool>("stops");
+
+    QTest::newRow("start, a connection that seats nobody") << false << "stranger" << "as held"
+                                                           << false;
+    QTest::newRow("start, a player in the game") << false << "player" << "as held" << false;
+    QTest::newRow("start, a player in the game still ready") << false << "player" << "ready"
+                                                             << false;
+    QTest::newRow("start, a player's new name") << false << "player" << "new name" << true;
+    QTest::newRow("resume, a connection that seats nobody") << true << "stranger" << "as held"
+                                                            << false;
+    QTest::newRow("resume, a spectator") << true << "spectator" << "as held" << false;
+    QTest::newRow("resume, a spectator says it is ready") << true << "spectator" << "ready"
+                                                          << false;
+    QTest::newRow("resume, a player in the game") << true << "player" << "as held" << false;
+    QTest::newRow("resume, a spectator's new colour") << true << "spectator" << "new colour"
+                                                      << true;
+    QTest::newRow("resume, a player's new name") << true << "player" << "new name" << true;
+}
+
+void ServerFlow::countdownOutlastsMessagesThatChangeNothing()
+{
+    QFETCH(bool, resume);
+    QFETCH(QString, sender);
+    QFETCH(QString, says);
+    QFETCH(bool, stops);
+    const QString tcp = QStringLiteral("tcp");
+    const QString spse = QStringLiteral("SPSE");
+    const QString srst = QStringLiteral("SRST");
+    const QString ssrt = QStringLiteral("SSRT");
+
+    FlowGame game(3600 * 1000);
+    QVERIFY(game.started);
+    QVERIFY(game.join() && game.join());
+    Server &server = *game.server;
+    // A connection whose messages name nobody: it is in no list.
+    TestClient stranger;
+    QVERIFY(stranger.join(server.getPort()));
+    stranger.announce({QString(), QString()}, {-1, -1}, {0, 0});
+    QVERIFY(stranger.waitForList([](const PlayerList &) { return true; }));
+    GameRecorder &first = *game.recorders[0];
+
+    if (resume) {
+        QVERIFY(game.play());
+        game.tick();
+        QVERIFY(game.join(1, GamePlayer::Connected));
+        QCOMPARE(game.player(2)->status, int(GamePlayer::Spectating));
+        game.clients[0]->tcp.sendPauseRequest(false);
+        QVERIFY(first.waitFor(tcp, spse, [](const GameEvent &e) {
+            return e.values == QList<int>{0, -1};
+        }));
+        game.clients[0]->tcp.sendPauseRequest(false);
+        QVERIFY(first.waitFor(tcp, spse, [](const GameEvent &e) {
+            return e.values == QList<int>{0, 3};
+        }));
+        QVERIFY(server.isResumeCountdown());
+    } else {
+        for (const auto &client : game.clients)
+            game.announce(*client, GamePlayer::Ready);
+        QVERIFY(first.waitFor(tcp, ssrt, [](const GameEvent &e) { return e.values[2] == 3; }));
+        QVERIFY(!server.isResumeCountdown());
+    }
+    QVERIFY(server.isCountingDown());
+    first.clear();
+
+    TestClient &from = sender == QLatin1String("stranger")    ? stranger
+                       : sender == QLatin1String("spectator") ? *game.clients[2]
+                                                              : *game.clients[1];
+    const GamePlayer *seated =
+        server.getLobby().player(server.getLobby().playerSlot(from.clientId, 0));
+    QCOMPARE(seated == nullptr, sender == QLatin1String("stranger"));
+    QString name = seated ? seated->name : QString();
+    int color = seated ? seated->color : -1;
+    int status = seated ? seated->status : 0;
+    if (says == QLatin1String("ready"))
+        status = GamePlayer::Ready;
+    else if (says == QLatin1String("new name"))
+        name += QLatin1String("x");
+    else if (says == QLatin1String("new colour"))
+        color = (color + 1) % 6;
+
+    for (int i = 0; i < 3; ++i) {
+        const qsizetype lists = game.clients[0]->lists.size();
+        from.announce({name, QString()}, {color, -1}, {status, 0});
+        QVERIFY(waitFor([&] { return game.clients[0]->lists.size() > lists; }));
+        QCOMPARE(server.isCountingDown(), !stops);
+        if (stops)
+            break;
+    }
+
+    if (stops) {
+        if (resume) {
+            QVERIFY(first.waitFor(tcp, spse, [](const GameEvent &e) {
+                return e.values == QList<int>{-1, -1};
+            }));
+            QVERIFY(server.isPaused());
+        } else {
+            QVERIFY(first.waitFor(tcp, srst));
+            QVERIFY(!server.isRunning());
+        }
+        return;
+    }
+    game.runCountdown();
+    QVERIFY(!server.isCountingDown());
+    QVERIFY(server.isRunning());
+    QVERIFY(!server.isPaused());
+    QVERIFY(server.isLoopRunning());
+    if (resume)
+        QVERIFY(first.waitFor(tcp, spse, [](const GameEvent &e) {
+            return e.values == QList<int>{0, 0};
+        }));
+    else
+        QVERIFY(first.waitFor(tcp, ssrt, [](const GameEvent &e) { return e.values[2] == 0; }));
+    // Nothing stopped or called off the count on the way.
+    for (const GameEvent &e : first.of(tcp, spse))
+        QVERIFY2(e.values.value(0) >= 0, "a pause notice naming nobody");
+    QCOMPARE(first.count(tcp, srst), 0);
+    for (int slot = 0; slot < 2; ++slot)
+        QCOMPARE(game.player(slot)->status, int(GamePlayer::Playing));
 }
 
 void ServerFlow::restartEndsTheGame()
