@@ -172,8 +172,9 @@ void TestClientEndings::tcpNoticeGrace_data()
         << grace << QStringList{"udp:closed", "wait"} << lostText << false;
     QTest::newRow("TCP's kick after the grace")
         << grace << QStringList{"udp:closed", "wait", "tcp:kick"} << lostText << false;
-    // A TCP word 100 ms behind the UDP notice is usual on a loaded path, and
-    // a silent TCP link holds the player at most the bound.
+    // The program's own grace: a TCP word 100 ms behind the UDP notice is
+    // usual on a loaded path, so the grace lasts at least half a second, and
+    // a silent TCP link holds the player at most the test's bound.
     QTest::newRow("program's grace: TCP's kick 100 ms late")
         << -1 << QStringList{"udp:closed", "pause 100", "tcp:kick"} << kickText << false;
     QTest::newRow("program's grace: TCP silent")
@@ -193,11 +194,16 @@ void TestClientEndings::tcpNoticeGrace()
     QFETCH(QStringList, events);
     QFETCH(QString, error);
     QFETCH(bool, connected);
-    // How long a TCP link that says nothing may hold the player: the test's
-    // own figure, so that a grace far too long is caught whatever its value.
+    // The test's own figures for the program's grace, so that one far too
+    // short or too long is caught whatever its value: it gives the TCP link
+    // at least leastGrace, and a TCP link that says nothing holds the player
+    // at most holdBound.
+    constexpr int leastGrace = 500;
     constexpr qint64 holdBound = 10000;
 
     FakeClient fake(false, grace);
+    // What the grace must last at least; "past" waits out twice the real one.
+    const int least = grace >= 0 ? grace : leastGrace;
     const int effective = grace >= 0 ? grace : ClientEnvironment().tcpNoticeGraceMs;
     FakeLink &tcp = *fake.fakes.tcp;
     FakeLink &udp = *fake.fakes.udp;
@@ -216,9 +222,9 @@ void TestClientEndings::tcpNoticeGrace()
             if (fake.client.getStatus() == GamePlayer::NotConnected) {
                 const qint64 waited = sinceUdpClosed.elapsed();
                 // Coarse timers may fire 5 % early.
-                QVERIFY2(waited >= effective * 95 / 100,
-                         qPrintable(QStringLiteral("the grace of %1 ms ended after %2 ms")
-                                        .arg(effective)
+                QVERIFY2(waited >= least * 95 / 100,
+                         qPrintable(QStringLiteral("the grace ended after %2 ms, before its %1 ms")
+                                        .arg(least)
                                         .arg(waited)));
                 QSKIP("this run was held up longer than the grace: the late word is not judged");
             }
@@ -226,9 +232,9 @@ void TestClientEndings::tcpNoticeGrace()
             QTRY_COMPARE_WITH_TIMEOUT(fake.client.getStatus(), GamePlayer::NotConnected,
                                       int(holdBound));
             const qint64 waited = sinceUdpClosed.elapsed();
-            QVERIFY2(waited >= effective * 95 / 100,
-                     qPrintable(QStringLiteral("the grace of %1 ms ended after %2 ms")
-                                    .arg(effective)
+            QVERIFY2(waited >= least * 95 / 100,
+                     qPrintable(QStringLiteral("the grace ended after %2 ms, before its %1 ms")
+                                    .arg(least)
                                     .arg(waited)));
         } else if (event == "tcp:kick") {
             Q_EMIT tcp.changedCPlayerKick(ownId);
