@@ -36,11 +36,9 @@ Client::Client(ClientEnvironment environment)
     tcpNoticeGrace->setSingleShot(true);
     tcpNoticeGrace->setInterval(this->environment.tcpNoticeGraceMs);
     connect(tcpNoticeGrace, &QTimer::timeout, this, [this] {
-        if (!links->isUp())
-            return;
-        endConnection();
-        if (!finishLeave())
-            reportLostLink(ConnectionInterface::ConnectionLost);
+        if (links->isUp())
+            linksEnded(Texts::connectionError(ConnectionInterface::ConnectionLost, QString()),
+                       true);
     });
 
     createLinks();
@@ -371,59 +369,61 @@ void Client::processPlayerKick(int connId)
 {
     if (!PlayerTable::isClientId(connId))
         return;
-    if (connId != session.cId) {
+    // The TCP answer's id: a join still waiting for its UDP answer has no
+    // other yet.
+    if (connId != links->clientId()) {
         Q_EMIT removePlayer(connId);
         for (const QString &name : players->remove(connId))
             Q_EMIT displayChatMessage(-4, name + tr(" was kicked by the server."));
         return;
     }
-    if (!links->isUp())
-        return;
-    endConnection();
-    if (finishLeave())
-        return;
-    stopHostedServer();
-    Q_EMIT displayError(tr("You have been kicked by the server."), true);
-    Q_EMIT resetChat();
+    if (links->isUp())
+        linksEnded(tr("You have been kicked by the server."), true);
 }
 
 void Client::processServerShutdown(int)
 {
-    if (!links->isUp())
-        return;
-    endConnection();
     // The notice answers a pending leave as surely as the leave's own answer,
     // whether or not the server was this program's own.
-    if (finishLeave())
-        return;
-    stopHostedServer();
-    Q_EMIT displayError(tr("The server was shut down."), true);
-    Q_EMIT resetChat();
+    if (links->isUp())
+        linksEnded(tr("The server was shut down."), true);
 }
 
 void Client::processConnectionError(int, ConnectionInterface::ConnectionError error)
 {
     if (session.status != GamePlayer::Connecting && !links->isUp())
         return;
-    endConnection();
     // A link lost on the way out (a server that stopped answering) ends the
     // leave too; its error would leave the player on "Disconnecting...".
-    if (!finishLeave())
-        reportLostLink(error);
+    linksEnded(Texts::connectionError(
+                   error, Texts::serverText(hostJoin->serverAddress, hostJoin->serverPort)),
+               Texts::leavesGame(error));
 }
 
-void Client::reportLostLink(ConnectionInterface::ConnectionError error)
+void Client::linksEnded(const QString &text, bool leaveGame)
 {
+    // Still joining: the lobby was never shown, and the join's message screen
+    // is what the player sees (its Escape has nothing left to abort).
+    const bool joining = session.status == GamePlayer::Connecting;
+    endConnection();
+    if (finishLeave())
+        return;
     stopHostedServer();
     Q_EMIT resetChat();
-    const QString text = Texts::connectionError(
-        error, Texts::serverText(hostJoin->serverAddress, hostJoin->serverPort));
-    if (text.isEmpty())
+    if (joining) {
+        // A join that fails, at whatever step, ends as a refused one: back
+        // where it started, with the error over it.
+        if (!text.isEmpty())
+            Q_EMIT displayError(text, false);
+        Q_EMIT setGuiBaseState(GuiUnchanged, QString());
+        Q_EMIT setGuiLastState();
+    } else if (text.isEmpty()) {
         return;
-    if (Texts::leavesGame(error))
+    } else if (leaveGame) {
         Q_EMIT displayError(text, true);
-    else
+    } else {
         reportAndReturn(text);
+    }
 }
 
 void Client::reportAndReturn(const QString &message)
@@ -488,10 +488,8 @@ void Client::processConnectionClosed(int)
             tcpNoticeGrace->start();
         return;
     }
-    endConnection();
     // Links that end without a leave of this player's are a lost connection.
-    if (!finishLeave())
-        reportLostLink(ConnectionInterface::ConnectionLost);
+    linksEnded(Texts::connectionError(ConnectionInterface::ConnectionLost, QString()), true);
 }
 
 bool Client::finishLeave()

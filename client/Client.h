@@ -205,9 +205,11 @@ private:
     // After the links closed, whatever closed them: a pending leave ends (the
     // main menu, or the program's end). False when no leave was pending.
     bool finishLeave();
-    // The links ended without a leave of this player's: the hosted server
-    // stopped, the chat reset, and the error shown with the main menu.
-    void reportLostLink(ConnectionInterface::ConnectionError error);
+    // The links ended (an error, a close, the server's notice, a kick): a
+    // pending leave ends; otherwise the hosted server stops, the chat is
+    // reset and text (none: nothing) is told, with the main menu when
+    // leaveGame is set, or as a failed join while the session still joins.
+    void linksEnded(const QString &text, bool leaveGame);
     void stopHostedServer();
     void quit(int code);
     // Error texts 0-4: reported, then the base message cleared and the top popped.

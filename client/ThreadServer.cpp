@@ -42,6 +42,11 @@ void ThreadServer::run()
                 exit(0);
         });
         exec();
+        // However the host's session ended (a leave, a lost link, a kick, the
+        // program's end), the players are told that the server shuts down,
+        // as on the host's leave, before its sockets go.
+        if (server)
+            server->shutDownByOperator();
     }
     delete server;
 }

@@ -97,9 +97,9 @@ public:
     // shut-down grace), it deletes itself through the event loop. What did
     // not finish is named on the console.
     void shutDown();
-    // The same at its operator's request (the dedicated server's signals):
-    // first every player is told that the server shuts down, as when a
-    // host leaves, and the player connections close.
+    // The same at its operator's request (the dedicated server's signals, the
+    // hosting program's stop): first every player is told that the server
+    // shuts down, as when a host leaves, and the player connections close.
     void shutDownByOperator();
 
     // What the server's parts hold now, to be read.

@@ -1,9 +1,12 @@
 // How a connection ends, as the links report it in every order: a leave the
 // player asked for ends silently (the main menu, or the program's end); the
 // server ending the links unasked is a lost connection; a kick shows its own
-// text whichever link brings its notice first.
+// text whichever link brings its notice first. The grace the TCP link's word
+// is given after the UDP link ended, against real delays.
 
 #include "ClientSupport.h"
+
+#include <QElapsedTimer>
 
 namespace {
 
@@ -23,6 +26,8 @@ class TestClientEndings : public QObject
 private Q_SLOTS:
     void endings_data();
     void endings();
+    void tcpNoticeGrace_data();
+    void tcpNoticeGrace();
 };
 
 void TestClientEndings::endings_data()
@@ -40,11 +45,12 @@ void TestClientEndings::endings_data()
     };
     // "udp:closed" and "tcp:closed" are a link's disconnect notice naming
     // this client, "...:kick" its kick notice, "tcp:lost" the TCP link's
-    // close by the server, "wait" the grace the TCP link's word is given.
+    // close by the server, "wait" the grace the TCP link's word is given,
+    // "ended" the connection over by then (a leave waits for no grace).
     const QList<Row> rows{
         {"leave, answered on TCP", {"leave", "tcp:closed", "udp:closed"}, "menu"},
         {"leave, answered on UDP", {"leave", "udp:closed", "tcp:closed"}, "menu"},
-        {"leave, answered on UDP only", {"leave", "udp:closed", "wait"}, "menu"},
+        {"leave, answered on UDP only", {"leave", "udp:closed", "ended"}, "menu"},
         {"exit, answered on UDP", {"exit", "udp:closed", "tcp:closed"}, "quit"},
         {"server's notice on TCP", {"tcp:closed", "udp:closed"}, "lost"},
         {"server's notice on UDP, then on TCP", {"udp:closed", "tcp:closed"}, "lost"},
@@ -113,6 +119,8 @@ void TestClientEndings::endings()
             Q_EMIT tcp.errorOccured(-1, CI::ConnectionLost);
         } else if (event == "wait") {
             QTRY_COMPARE_WITH_TIMEOUT(fake.client.getStatus(), GamePlayer::NotConnected, 5000);
+        } else if (event == "ended") {
+            QCOMPARE(fake.client.getStatus(), GamePlayer::NotConnected);
         } else {
             QFAIL(qPrintable("unknown event " + event));
         }
@@ -142,6 +150,111 @@ void TestClientEndings::endings()
     // An error shown with leaveGame: the GUI falls back to the main menu under it.
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0), (QList<QVariant>{outcome == "lost" ? lostText : kickText, true}));
+}
+
+void TestClientEndings::tcpNoticeGrace_data()
+{
+    QTest::addColumn<int>("grace"); // ms; -1: the program's own
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("error"); // the one error shown; empty: none
+    QTest::addColumn<bool>("connected"); // a connection is up at the end
+
+    // The UDP link ends first ("udp:closed", which starts the grace). "pause
+    // N" lets N ms pass; the TCP word that follows must still decide.
+    // "wait" waits for the grace to end the connection as lost: not before
+    // the grace, and within the test's bound. "rejoin" connects again into
+    // the lobby, and "past" lets twice the grace pass from the UDP close: the
+    // new connection must not be ended by the old one's grace.
+    constexpr int grace = 250;
+    QTest::newRow("TCP's kick, late but inside the grace")
+        << grace << QStringList{"udp:closed", "pause 20", "tcp:kick"} << kickText << false;
+    QTest::newRow("TCP silent past the grace")
+        << grace << QStringList{"udp:closed", "wait"} << lostText << false;
+    QTest::newRow("TCP's kick after the grace")
+        << grace << QStringList{"udp:closed", "wait", "tcp:kick"} << lostText << false;
+    // The program's own grace: a TCP word 100 ms behind the UDP notice is
+    // usual on a loaded path, so the grace lasts at least half a second, and
+    // a silent TCP link holds the player at most the test's bound.
+    QTest::newRow("program's grace: TCP's kick 100 ms late")
+        << -1 << QStringList{"udp:closed", "pause 100", "tcp:kick"} << kickText << false;
+    QTest::newRow("program's grace: TCP silent")
+        << -1 << QStringList{"udp:closed", "wait"} << lostText << false;
+    QTest::newRow("rejoin after the kick")
+        << grace << QStringList{"udp:closed", "tcp:kick", "rejoin", "past"} << kickText << true;
+    QTest::newRow("rejoin after TCP's notice")
+        << grace << QStringList{"udp:closed", "tcp:closed", "rejoin", "past"} << lostText << true;
+    QTest::newRow("rejoin after a leave")
+        << grace << QStringList{"udp:closed", "leave", "tcp:closed", "rejoin", "past"} << QString()
+        << true;
+}
+
+void TestClientEndings::tcpNoticeGrace()
+{
+    QFETCH(int, grace);
+    QFETCH(QStringList, events);
+    QFETCH(QString, error);
+    QFETCH(bool, connected);
+    // The test's own figures for the program's grace, so that one far too
+    // short or too long is caught whatever its value: it gives the TCP link
+    // at least leastGrace, and a TCP link that says nothing holds the player
+    // at most holdBound.
+    constexpr int leastGrace = 500;
+    constexpr qint64 holdBound = 10000;
+
+    FakeClient fake(false, grace);
+    // What the grace must last at least; "past" waits out twice the real one.
+    const int least = grace >= 0 ? grace : leastGrace;
+    const int effective = grace >= 0 ? grace : ClientEnvironment().tcpNoticeGraceMs;
+    FakeLink &tcp = *fake.fakes.tcp;
+    FakeLink &udp = *fake.fakes.udp;
+    fake.connect(ownId);
+    fake.list({{0, "Ann", GamePlayer::Connected}, {ownId, "Me", GamePlayer::Connected}});
+
+    QSignalSpy errors(&fake.client, &Client::displayError);
+    QElapsedTimer sinceUdpClosed;
+    for (const QString &event : events) {
+        if (event == "udp:closed") {
+            sinceUdpClosed.start();
+            Q_EMIT udp.connectionClosed(ownId);
+            QCOMPARE(fake.client.getStatus(), GamePlayer::Connected);
+        } else if (event.startsWith("pause ")) {
+            QTest::qWait(event.section(' ', 1).toInt());
+            if (fake.client.getStatus() == GamePlayer::NotConnected) {
+                const qint64 waited = sinceUdpClosed.elapsed();
+                // Coarse timers may fire 5 % early.
+                QVERIFY2(waited >= least * 95 / 100,
+                         qPrintable(QStringLiteral("the grace ended after %2 ms, before its %1 ms")
+                                        .arg(least)
+                                        .arg(waited)));
+                QSKIP("this run was held up longer than the grace: the late word is not judged");
+            }
+        } else if (event == "wait") {
+            QTRY_COMPARE_WITH_TIMEOUT(fake.client.getStatus(), GamePlayer::NotConnected,
+                                      int(holdBound));
+            const qint64 waited = sinceUdpClosed.elapsed();
+            QVERIFY2(waited >= least * 95 / 100,
+                     qPrintable(QStringLiteral("the grace ended after %2 ms, before its %1 ms")
+                                    .arg(least)
+                                    .arg(waited)));
+        } else if (event == "tcp:kick") {
+            Q_EMIT tcp.changedCPlayerKick(ownId);
+        } else if (event == "tcp:closed") {
+            Q_EMIT tcp.connectionClosed(ownId);
+        } else if (event == "leave") {
+            fake.client.endGame();
+        } else if (event == "rejoin") {
+            QCOMPARE(fake.client.getStatus(), GamePlayer::NotConnected);
+            fake.connect(ownId);
+        } else if (event == "past") {
+            QTest::qWait(int(std::max<qint64>(0, 2 * effective - sinceUdpClosed.elapsed())));
+        } else {
+            QFAIL(qPrintable("unknown event " + event));
+        }
+    }
+
+    QCOMPARE(fake.client.getStatus(),
+             connected ? GamePlayer::Connected : GamePlayer::NotConnected);
+    QCOMPARE(firstStrings(errors), error.isEmpty() ? QStringList{} : QStringList{error});
 }
 
 QTEST_GUILESS_MAIN(TestClientEndings)

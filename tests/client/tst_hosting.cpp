@@ -132,6 +132,8 @@ private Q_SLOTS:
     void wholeGameToGameOver();
     void stoppingNeverHoldsTheGuiLong();
     void threadEndingAfterTheWaitIsSeen();
+    void guestsHearTheShutdown_data();
+    void guestsHearTheShutdown();
 };
 
 void TestHosting::joinAddress_data()
@@ -474,6 +476,53 @@ void TestHosting::threadEndingAfterTheWaitIsSeen()
     QVERIFY(waitFor([&] { return started.count() == 2; }));
     QVERIFY(host.isListening());
     host.stop();
+}
+
+void TestHosting::guestsHearTheShutdown_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("the host leaves") << "leave";
+    QTest::newRow("the host quits") << "quit";
+    QTest::newRow("the host's link is lost") << "lost";
+    QTest::newRow("the host's link times out") << "timeout";
+    QTest::newRow("the host is kicked") << "kicked";
+    QTest::newRow("the host's program goes") << "gone";
+}
+
+// However the hosting player's session ends, a guest of the hosted network
+// game reads that the server was shut down (and is back in the main menu),
+// not that its connection was lost.
+void TestHosting::guestsHearTheShutdown()
+{
+    QFETCH(QString, ending);
+    auto host = std::make_unique<RealClient>();
+    const int port = freePort();
+    host->client.hostGame("Den", port, 2, false, false, false, false, "P");
+    QVERIFY(waitFor([&] { return host->client.getStatus() == GamePlayer::Connected; }));
+    RealClient guest;
+    QSignalSpy errors(&guest.client, &Client::displayError);
+    guest.connectTo(port);
+    QVERIFY(waitFor([&] { return guest.client.getStatus() == GamePlayer::Connected; }));
+
+    Client &hosting = host->client;
+    if (ending == "leave")
+        hosting.endGame();
+    else if (ending == "quit")
+        hosting.endProgramm();
+    else if (ending == "lost")
+        hosting.processConnectionError(-1, ConnectionInterface::ConnectionLost);
+    else if (ending == "timeout")
+        hosting.processConnectionError(-1, ConnectionInterface::TimedOut);
+    else if (ending == "kicked")
+        hosting.processPlayerKick(ClientInspector::session(hosting).cId);
+    else
+        host.reset();
+
+    QVERIFY(waitFor([&] { return !errors.isEmpty(); }));
+    QCOMPARE(errors.at(0), (QList<QVariant>{"The server was shut down.", true}));
+    QCOMPARE(guest.client.getStatus(), GamePlayer::NotConnected);
+    if (host)
+        QVERIFY(waitFor([&] { return host->client.getStatus() == GamePlayer::NotConnected; }));
 }
 
 QTEST_GUILESS_MAIN(TestHosting)

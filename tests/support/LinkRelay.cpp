@@ -198,6 +198,7 @@ private:
             }
             front->writeDatagram(datagram, peer.address, peer.port);
             note(LinkEvent::Message, LinkRelay::now(), true, false, false, tag, readNs);
+            relay.passedToClient(tag);
         }
     }
 
@@ -287,6 +288,27 @@ void LinkRelay::afterHeld()
     }
     if (hook)
         hook();
+}
+
+void LinkRelay::dropDatagramsAfter(const QString &tag)
+{
+    {
+        QMutexLocker lock(&mutex);
+        dropAfterTag = tag;
+    }
+    dropAfterArmed.store(true);
+}
+
+void LinkRelay::passedToClient(const QString &tag)
+{
+    if (!dropAfterArmed.load())
+        return;
+    QMutexLocker lock(&mutex);
+    if (tag == dropAfterTag) {
+        // Once: dropDatagrams(false) clears the path again.
+        dropAfterArmed.store(false);
+        dropping.store(true);
+    }
 }
 
 std::vector<LinkEvent> LinkRelay::events() const

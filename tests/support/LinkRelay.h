@@ -69,6 +69,10 @@ public:
     // While on, no datagram crosses, either way: each one is noted as
     // dropped, and none starts the hold above. The streams pass as before.
     void dropDatagrams(bool on) { dropping.store(on); }
+    // From the first datagram to the client tagged `tag` on (that one still
+    // crosses), datagrams are dropped as with dropDatagrams(true): a path
+    // that lets a join's probe be answered and nothing after it.
+    void dropDatagramsAfter(const QString &tag);
 
     // Everything noted so far, oldest first.
     std::vector<LinkEvent> events() const;
@@ -95,6 +99,11 @@ private:
     std::function<void()> onFirstHeld;
     std::atomic<bool> armed{false};
     std::atomic<bool> dropping{false};
+    // The tag of dropDatagramsAfter, under the mutex; armed once set.
+    QString dropAfterTag;
+    std::atomic<bool> dropAfterArmed{false};
+    // In the relay's thread, for a datagram just handed to the client.
+    void passedToClient(const QString &tag);
     // The relay's thread only.
     bool holding = false;
     bool hookRan = false;
