@@ -3,7 +3,8 @@
 // server repeats a held key as a release and a press with one time stamp,
 // and the busier the machine, the more of those pairs reach the program
 // unmarked. A held Down moves the main menu's cursor one entry; a held
-// Escape opens the in-game menu of a hosted game once, pausing it once.
+// Escape opens the in-game menu of a hosted game once, pausing it once; and
+// taps of one key sent back to back are each a press.
 
 #include "GameWindow.h"
 #include "OwnDisplay.h"
@@ -66,9 +67,18 @@ private slots:
         QTRY_VERIFY(w.hasFocus());
         KeyEvents events(&w);
 
-        // Down held in the main menu: one entry on, however often it repeats.
+        // Taps sent back to back, each a press: the driver keeps a press
+        // apart from the key's last release on the server's clock.
         QCOMPARE(w.stack.guiStates, QList<GuiState>{GuiMainMenu});
         QCOMPARE(w.currentEntry, 0);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(x.tapKey(XK_Down));
+        QTRY_COMPARE(w.currentEntry, 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(x.tapKey(XK_Up));
+        QTRY_COMPARE(w.currentEntry, 0);
+
+        // Down held in the main menu: one entry on, however often it repeats.
         const auto held = [&](unsigned long keysym) {
             const int before = events.presses;
             QVERIFY(x.pressKey(keysym));
