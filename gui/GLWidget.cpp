@@ -639,8 +639,6 @@ void GLWidget::drawOptions(QPainter &painter)
 void GLWidget::keyPressEvent(QKeyEvent *event)
 {
     keyboard->keyPress(event);
-    if (textTap)
-        textTap->keyPressed(*event);
 }
 
 void GLWidget::keyReleaseEvent(QKeyEvent *event)

@@ -99,7 +99,8 @@ struct GLWidgetServices
 //   component with paint(QPainter &, QSize) and key and mouse handlers;
 //   paintOverlay() calls them in drawing order.
 // - keyboard and game keys: gui/KeyboardInput (`keyboard`), their arithmetic
-//   gui/GameKeys; screenshots gui/Screenshot.
+//   gui/GameKeys, a held key's repeats that Qt does not mark gui/RepeatPairs;
+//   screenshots gui/Screenshot.
 // - text editing: the one edit record gui/TextEdit (`edit`) and the fields
 //   and chat input on it, gui/TextInput (`textInput`).
 // - mouse and menu activation: gui/MouseInput (`mouse`); what an entry does

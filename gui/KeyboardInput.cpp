@@ -3,8 +3,10 @@
 #include "gui/GLWidget.h"
 #include "gui/GameClock.h"
 #include "gui/GameKeys.h"
+#include "gui/RepeatPairs.h"
 #include "gui/Screenshot.h"
 #include "gui/TextInput.h"
+#include "gui/TextTap.h"
 #include "gui/WidgetMenus.h"
 #include "model/GamePlayer.h"
 
@@ -79,12 +81,36 @@ private:
 
 KeyboardInput::KeyboardInput(GLWidget &widget, const GameClock &clock)
     : w(widget), clock(clock),
+      pairs(std::make_unique<RepeatPairs>([this](const QKeyEvent &event) { released(event); })),
       loss(std::make_unique<KeyboardLoss>(&widget, [this] { releaseHeldKeys(); }))
 {}
 
 KeyboardInput::~KeyboardInput() = default;
 
 void KeyboardInput::keyPress(QKeyEvent *event)
+{
+    const RepeatPairs::Press kind = pairs->press(*event);
+    // The second half of a repeat pair that Qt did not mark: a repeat like
+    // any other from here on.
+    std::unique_ptr<QKeyEvent> repeat;
+    if (kind != RepeatPairs::Press::New && !event->isAutoRepeat()) {
+        repeat = std::make_unique<QKeyEvent>(event->type(), event->key(), event->modifiers(),
+                                             event->nativeScanCode(), event->nativeVirtualKey(),
+                                             event->nativeModifiers(), event->text(), true,
+                                             quint16(event->count()), event->device());
+        repeat->setTimestamp(event->timestamp());
+    }
+    QKeyEvent *seen = repeat ? repeat.get() : event;
+    pressed(seen);
+    if (kind == RepeatPairs::Press::Repeat)
+        stillHeld(event->key());
+    else if (kind == RepeatPairs::Press::Resumed)
+        heldAgain(event->key());
+    if (w.textTap)
+        w.textTap->keyPressed(*seen);
+}
+
+void KeyboardInput::pressed(QKeyEvent *event)
 {
     const int key = event->key();
     const bool autoRepeat = event->isAutoRepeat();
@@ -142,24 +168,67 @@ void KeyboardInput::keyPress(QKeyEvent *event)
 
 void KeyboardInput::keyRelease(QKeyEvent *event)
 {
-    if (event->isAutoRepeat())
-        return;
-    const int key = event->key();
+    pairs->release(*event);
+}
+
+void KeyboardInput::released(const QKeyEvent &event)
+{
+    const int key = event.key();
+    endedHold = 0;
     if (key == Qt::Key_Tab) {
+        if (w.tabHeld && w.stack.top() == GuiGame)
+            endedHold = key;
         showPlayerPanel(false);
         return;
     }
     const int counter = GameKeys::releasedCounter(key, w.splitscreen, w.invertControls);
     if (counter < 0)
         return;
+    if (w.keyHeld[counter])
+        endedHold = key;
     w.keyHeld[counter] = false;
     w.repeatTimers[counter]->stop();
+}
+
+void KeyboardInput::stillHeld(int key)
+{
+    // A repeat that fell due while the release was held back comes now.
+    const int counter = GameKeys::releasedCounter(key, w.splitscreen, w.invertControls);
+    if (counter >= 0 && w.keyHeld[counter] && !w.repeatTimers[counter]->isActive())
+        repeatKey(counter);
+}
+
+void KeyboardInput::heldAgain(int key)
+{
+    // The key's release was passed on before its press came: what the
+    // release ended goes on, on the cadence it had.
+    const bool ended = endedHold == key && key != 0;
+    endedHold = 0;
+    if (!ended)
+        return;
+    if (key == Qt::Key_Tab) {
+        if (w.stack.top() == GuiGame)
+            showPlayerPanel(true);
+        return;
+    }
+    const int counter = GameKeys::releasedCounter(key, w.splitscreen, w.invertControls);
+    if (counter < 0 || w.stack.base() != GuiGame)
+        return;
+    w.keyHeld[counter] = true;
+    w.repeatTimers[counter]->start(int(std::max<qint64>(0, repeatDue[counter] - clock.nowMs())));
 }
 
 void KeyboardInput::repeatKey(int counter)
 {
     if (counter < 0 || counter >= GameKeys::counterCount || !w.keyHeld[counter])
         return;
+    // Its release is held back: the repeat waits, its timer stopped, for
+    // what that release turns out to be (stillHeld).
+    if (GameKeys::releasedCounter(pairs->heldBackKey(), w.splitscreen, w.invertControls) ==
+        counter) {
+        w.repeatTimers[counter]->stop();
+        return;
+    }
     const qint64 now = clock.nowMs();
     repeatDue[counter] =
         GameKeys::nextRepeatDue(repeatDue[counter], now, GameKeys::repeatMs(counter));
@@ -175,11 +244,18 @@ void KeyboardInput::repeatKey(int counter)
 
 void KeyboardInput::releaseHeldKeys()
 {
+    pairs->clear();
+    endedHold = 0;
     std::fill(std::begin(w.keyHeld), std::end(w.keyHeld), false);
     for (QTimer *timer : w.repeatTimers)
         timer->stop();
     if (w.tabHeld)
         showPlayerPanel(false);
+}
+
+int KeyboardInput::heldBackKey() const
+{
+    return pairs->heldBackKey();
 }
 
 void KeyboardInput::takeScreenshot()

@@ -11,6 +11,7 @@ class GameClock;
 class GLWidget;
 class QKeyEvent;
 class QObject;
+class RepeatPairs;
 
 // Every key of the client, as the widget receives it: the keys that work
 // everywhere (F11 screenshot, Alt+Return fullscreen, T and U for the chat
@@ -25,8 +26,11 @@ public:
     KeyboardInput(GLWidget &widget, const GameClock &clock);
     ~KeyboardInput();
 
+    // Presses, and repeats only in the text fields; a held key's repeats
+    // that Qt did not mark are told by RepeatPairs.
     void keyPress(QKeyEvent *event);
     // Releases end held game keys in every state; Tab hides the player panel.
+    // A release that may be half of a repeat pair is held back a moment.
     void keyRelease(QKeyEvent *event);
     // A held game key's repeat timer ran out.
     void repeatKey(int counter);
@@ -36,8 +40,14 @@ public:
     void releaseHeldKeys();
     // Writes the frame as the next free screenshots/sc_NNNNN.png.
     void takeScreenshot();
+    // The key whose release is held back for its repeat's press, 0 for none.
+    int heldBackKey() const;
 
 private:
+    void pressed(QKeyEvent *event);
+    void released(const QKeyEvent &event);
+    void stillHeld(int key);
+    void heldAgain(int key);
     void lobbyKey(int key);
     void gameKey(int key);
     void openGameMenu();
@@ -51,6 +61,11 @@ private:
     // When each held key's next repeat is due: the cadence holds even when
     // the event loop serves a timer late.
     qint64 repeatDue[GameKeys::counterCount] = {};
+    // Tells a held key's repeats from presses when Qt does not.
+    std::unique_ptr<RepeatPairs> pairs;
+    // The key whose release, the last one passed on, ended a hold (a game
+    // key's or Tab's player panel); 0 when it ended none.
+    int endedHold = 0;
     // Watches the widget for the loss of the keyboard; goes with this object,
     // before the widget's own teardown sends it any event.
     std::unique_ptr<QObject> loss;

@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -119,6 +120,8 @@ Xvfb::~Xvfb()
 Display::Display(const QByteArray &name) : display(XOpenDisplay(name.constData()))
 {
     XSetErrorHandler(ignoreXError);
+    clock.start();
+    std::fill(std::begin(releasedAt), std::end(releasedAt), -1000);
     if (!display)
         return;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -313,9 +316,20 @@ bool Display::sendKey(unsigned long keysym, bool press)
     bool shift = false;
     if (!xtest || !keyFor(keysym, &code, &shift))
         return false;
-    XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
+    fakeKey(code, press);
     sync();
     return true;
+}
+
+void Display::fakeKey(unsigned char keycode, bool press)
+{
+    // XTEST's delay is counted on the server's clock from its current time,
+    // which is at least that of the release: the press gets a later stamp.
+    const qint64 now = clock.elapsed();
+    const unsigned long delay = press && now - releasedAt[keycode] < 100 ? 1 : CurrentTime;
+    XTestFakeKeyEvent(display, keycode, press ? True : False, delay);
+    if (!press)
+        releasedAt[keycode] = now;
 }
 
 bool Display::pressKey(unsigned long keysym)
@@ -336,8 +350,8 @@ bool Display::tapKey(unsigned long keysym)
         return false;
     // Both in one go: a pause between them (a busy machine) would reach the
     // program as a held key, and a held key repeats.
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    fakeKey(code, true);
+    fakeKey(code, false);
     sync();
     return true;
 }
@@ -355,8 +369,8 @@ bool Display::typeText(const QString &text)
             return false;
         if (shift)
             pressKey(XK_Shift_L);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        fakeKey(code, true);
+        fakeKey(code, false);
         sync();
         if (shift)
             releaseKey(XK_Shift_L);
@@ -402,6 +416,21 @@ void Display::sync() const
 {
     if (display)
         XSync(display, False);
+}
+
+bool Display::setKeyRepeat(int delayMs, int intervalMs)
+{
+    if (!display ||
+        !XkbSetAutoRepeatRate(display, XkbUseCoreKbd, unsigned(delayMs), unsigned(intervalMs)))
+        return false;
+    XAutoRepeatOn(display);
+    sync();
+    unsigned int delay = 0, interval = 0;
+    XKeyboardState state;
+    XGetKeyboardControl(display, &state);
+    return XkbGetAutoRepeatRate(display, XkbUseCoreKbd, &delay, &interval) &&
+           int(delay) == delayMs && int(interval) == intervalMs &&
+           state.global_auto_repeat == AutoRepeatModeOn;
 }
 
 } // namespace xdrive

@@ -7,6 +7,7 @@
 // and the measuring tools; the game and the server never link it.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
@@ -79,7 +80,10 @@ public:
     void click(QPoint screenPosition, int button = 1);
 
     // Keys by keysym (X11/keysym.h); a keysym without a key on the keyboard
-    // is put on a spare key first. false when that is impossible.
+    // is put on a spare key first. false when that is impossible. A key
+    // pressed again right after its release is pressed a millisecond later
+    // on the server's clock: with one time stamp, the release and the press
+    // would be a held key's repeat.
     bool pressKey(unsigned long keysym);
     bool releaseKey(unsigned long keysym);
     // Press and release, sent together.
@@ -94,12 +98,21 @@ public:
     // Waits until the server has handled every request sent so far.
     void sync() const;
 
+    // The server repeats a held key after delayMs, every intervalMs, as a
+    // release and a press with one time stamp (`xset r rate`, `xset r on`).
+    bool setKeyRepeat(int delayMs, int intervalMs);
+
 private:
     // The keycode that yields keysym, and whether Shift must be held.
     bool keyFor(unsigned long keysym, unsigned char *keycode, bool *shift);
     bool sendKey(unsigned long keysym, bool press);
+    // One key event of the keyboard through XTEST.
+    void fakeKey(unsigned char keycode, bool press);
 
     _XDisplay *display = nullptr;
+    // When each key code was last released (clock's milliseconds).
+    QElapsedTimer clock;
+    qint64 releasedAt[256] = {};
     bool xtest = false;
     unsigned char spareKeycode = 0;
 };
