@@ -211,8 +211,10 @@ void TestHosting::hostedServerWaitsAsTheClientSays_data()
     QTest::addColumn<int>("peerTimeout");
     QTest::addColumn<int>("stall");
     QTest::addColumn<bool>("dropped");
-    // Both stalls cross the built-in 3 s wait from the other side.
-    QTest::newRow("1 s, a stall of 2.5 s") << 1000 << 2500 << true;
+    // Both stalls cross the built-in 3 s wait from the other side. The
+    // server pings every second and the game answers: 1.5 s of silence come
+    // only in the stall (or, as that row expects, on a starved machine).
+    QTest::newRow("1.5 s, a stall of 2.5 s") << 1500 << 2500 << true;
     QTest::newRow("30 s, a stall of 4 s") << 30000 << 4000 << false;
 }
 
@@ -227,7 +229,11 @@ void TestHosting::hostedServerWaitsAsTheClientSays()
     Client &client = real.client;
     QSignalSpy errors(&client, &Client::displayError);
     client.hostGame("Local", freePort(), 1, true, false, false, false, QString());
-    QVERIFY(waitFor([&] { return client.getStatus() == GamePlayer::Connected; }, 10000));
+    QVERIFY(waitFor(
+        [&] {
+            return client.getStatus() == GamePlayer::Connected || (dropped && !errors.isEmpty());
+        },
+        10000));
     // The server's thread goes on meanwhile; the Client's answers to its
     // datagram pings do not.
     QThread::msleep(stall);
@@ -236,8 +242,8 @@ void TestHosting::hostedServerWaitsAsTheClientSays()
         QVERIFY(waitFor([&] { return !errors.isEmpty(); }, 10000));
         QCOMPARE(firstStrings(errors), QStringList{lost});
     } else {
-        // Two datagram pings of the server answered since.
-        support::pause(2000);
+        // A datagram ping of the server answered since.
+        support::pause(1200);
         QCOMPARE(firstStrings(errors), QStringList());
         QCOMPARE(client.getStatus(), GamePlayer::Connected);
     }

@@ -33,7 +33,8 @@ private slots:
         const QString lobbyHint = QStringLiteral("Press 'r' when you are ready.");
         E2E_PRESS(host.clickUntil(QStringLiteral("Multiplayer"),
                                   showing(QStringLiteral("Join (direct)"))));
-        E2E_PRESS(host.clickUntil(QStringLiteral("Host"), showing(QStringLiteral("Use password:"))));
+        E2E_PRESS(
+            host.clickUntil(QStringLiteral("Host"), showing(QStringLiteral("Use password:"))));
         E2E_PRESS(host.clickUntil(QStringLiteral("Host"), showing(lobbyHint)));
 
         support::TestClient guest;

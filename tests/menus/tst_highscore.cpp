@@ -304,9 +304,9 @@ private slots:
         QTest::addColumn<QStringList>("condensed");
         QTest::addColumn<QStringList>("plain");
         const QStringList headings{"Pts.", "Lns.", "Playtime", "Date", "Player(s)"};
-        QTest::newRow("rank 10 of an empty row") << 9 << QStringLiteral("00:02:00")
-                                                 << QStringList{"10"}
-                                                 << headings + QStringList{"...", "Bram"};
+        QTest::newRow("rank 10 of an empty row")
+            << 9 << QStringLiteral("00:02:00") << QStringList{"10"}
+            << headings + QStringList{"...", "Bram"};
         QTest::newRow("the rows' long play times")
             << 10 << QStringLiteral("999999:59:59") << QStringList{"10", "999999:59:59"}
             << headings + QStringList{"Bram"};
