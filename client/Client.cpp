@@ -59,11 +59,13 @@ ConnectionInterface *Client::makeLink(ClientEnvironment::LinkKind kind)
         switch (kind) {
         case Kind::GameTcp:
             link = new ConnectionSocketTcp(QString(), 4, false, false, 0, false, -1, false,
-                                           QString(), 10000, LinkRole::GameClient, this);
+                                           QString(), environment.timing.clientPeerTimeout,
+                                           LinkRole::GameClient, this);
             break;
         case Kind::GameUdp:
             link = new ConnectionSocketUdp(QString(), 4, false, false, 0, true, -1, false,
-                                           QString(), 10000, LinkRole::GameClient, this);
+                                           QString(), environment.timing.clientPeerTimeout,
+                                           LinkRole::GameClient, this);
             break;
         case Kind::Master:
             link = new ConnectionSocketUdp(QString(), 4, false, false, 0, false, -1, false,
@@ -150,7 +152,7 @@ void Client::createHostJoin(const MasterSettings &master)
 {
     hostJoin = new HostJoin(
         session, *settings, masterLink, master, [this] { return links->isUp(); },
-        environment.lookupHost, this);
+        environment.timing, environment.lookupHost, this);
     connect(hostJoin, &HostJoin::connectRequested, this, [this] {
         connectToServer(hostJoin->serverAddress, hostJoin->serverPort, hostJoin->serverId,
                         hostJoin->connectPassword);

@@ -9,6 +9,7 @@
 #include "model/GamePlayer.h"
 #include "network/ConnectionInterface.h"
 #include "network/ServerData.h"
+#include "network/Timing.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -56,6 +57,11 @@ struct ClientEnvironment
     // How long the TCP link's word is awaited after the server ended the UDP
     // link unasked (see Client::processConnectionClosed).
     int tcpNoticeGraceMs = 2000;
+    // The game links give up a silent server after timing.clientPeerTimeout;
+    // a hosted server runs with this timing (its heartbeat is
+    // masterserver.ini's). Tests lengthen the peer timeouts, so that a
+    // starved machine does not end their games.
+    Timing timing;
 };
 
 // The game program's central object, between the GUI and the network: the

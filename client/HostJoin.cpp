@@ -17,9 +17,10 @@ namespace Texts = ClientTexts;
 
 HostJoin::HostJoin(ClientSession &session, ClientSettings &settings,
                    ConnectionInterface *masterLink, const MasterSettings &master,
-                   std::function<bool()> linksUp, HostLookup lookupHost, QObject *parent)
+                   std::function<bool()> linksUp, const Timing &timing, HostLookup lookupHost,
+                   QObject *parent)
     : QObject(parent), session(session), settings(settings), masterLink(masterLink), master(master),
-      linksUp(std::move(linksUp)), lookupHost(std::move(lookupHost))
+      linksUp(std::move(linksUp)), timing(timing), lookupHost(std::move(lookupHost))
 {
     masterAddress = new MasterAddress(this);
     masterAddress->resolve(master.address);
@@ -84,6 +85,7 @@ void HostJoin::host(const QString &name, int port, int maxPlayers, bool singlepl
     config.masterAddress = master.address;
     config.masterPort = master.port;
     config.signingSuffix = master.signingSuffix;
+    config.timing = timing;
     config.timing.heartbeat = master.heartbeatInterval;
     config.statsHost = settings.statsHost;
     config.scorePhrase = defaultScorePhrase;

@@ -6,6 +6,7 @@
 #include "client/GuiState.h"
 #include "network/ConnectionInterface.h"
 #include "network/MasterSettings.h"
+#include "network/Timing.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -34,11 +35,13 @@ class HostJoin : public QObject
     Q_OBJECT
 
 public:
-    // linksUp: whether a game link is up; lookupHost: the joins' name
+    // linksUp: whether a game link is up; timing: the hosted servers' (the
+    // heartbeat aside, which master gives); lookupHost: the joins' name
     // lookups (empty: QHostInfo's).
     HostJoin(ClientSession &session, ClientSettings &settings, ConnectionInterface *masterLink,
              const MasterSettings &master, std::function<bool()> linksUp,
-             HostLookup lookupHost = HostLookup(), QObject *parent = nullptr);
+             const Timing &timing = Timing(), HostLookup lookupHost = HostLookup(),
+             QObject *parent = nullptr);
     ~HostJoin() override;
 
     void host(const QString &name, int port, int maxPlayers, bool singleplayer, bool splitscreen,
@@ -88,6 +91,7 @@ private:
     ConnectionInterface *masterLink;
     MasterSettings master;
     std::function<bool()> linksUp;
+    Timing timing;
     HostLookup lookupHost;
     MasterAddress *masterAddress;
     ServerHost *serverHost;

@@ -46,6 +46,21 @@ bool checkDisplay(int argc, char *argv[])
     return true;
 }
 
+// BRIKWERK_PEER_TIMEOUT (milliseconds): how long a hosted server waits for a
+// silent player and the game's links for a silent server. Tests lengthen it,
+// so that a starved machine does not end their games.
+ClientEnvironment environmentFromSwitches()
+{
+    ClientEnvironment environment;
+    bool ok = false;
+    const int peerTimeout = qEnvironmentVariableIntValue("BRIKWERK_PEER_TIMEOUT", &ok);
+    if (ok && peerTimeout > 0) {
+        environment.timing.serverPeerTimeout = peerTimeout;
+        environment.timing.clientPeerTimeout = peerTimeout;
+    }
+    return environment;
+}
+
 } // namespace
 
 void setClientSurfaceFormat(int samples)
@@ -87,7 +102,7 @@ int clientMain(int argc, char *argv[])
 
     TerminationSignals termination;
     // Lives until the process ends; it quits the event loop itself.
-    auto *client = new Client;
+    auto *client = new Client(environmentFromSwitches());
     int result = 0;
     {
         MainWindow window(client);

@@ -8,6 +8,7 @@
 #include "client/Client.h"
 #include "client/HostJoin.h"
 #include "client/SettingsWriter.h"
+#include "support/Waiting.h"
 
 #include <QFile>
 #include <QHash>
@@ -75,18 +76,20 @@ struct FakeResolver
 
 // A Client on real links in a scratch directory, with masterserver.ini and
 // settings.ini written there when given, and its joins' names looked up by
-// lookup when given.
+// lookup when given. Its links and the servers it hosts run with timing: by
+// default they wait long for a silent peer (support::patientTiming).
 struct RealClient
 {
     explicit RealClient(const QByteArray &masterIni = QByteArray(),
                         const QByteArray &settingsIni = QByteArray(),
-                        HostLookup lookup = HostLookup())
-        : client(environment(masterIni, settingsIni, std::move(lookup)))
+                        HostLookup lookup = HostLookup(),
+                        const Timing &timing = support::patientTiming())
+        : client(environment(masterIni, settingsIni, std::move(lookup), timing))
     {
     }
 
     ClientEnvironment environment(const QByteArray &masterIni, const QByteArray &settingsIni,
-                                  HostLookup lookup)
+                                  HostLookup lookup, const Timing &timing)
     {
         for (const auto &[name, content] :
              {std::pair{"masterserver.ini", masterIni}, std::pair{"settings.ini", settingsIni}}) {
@@ -98,6 +101,7 @@ struct RealClient
         env.directory = dir.path();
         env.quit = [this](int code) { quits.append(code); };
         env.lookupHost = std::move(lookup);
+        env.timing = timing;
         return env;
     }
 

@@ -122,6 +122,8 @@ private Q_SLOTS:
     void joinAddress_data();
     void joinAddress();
     void hostJoinLeaveCycles();
+    void hostedServerWaitsAsTheClientSays_data();
+    void hostedServerWaitsAsTheClientSays();
     void abortAndHostAgain();
     void localGameListensOnLoopbackOnly();
     void networkGameWithoutMaster();
@@ -200,6 +202,53 @@ void TestHosting::hostJoinLeaveCycles()
         QCOMPARE(client.getStatus(), GamePlayer::NotConnected);
     }
     QCOMPARE(errors.count(), 0);
+}
+
+// The server hosted by the Client waits as long for its silent player as the
+// Client's environment says: the game's thread stalls (as on a starved
+// machine) past the server's wait, and the server drops the player; stalled
+// as long within a longer wait, the player stays.
+void TestHosting::hostedServerWaitsAsTheClientSays_data()
+{
+    QTest::addColumn<int>("peerTimeout");
+    QTest::addColumn<int>("stall");
+    QTest::addColumn<bool>("dropped");
+    // Both stalls cross the built-in 3 s wait from the other side. The
+    // server pings every second and the game answers: 1.5 s of silence come
+    // only in the stall (or, as that row expects, on a starved machine).
+    QTest::newRow("1.5 s, a stall of 2.5 s") << 1500 << 2500 << true;
+    QTest::newRow("30 s, a stall of 4 s") << 30000 << 4000 << false;
+}
+
+void TestHosting::hostedServerWaitsAsTheClientSays()
+{
+    QFETCH(int, peerTimeout);
+    QFETCH(int, stall);
+    QFETCH(bool, dropped);
+    Timing timing = support::patientTiming();
+    timing.serverPeerTimeout = peerTimeout;
+    RealClient real(QByteArray(), QByteArray(), HostLookup(), timing);
+    Client &client = real.client;
+    QSignalSpy errors(&client, &Client::displayError);
+    client.hostGame("Local", freePort(), 1, true, false, false, false, QString());
+    QVERIFY(waitFor(
+        [&] {
+            return client.getStatus() == GamePlayer::Connected || (dropped && !errors.isEmpty());
+        },
+        10000));
+    // The server's thread goes on meanwhile; the Client's answers to its
+    // datagram pings do not.
+    QThread::msleep(stall);
+    const QString lost = QStringLiteral("The connection to the server was lost.");
+    if (dropped) {
+        QVERIFY(waitFor([&] { return !errors.isEmpty(); }, 10000));
+        QCOMPARE(firstStrings(errors), QStringList{lost});
+    } else {
+        // A datagram ping of the server answered since.
+        support::pause(1200);
+        QCOMPARE(firstStrings(errors), QStringList());
+        QCOMPARE(client.getStatus(), GamePlayer::Connected);
+    }
 }
 
 void TestHosting::abortAndHostAgain()

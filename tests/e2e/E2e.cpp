@@ -1,5 +1,6 @@
 #include "E2e.h"
 
+#include "Waiting.h"
 #include "model/GameConstants.h"
 #include "network/MasterProtocol.h"
 
@@ -159,6 +160,19 @@ Game::~Game()
         qWarning().noquote() << "Game" << name << "in" << dir.path() << "- output:\n"
                              << QString::fromLocal8Bit(output().right(4000)) << "\nlast frame"
                              << last.number << ":" << last.allText() << "\nfield:" << last.field;
+        // A failed step may only be what follows from the lost connection
+        // (a key then goes to the main menu): the test says so.
+        const QString lost = QStringLiteral("The connection to the server was lost.");
+        for (const Frame &frame : std::as_const(frames)) {
+            if (frame.shows(lost)) {
+                QTest::qFail(qPrintable(QStringLiteral("Game %1 showed \"%2\" in frame %3, "
+                                                       "before this failure")
+                                            .arg(name, lost)
+                                            .arg(frame.number)),
+                             __FILE__, __LINE__);
+                break;
+            }
+        }
     }
 }
 
@@ -183,6 +197,9 @@ bool Game::start()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(xvfb->displayName()));
     env.insert(QStringLiteral("BRIKWERK_TEXT_TAP"), dir.filePath(QStringLiteral("tap.txt")));
+    // Not a test of the peer timeouts: a starved machine must not end its games.
+    env.insert(QStringLiteral("BRIKWERK_PEER_TIMEOUT"),
+               QString::number(support::patientTiming().serverPeerTimeout));
     if (tracing)
         env.insert(QStringLiteral("BRIKWERK_FRAME_TRACE"),
                    dir.filePath(QStringLiteral("trace.txt")));

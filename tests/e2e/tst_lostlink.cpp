@@ -23,8 +23,9 @@ const QString lobbyHint = QStringLiteral("Press 'r' when you are ready.");
 const QString countdown = QStringLiteral("Starting in");
 const QString lostText = QStringLiteral("The connection to the server was lost.");
 
-// The game's own link gives up a silent server after 10 s, a coarse timer
-// that may fire 5 % early: 9.5 s after the last datagram it got, which came
+// The game's own link gives up a silent server after 10 s at the earliest
+// (the built-in wait; the tests' games wait 30 s), a coarse timer that may
+// fire 5 % early: 9.5 s after the last datagram it got, which came
 // just before the cut. Its report would read the same, so the message must
 // come before that could have happened; half a second less allows for that
 // last datagram.

@@ -4,13 +4,17 @@
 // The game's main window with a real Client, for the tests that play it
 // through the window system: the Client's files live in the test's
 // directory, its quits are recorded instead of ending the test, and sounds
-// go to a silent fake.
+// go to a silent fake. Its games and the servers it hosts wait long for a
+// silent peer (support::patientTiming), and a test that fails after the
+// Client showed an error (the lost connection) says so.
 
 #include "GuiFakes.h"
 #include "client/Client.h"
 #include "gui/MainWindow.h"
+#include "support/Waiting.h"
 
 #include <QSettings>
+#include <QStringList>
 #include <QTest>
 #include <QVariantMap>
 #include <QWindow>
@@ -34,6 +38,17 @@ public:
         : client(environmentFor(directory, &quits)),
           window(&client, std::make_unique<FakeDisplayModes>(modes), servicesFor(animate))
     {
+        QObject::connect(&client, &Client::displayError, &window,
+                         [this](const QString &message, bool) { errors.append(message); });
+    }
+    // A failed step may only be what follows from an error: the test says
+    // which (after the lost connection a key goes to the main menu).
+    ~GameWindow()
+    {
+        if (QTest::currentTestFailed() && !errors.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("The game showed before this failure: \"%1\"")
+                                        .arg(errors.join(QStringLiteral("\", \"")))),
+                         __FILE__, __LINE__);
     }
 
     // Shows the window; true once it is exposed. On a busy machine that took
@@ -48,6 +63,8 @@ public:
 
     // The exit codes the Client asked to end the program with.
     QList<int> quits;
+    // The errors the Client showed.
+    QStringList errors;
     Client client;
     MainWindow window;
 
@@ -57,6 +74,7 @@ private:
         ClientEnvironment environment;
         environment.directory = directory;
         environment.quit = [quits](int code) { quits->append(code); };
+        environment.timing = support::patientTiming();
         return environment;
     }
     static GLWidget::Services servicesFor(bool animate)

@@ -293,6 +293,54 @@ private slots:
         }
     }
 
+    // A cell drawn condensed leaves the table's font to what is drawn after
+    // it in its row and below: the players, an empty row's mark and the
+    // headings. Rank 10 is condensed at every size; a play time of 100
+    // hours or more too.
+    void fontAfterCondensedCells_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("playtime");
+        QTest::addColumn<QStringList>("condensed");
+        QTest::addColumn<QStringList>("plain");
+        const QStringList headings{"Pts.", "Lns.", "Playtime", "Date", "Player(s)"};
+        QTest::newRow("rank 10 of an empty row")
+            << 9 << QStringLiteral("00:02:00") << QStringList{"10"}
+            << headings + QStringList{"...", "Bram"};
+        QTest::newRow("the rows' long play times")
+            << 10 << QStringLiteral("999999:59:59") << QStringList{"10", "999999:59:59"}
+            << headings + QStringList{"Bram"};
+    }
+    void fontAfterCondensedCells()
+    {
+        QFETCH(int, entries);
+        QFETCH(QString, playtime);
+        QFETCH(QStringList, condensed);
+        QFETCH(QStringList, plain);
+        QByteArray bytes;
+        for (int k = 0; k < entries; ++k)
+            bytes += Highscore::line(QDateTime(QDate(2026, 3, 15), QTime(8, 0)), 100 + k, 7,
+                                     playtime, {QStringLiteral("Bram")})
+                         .toUtf8();
+        writeFile(bytes);
+        FakeFrame frame({GuiMainMenu, GuiHighscore}, QSize(640, 480));
+        HighscoreScreen screen(frame);
+        screen.loadHighscore();
+        const RecordedTexts recorder = paint(screen, frame);
+        const QFont &table = frame.style.fontTable;
+        for (const QString &text : condensed)
+            QVERIFY2(recorder.find(text).font.stretch() != table.stretch(),
+                     qPrintable(text + " is not drawn condensed"));
+        QStringList wrong;
+        for (const RecordedTexts::Item &item : recorder.items) {
+            if (plain.contains(item.text) && item.font != table)
+                wrong << QStringLiteral("%1 at stretch %2").arg(item.text).arg(item.font.stretch());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
+        for (const QString &text : plain)
+            QVERIFY2(recorder.count(text) > 0, qPrintable(text + " is not drawn"));
+    }
+
     // The ranks lie between the panel's left line and the score column's
     // line at every size the options offer, "10" too (wider than the room
     // left of the rank's right edge at the table's font), with their right

@@ -79,4 +79,12 @@ Timing fastTiming()
     return timing;
 }
 
+Timing patientTiming()
+{
+    Timing timing;
+    timing.serverPeerTimeout = 30000;
+    timing.clientPeerTimeout = 30000;
+    return timing;
+}
+
 } // namespace support

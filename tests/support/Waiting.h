@@ -41,6 +41,13 @@ LoopbackPorts listenOnLoopback(QObject *parent);
 // are checked against the real values once.
 Timing fastTiming();
 
+// The times of a test that plays through the real game client and is not
+// about the peer timeouts: its game and a server it hosts wait 30 s for a
+// silent peer. A machine starved by other work (eight busy loops beside six
+// such tests) held the game's threads for up to 4 s, longer than a server
+// waits for a silent player.
+Timing patientTiming();
+
 } // namespace support
 
 // QTRY_COMPARE and QTRY_VERIFY, looking every millisecond.
