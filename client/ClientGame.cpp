@@ -113,6 +113,8 @@ void Client::processGameOver(int score, int lines, QString playtime)
     if (session.status != GamePlayer::Spectating)
         saveHighscore(score, lines, playtime);
     session.status = GamePlayer::Connected;
+    session.inGame = false;
+    session.playBegun = false;
     session.lastResult = score;
     Q_EMIT stopPlayTime();
     Q_EMIT setRotation(true);
