@@ -110,9 +110,11 @@ void GameRelay::gameRestart()
     Q_EMIT setRotation(true);
     Q_EMIT displayCountdown(QString());
     const QString newGame = ClientText::tr("Press 'r' for a new game.");
-    if (session.countdownRunning) {
+    // Only a start's count is called off; a resume count ends with its game.
+    const bool startCalledOff = session.countdownRunning && session.startCountdown;
+    session.countdownRunning = false;
+    if (startCalledOff) {
         session.lastResult = -3;
-        session.countdownRunning = false;
         Q_EMIT setGuiBaseState(GuiLobby,
                                ClientTexts::joined(ClientText::tr("Start abortet."), newGame));
     } else {

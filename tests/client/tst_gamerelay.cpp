@@ -141,22 +141,29 @@ void TestGameRelay::ownPauseAndResume()
 
 void TestGameRelay::restart_data()
 {
-    QTest::addColumn<bool>("duringCountdown");
+    QTest::addColumn<QString>("stage");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("lastResult");
-    QTest::newRow("countdown") << true << "Start abortet.\n\nPress 'r' for a new game." << -3;
-    QTest::newRow("play") << false << "Game restarted by the server.\n\nPress 'r' for a new game."
-                          << -2;
+    const QString calledOff = "Start abortet.\n\nPress 'r' for a new game.";
+    const QString restarted = "Game restarted by the server.\n\nPress 'r' for a new game.";
+    QTest::newRow("countdown") << "countdown" << calledOff << -3;
+    QTest::newRow("play") << "play" << restarted << -2;
+    // A game in play was restarted, whichever count ran.
+    QTest::newRow("resume countdown") << "resume countdown" << restarted << -2;
 }
 
 void TestGameRelay::restart()
 {
-    QFETCH(bool, duringCountdown);
+    QFETCH(QString, stage);
     QFETCH(QString, text);
     QFETCH(int, lastResult);
     FakeClient fake;
     fake.connect(0);
-    Q_EMIT fake.fakes.udp->changedCGameStart(0, 12, duringCountdown ? 3 : 0);
+    Q_EMIT fake.fakes.udp->changedCGameStart(0, 12, stage == "countdown" ? 3 : 0);
+    if (stage == "resume countdown") {
+        Q_EMIT fake.fakes.tcp->changedCPause(0, -1);
+        Q_EMIT fake.fakes.tcp->changedCPause(0, 3);
+    }
     QSignalSpy base(&fake.client, &Client::setGuiBaseState);
     QSignalSpy stop(&fake.client, &Client::stopPlayTime);
     Q_EMIT fake.fakes.tcp->changedCGameRestart(0);
