@@ -5,6 +5,7 @@
 #include "client/GameLinks.h"
 #include "client/GameRelay.h"
 #include "client/HostJoin.h"
+#include "client/PauseAgreement.h"
 #include "client/PlayerTable.h"
 #include "client/SettingsWriter.h"
 #include "network/ConnectionSocketAbstract.h"
@@ -43,6 +44,7 @@ Client::Client(ClientEnvironment environment)
 
     createLinks();
     createRelay();
+    createPauses();
 
     createHostJoin(master);
 }
@@ -241,6 +243,7 @@ void Client::connectToServer(const QHostAddress &address, int port, int serverId
     session.status = GamePlayer::Connecting;
     pendingAction = 0;
     readyBeforeMenu = false;
+    pauses->reset();
     players->clear();
     links->open(address, port, session.splitscreen ? 2 : 1, serverId, password);
 }
@@ -295,6 +298,7 @@ void Client::updatePlayerlist(QList<int> connIds, QStringList names, QList<int> 
         session.status = update.ownStatus;
 
     Q_EMIT changedPlayerlist(connIds, names, colors, statusList);
+    pauses->playerList(connIds, statusInt);
 
     if ((session.status == GamePlayer::Connected || session.status == GamePlayer::Ready) &&
         !session.countdownRunning) {
@@ -340,18 +344,18 @@ void Client::setStart()
 
 void Client::setMenuOpen(bool open)
 {
+    // In a game the menu is the player's wish to hold it paused; the
+    // agreement sends what brings the server to it.
+    pauses->setMenuOpen(open);
+    // In the lobby the menu takes a Ready back while it is open.
     const int s = session.status;
     if (open) {
-        if (s == GamePlayer::Playing || session.countdownRunning) {
-            tcpLink->sendPauseRequest(true);
-        } else if (s == GamePlayer::Ready) {
+        if (s == GamePlayer::Ready) {
             readyBeforeMenu = true;
             setReady();
         } else if (s == GamePlayer::Connected) {
             readyBeforeMenu = false;
         }
-    } else if (s == GamePlayer::Paused) {
-        tcpLink->sendPauseRequest(true);
     } else if (readyBeforeMenu) {
         readyBeforeMenu = false;
         setReady();

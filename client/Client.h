@@ -24,6 +24,7 @@
 class GameLinks;
 class GameRelay;
 class HostJoin;
+class PauseAgreement;
 class PlayerTable;
 class QHostInfo;
 class QIODevice;
@@ -72,8 +73,9 @@ struct ClientEnvironment
 // The GUI reads the settings getters while it is built; after that the two
 // meet only through signals and slots that carry values. The work is done by
 // small parts: ClientSettings, GameLinks (the TCP and UDP link of one game
-// server and their hello sequence), PlayerTable, GameRelay, ServerHost
-// (ThreadServer), the join address parser and the highscore writer.
+// server and their hello sequence), PlayerTable, GameRelay, PauseAgreement
+// (the in-game menu and the own pause), ServerHost (ThreadServer), the join
+// address parser and the highscore writer.
 class Client : public QObject
 {
     Q_OBJECT
@@ -198,6 +200,7 @@ private:
 
     void createLinks();
     void createRelay();
+    void createPauses();
     void createHostJoin(const MasterSettings &master);
     ConnectionInterface *makeLink(ClientEnvironment::LinkKind kind);
 
@@ -243,6 +246,7 @@ private:
     ConnectionInterface *udpLink = nullptr;
     std::unique_ptr<GameLinks> links;
     GameRelay *relay = nullptr;
+    std::unique_ptr<PauseAgreement> pauses;
     HostJoin *hostJoin = nullptr;
     QString signingSuffix;
     ConnectionInterface *masterLink = nullptr;

@@ -6,6 +6,7 @@
 #include "client/ClientTexts.h"
 #include "client/GameRelay.h"
 #include "client/Highscore.h"
+#include "client/PauseAgreement.h"
 #include "client/PlayerTable.h"
 #include "network/MessageContent.h"
 
@@ -17,6 +18,15 @@ namespace Texts = ClientTexts;
 
 // --- Game relay ---
 
+void Client::createPauses()
+{
+    pauses = std::make_unique<PauseAgreement>(tcpLink, session);
+    // The start is the UDP link's to relay; the TCP link takes it too, and
+    // only from there does it send pause requests.
+    connect(tcpLink, &ConnectionInterface::changedCGameStart, this,
+            [this] { pauses->linkStarted(); });
+}
+
 void Client::processGameStart(int, int fieldsizeX, int countDown)
 {
     relay->gameStart(fieldsizeX, countDown);
@@ -24,6 +34,7 @@ void Client::processGameStart(int, int fieldsizeX, int countDown)
 
 void Client::processGameRestart(int)
 {
+    pauses->gameEnded();
     relay->gameRestart();
 }
 
@@ -109,10 +120,13 @@ void Client::sendMessage(int playerNr, QString message)
 
 void Client::processGameOver(int score, int lines, QString playtime)
 {
+    pauses->gameEnded();
     // Someone who only watched has no result of their own.
     if (session.status != GamePlayer::Spectating)
         saveHighscore(score, lines, playtime);
     session.status = GamePlayer::Connected;
+    session.inGame = false;
+    session.playBegun = false;
     session.lastResult = score;
     Q_EMIT stopPlayTime();
     Q_EMIT setRotation(true);

@@ -25,6 +25,13 @@ struct ClientSession
     // A start or resume countdown runs; which of the two.
     bool countdownRunning = false;
     bool startCountdown = false;
+    // A game runs, as far as the server's messages said: from the first
+    // count of its start (or a start without one, or the snapshot of a
+    // running game) until its end, its restart or the connection's end.
+    bool inGame = false;
+    // Its play has begun: its start count reached 0, or a pause showed that
+    // the server's count had.
+    bool playBegun = false;
     // Field width of the current game.
     int fieldsizeX = columnsPerPlayer;
 
@@ -39,6 +46,8 @@ struct ClientSession
         lastResult = -1;
         countdownRunning = false;
         startCountdown = false;
+        inGame = false;
+        playBegun = false;
         fieldsizeX = columnsPerPlayer;
     }
 };

@@ -25,18 +25,19 @@ void GameRelay::gameStart(int fieldsizeX, int countDown)
 {
     if (!MessageContent::isFieldWidth(fieldsizeX))
         return;
+    // A count of a game in play comes late (a datagram that the stream
+    // overtook): it would take back the pause that came since.
+    if (session.playBegun)
+        return;
     session.fieldsizeX = fieldsizeX;
     if (countDown == 0) {
-        session.countdownRunning = false;
-        session.lastResult = -1;
-        session.status = GamePlayer::Playing;
-        Q_EMIT displayCountdown(QString());
-        Q_EMIT startPlayTime();
+        beginPlay();
         return;
     }
     if (!session.countdownRunning) {
         session.countdownRunning = true;
         session.startCountdown = true;
+        session.inGame = true;
         Q_EMIT changeFieldsizeX(fieldsizeX);
         Q_EMIT resetGui(false, session.mPlayers, session.splitscreen, session.host, false,
                         session.cId);
@@ -45,7 +46,34 @@ void GameRelay::gameStart(int fieldsizeX, int countDown)
     Q_EMIT displayCountdown(ClientTexts::countdown(true, countDown));
 }
 
+void GameRelay::beginPlay()
+{
+    session.inGame = true;
+    session.playBegun = true;
+    session.countdownRunning = false;
+    session.lastResult = -1;
+    // The player list may have told more by now: a pause already taken, or
+    // a seat that only watches.
+    if (session.status != GamePlayer::Paused && session.status != GamePlayer::Spectating)
+        session.status = GamePlayer::Playing;
+    Q_EMIT displayCountdown(QString());
+    Q_EMIT startPlayTime();
+}
+
 void GameRelay::gamePause(int clientId, int countDown)
+{
+    // Only a game pauses: a notice in the lobby, or after its game ended, is
+    // no part of anything on screen.
+    if (!session.inGame)
+        return;
+    // The server pauses a game in play only (asked during its start count,
+    // it calls the start off): the count here has not heard of its end yet.
+    if (session.countdownRunning && session.startCountdown)
+        beginPlay();
+    showPause(clientId, countDown);
+}
+
+void GameRelay::showPause(int clientId, int countDown)
 {
     // A client id of -1 names nobody: the snapshot's own pause.
     const bool own = clientId == session.cId && clientId >= 0;
@@ -76,13 +104,17 @@ void GameRelay::gamePause(int clientId, int countDown)
 void GameRelay::gameRestart()
 {
     session.status = GamePlayer::Connected;
+    session.inGame = false;
+    session.playBegun = false;
     Q_EMIT stopPlayTime();
     Q_EMIT setRotation(true);
     Q_EMIT displayCountdown(QString());
     const QString newGame = ClientText::tr("Press 'r' for a new game.");
-    if (session.countdownRunning) {
+    // Only a start's count is called off; a resume count ends with its game.
+    const bool startCalledOff = session.countdownRunning && session.startCountdown;
+    session.countdownRunning = false;
+    if (startCalledOff) {
         session.lastResult = -3;
-        session.countdownRunning = false;
         Q_EMIT setGuiBaseState(GuiLobby,
                                ClientTexts::joined(ClientText::tr("Start abortet."), newGame));
     } else {
@@ -124,6 +156,7 @@ void GameRelay::gameState(int fieldsizeX, bool paused, int score, const QString 
     if (!ground)
         return;
     session.fieldsizeX = fieldsizeX;
+    session.inGame = true;
     Q_EMIT changeFieldsizeX(fieldsizeX);
     Q_EMIT resetGui(false, session.mPlayers, session.splitscreen, session.host, true, session.cId);
     Q_EMIT setGuiBaseState(GuiGame, ClientText::tr("Waiting for other game to finish..."));
@@ -137,7 +170,7 @@ void GameRelay::gameState(int fieldsizeX, bool paused, int score, const QString 
         Q_EMIT createdNewBlock(new GameBlock(block->id, block->color, block->kind, block->x,
                                              block->y, block->rotation, block->fieldsizeX));
     if (paused)
-        gamePause(-1, -1);
+        showPause(-1, -1);
 }
 
 void GameRelay::newBlock(int blockId, int color, int kind, int xPos, int yPos, int rot)

@@ -27,6 +27,7 @@ public:
 
     void gameStart(int fieldsizeX, int countDown);
     void gameRestart();
+    // Outside a game, nothing.
     void gamePause(int clientId, int countDown);
     // Reads the link's blocks; the GUI gets copies of them.
     void gameState(int fieldsizeX, bool paused, int score, const QString &playtime,
@@ -56,6 +57,9 @@ Q_SIGNALS:
 
 private:
     QString waitingText() const;
+    // A start count at 0, or a sign that the server's had reached it.
+    void beginPlay();
+    void showPause(int clientId, int countDown);
 
     ClientSession &session;
 };

@@ -13,6 +13,7 @@ set(BRIKWERK_CLIENT_SOURCES
     client/HostJoin.cpp client/HostJoin.h
     client/JoinAddress.cpp client/JoinAddress.h
     client/MasterAddress.cpp client/MasterAddress.h
+    client/PauseAgreement.cpp client/PauseAgreement.h
     client/PlayerTable.cpp client/PlayerTable.h
     client/SettingsWriter.cpp client/SettingsWriter.h
     client/ThreadServer.cpp client/ThreadServer.h

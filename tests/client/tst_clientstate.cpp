@@ -335,9 +335,11 @@ void TestClientState::menuTakesBackReady()
     QCOMPARE(fake.fakes.tcp->take().size(), 2);
 
     // In a game the menu pauses and resumes.
-    ClientInspector::session(fake.client).status = GamePlayer::Playing;
+    fake.list({{0, "Me", GamePlayer::Playing}});
+    Q_EMIT fake.fakes.tcp->changedCGameStart(0, 12, 3);
+    fake.fakes.tcp->take();
     fake.client.setMenuOpen(true);
-    ClientInspector::session(fake.client).status = GamePlayer::Paused;
+    fake.list({{0, "Me", GamePlayer::Paused}});
     fake.client.setMenuOpen(false);
     QCOMPARE(fake.fakes.tcp->take(), (QStringList{"sendPauseRequest T", "sendPauseRequest T"}));
 }

@@ -51,6 +51,10 @@ private Q_SLOTS:
     void restart();
     void snapshotCells();
     void snapshotPaused();
+    void pauseNoticeOutsideAGame_data();
+    void pauseNoticeOutsideAGame();
+    void startAndPauseOrders_data();
+    void startAndPauseOrders();
     void hostileStartsAndSnapshots_data();
     void hostileStartsAndSnapshots();
     void hostileNewBlocks();
@@ -137,22 +141,29 @@ void TestGameRelay::ownPauseAndResume()
 
 void TestGameRelay::restart_data()
 {
-    QTest::addColumn<bool>("duringCountdown");
+    QTest::addColumn<QString>("stage");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("lastResult");
-    QTest::newRow("countdown") << true << "Start abortet.\n\nPress 'r' for a new game." << -3;
-    QTest::newRow("play") << false << "Game restarted by the server.\n\nPress 'r' for a new game."
-                          << -2;
+    const QString calledOff = "Start abortet.\n\nPress 'r' for a new game.";
+    const QString restarted = "Game restarted by the server.\n\nPress 'r' for a new game.";
+    QTest::newRow("countdown") << "countdown" << calledOff << -3;
+    QTest::newRow("play") << "play" << restarted << -2;
+    // A game in play was restarted, whichever count ran.
+    QTest::newRow("resume countdown") << "resume countdown" << restarted << -2;
 }
 
 void TestGameRelay::restart()
 {
-    QFETCH(bool, duringCountdown);
+    QFETCH(QString, stage);
     QFETCH(QString, text);
     QFETCH(int, lastResult);
     FakeClient fake;
     fake.connect(0);
-    Q_EMIT fake.fakes.udp->changedCGameStart(0, 12, duringCountdown ? 3 : 0);
+    Q_EMIT fake.fakes.udp->changedCGameStart(0, 12, stage == "countdown" ? 3 : 0);
+    if (stage == "resume countdown") {
+        Q_EMIT fake.fakes.tcp->changedCPause(0, -1);
+        Q_EMIT fake.fakes.tcp->changedCPause(0, 3);
+    }
     QSignalSpy base(&fake.client, &Client::setGuiBaseState);
     QSignalSpy stop(&fake.client, &Client::stopPlayTime);
     Q_EMIT fake.fakes.tcp->changedCGameRestart(0);
@@ -218,6 +229,132 @@ void TestGameRelay::snapshotPaused()
     QCOMPARE(guiStates(base).last(), qMakePair(int(GuiGame), QStringLiteral("Game paused...")));
     QCOMPARE(paused.count(), 1);
     QCOMPARE(fake.client.getStatus(), GamePlayer::Spectating);
+}
+
+void TestGameRelay::pauseNoticeOutsideAGame_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("clientId");
+    QTest::addColumn<int>("countDown");
+    for (const char *where : {"lobby", "game over", "restarted", "next connection"}) {
+        const QString name(where);
+        QTest::newRow(qPrintable(name + ", naming nobody")) << name << -1 << -1;
+        QTest::newRow(qPrintable(name + ", own pause")) << name << 0 << -1;
+        QTest::newRow(qPrintable(name + ", resume count")) << name << 1 << 3;
+        QTest::newRow(qPrintable(name + ", resumed")) << name << 0 << 0;
+    }
+}
+
+// Wherever no game runs, a pause notice or a resume count changes nothing:
+// neither the screen, nor the count, nor the play time, nor the status.
+void TestGameRelay::pauseNoticeOutsideAGame()
+{
+    QFETCH(QString, where);
+    QFETCH(int, clientId);
+    QFETCH(int, countDown);
+    FakeClient fake;
+    fake.connect(0);
+    fake.list({{0, "Me", GamePlayer::Ready}});
+    FakeLink &tcp = *fake.fakes.tcp;
+    FakeLink &udp = *fake.fakes.udp;
+    if (where != "lobby") {
+        Q_EMIT udp.changedCGameStart(0, 12, 3);
+        fake.list({{0, "Me", GamePlayer::Playing}});
+        Q_EMIT udp.changedCGameStart(0, 12, 0);
+    }
+    if (where == "game over") {
+        Q_EMIT tcp.changedCGameOver(20, 1, "00:00:07");
+    } else if (where == "restarted") {
+        Q_EMIT tcp.changedCGameRestart(0);
+    } else if (where == "next connection") {
+        Q_EMIT tcp.serverShutdown(-1);
+        fake.connect(0);
+    }
+    const GamePlayer::PlayerStatus status = fake.client.getStatus();
+    QSignalSpy base(&fake.client, &Client::setGuiBaseState);
+    QSignalSpy countdown(&fake.client, &Client::displayCountdown);
+    QSignalSpy paused(&fake.client, &Client::pausePlayTime);
+    QSignalSpy started(&fake.client, &Client::startPlayTime);
+    Q_EMIT tcp.changedCPause(clientId, countDown);
+    QCOMPARE(guiStates(base), (QList<QPair<int, QString>>{}));
+    QCOMPARE(countdown.count(), 0);
+    QCOMPARE(paused.count(), 0);
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(fake.client.getStatus(), status);
+}
+
+void TestGameRelay::startAndPauseOrders_data()
+{
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QStringList>("playTime");
+
+    // Events: "list X" the server's list gives the own id (0) the status X,
+    // p playing, P paused, S spectating;
+    // "start N" a start count on UDP; "pause I N" a pause notice on TCP
+    // naming client id I with count N. The server pauses only a game in play
+    // (it calls a start off instead): a notice during the count here means
+    // that the start's last count is late, and that count, when it comes,
+    // takes nothing back.
+    const QString paused = QStringLiteral("Game paused...");
+    QTest::newRow("own pause before the start's end")
+        << QStringList{"list p", "start 3", "start 2", "list P", "pause 0 -1", "start 1", "start 0"}
+        << int(GamePlayer::Paused) << paused << QString() << QStringList{"start", "pause"};
+    QTest::newRow("another's pause before the start's end")
+        << QStringList{"list p", "start 3", "pause 1 -1", "start 2", "start 1", "start 0"}
+        << int(GamePlayer::Playing) << paused << QString() << QStringList{"start", "pause"};
+    QTest::newRow("the own pause listed before the start's end")
+        << QStringList{"list p", "start 3", "start 2", "start 1", "list P", "start 0"}
+        << int(GamePlayer::Paused) << QString() << QString() << QStringList{"start"};
+    QTest::newRow("a resume count before the start's end")
+        << QStringList{"list p",  "start 3", "pause 1 -1", "pause 1 3",
+                       "start 2", "start 1", "start 0"}
+        << int(GamePlayer::Playing) << QString() << QStringLiteral("Resuming in 3...")
+        << QStringList{"start", "pause"};
+    QTest::newRow("a spectator at the start's end")
+        << QStringList{"list S", "start 2", "start 1", "start 0"} << int(GamePlayer::Spectating)
+        << QStringLiteral("Waiting for other game to finish...") << QString()
+        << QStringList{"start"};
+}
+
+// Start counts come on UDP, pauses and lists on TCP: whatever came first, the
+// screen, the count, the play time and the own status end as the server has
+// them.
+void TestGameRelay::startAndPauseOrders()
+{
+    QFETCH(QStringList, events);
+    QFETCH(int, status);
+    QFETCH(QString, screen);
+    QFETCH(QString, count);
+    QFETCH(QStringList, playTime);
+    FakeClient fake;
+    fake.connect(0);
+    fake.list({{0, "Me", GamePlayer::Ready}});
+    QSignalSpy base(&fake.client, &Client::setGuiBaseState);
+    QSignalSpy countdown(&fake.client, &Client::displayCountdown);
+    const QHash<QString, int> statuses{
+        {"p", GamePlayer::Playing}, {"P", GamePlayer::Paused}, {"S", GamePlayer::Spectating}};
+    QStringList clock;
+    connect(&fake.client, &Client::startPlayTime, this, [&] { clock << "start"; });
+    connect(&fake.client, &Client::pausePlayTime, this,
+            [&](bool pause) { clock << (pause ? "pause" : "resume"); });
+    for (const QString &event : events) {
+        const QStringList words = event.split(' ');
+        if (words.at(0) == "list")
+            fake.list({{0, "Me", statuses.value(words.at(1))}, {1, "Ann", GamePlayer::Playing}});
+        else if (words.at(0) == "start")
+            Q_EMIT fake.fakes.udp->changedCGameStart(0, 24, words.at(1).toInt());
+        else
+            Q_EMIT fake.fakes.tcp->changedCPause(words.at(1).toInt(), words.at(2).toInt());
+    }
+    QCOMPARE(int(fake.client.getStatus()), status);
+    QVERIFY(!base.isEmpty());
+    QCOMPARE(guiStates(base).last(), qMakePair(int(GuiGame), screen));
+    QVERIFY(!countdown.isEmpty());
+    QCOMPARE(countdown.last().at(0).toString(), count);
+    QCOMPARE(clock, playTime);
 }
 
 void TestGameRelay::hostileStartsAndSnapshots_data()

@@ -1,5 +1,7 @@
 #include "TwoPlayers.h"
 
+#include "LinkRelay.h"
+
 #include "client/GuiState.h"
 
 #include <QFile>
@@ -24,13 +26,6 @@ int top(const Frame &f)
     return f.screen.value(f.screen.size() - 1, -1);
 }
 
-// The game on top with the player's falling block: the menu's key is taken
-// there.
-bool inGame(const Frame &f)
-{
-    return top(f) == GuiGame && !f.tracked[0].isNull();
-}
-
 // The number of the latest frame in the program's frame trace, one line
 // per frame drawn ("F <start> <end> ..."); 0 before the first.
 qint64 lastTraced(const Game &game)
@@ -44,6 +39,12 @@ qint64 lastTraced(const Game &game)
 }
 
 } // namespace
+
+// The menu's key is taken there.
+bool inGame(const Frame &f)
+{
+    return top(f) == GuiGame && !f.tracked[0].isNull();
+}
 
 bool menuOpen(const Frame &f)
 {
@@ -79,15 +80,27 @@ QString describe(const Frame &f)
         .arg(f.allText());
 }
 
-void TwoPlayers::start()
+TwoPlayers::TwoPlayers() = default;
+TwoPlayers::~TwoPlayers() = default;
+
+void TwoPlayers::start(int delayOfAMs)
 {
     server = std::make_unique<soak::ServerRunner>();
     const int port = server->start(QStringLiteral(BRIKWERK_SERVER_PATH));
     QVERIFY(port > 0);
-    const QVariantMap settings = {
-        {QStringLiteral("Cache/General/IP"), QStringLiteral("127.0.0.1:%1").arg(port)}};
-    gameA = std::make_unique<Game>(QStringLiteral("Anna"), settings);
-    gameB = std::make_unique<Game>(QStringLiteral("Bert"), settings);
+    const auto joining = [](int port) {
+        return QVariantMap{
+            {QStringLiteral("Cache/General/IP"), QStringLiteral("127.0.0.1:%1").arg(port)}};
+    };
+    int portOfA = port;
+    if (delayOfAMs >= 0) {
+        relayA = std::make_unique<LinkRelay>(quint16(port));
+        QVERIFY(relayA->port() != 0);
+        relayA->delay(delayOfAMs, delayOfAMs);
+        portOfA = relayA->port();
+    }
+    gameA = std::make_unique<Game>(QStringLiteral("Anna"), joining(portOfA));
+    gameB = std::make_unique<Game>(QStringLiteral("Bert"), joining(port));
     for (Game *game : {gameA.get(), gameB.get()}) {
         game->traceFrames();
         QVERIFY(game->start());

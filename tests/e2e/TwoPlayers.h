@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class LinkRelay;
+
 namespace e2e {
 
 // One player's program, by the name of its player.
@@ -26,6 +28,8 @@ extern const QString resumingText;
 
 // The player's in-game menu is open.
 bool menuOpen(const Frame &f);
+// The game is on top, with the player's falling block.
+bool inGame(const Frame &f);
 // The status of a player in the player panel, as the server's list gives it:
 // "Playing", "Pausing", or empty.
 QString statusOf(const Frame &f, const QString &name);
@@ -37,10 +41,17 @@ class TwoPlayers
 {
 public:
     // Starts the server and the programs of Anna (a) and Bert (b); both join
-    // and get ready, and the game runs (both blocks have fallen).
-    void start();
+    // and get ready, and the game runs (both blocks have fallen). With a
+    // delay of 0 or more, Anna joins through a relay (LinkRelay) that delays
+    // everything by that many milliseconds each way.
+    void start(int delayOfAMs = -1);
+
+    TwoPlayers();
+    ~TwoPlayers();
 
     Player a() { return {QStringLiteral("Anna"), *gameA}; }
+    // Anna's relay; null without a delay.
+    LinkRelay *relayOfA() const { return relayA.get(); }
     Player b() { return {QStringLiteral("Bert"), *gameB}; }
 
     // The player's Escape in the running game opens the menu, and the game
@@ -61,6 +72,7 @@ public:
 
 private:
     std::unique_ptr<soak::ServerRunner> server;
+    std::unique_ptr<LinkRelay> relayA;
     std::unique_ptr<Game> gameA;
     std::unique_ptr<Game> gameB;
 };

@@ -8,9 +8,11 @@
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <ctime>
+#include <deque>
 #include <memory>
 
 namespace {
@@ -38,7 +40,48 @@ public:
                 new StreamPair(client, *this);
         });
         connect(front, &QUdpSocket::readyRead, this, [this] { fromClients(); });
+        delayTimer = new QTimer(this);
+        delayTimer->setSingleShot(true);
+        connect(delayTimer, &QTimer::timeout, this, [this] { passDue(); });
         return ports.port;
+    }
+
+    // Passes on what the relay read at readNs, at once or once its
+    // direction's delay has passed, after what waits before it.
+    void pass(bool toClient, qint64 readNs, std::function<void()> go)
+    {
+        std::deque<Waiting> &queue = waiting[toClient ? 1 : 0];
+        if (queue.empty() && relay.delayMs[toClient ? 1 : 0].load() == 0) {
+            go();
+            return;
+        }
+        queue.push_back({readNs, std::move(go)});
+        passDue();
+    }
+
+    // Passes on whatever is due and wakes up for the next.
+    void passDue()
+    {
+        qint64 next = -1;
+        for (int direction = 0; direction < 2; ++direction) {
+            std::deque<Waiting> &queue = waiting[direction];
+            const int ms = relay.delayMs[direction].load();
+            if (ms < 0)
+                continue;
+            const qint64 wait = qint64(ms) * 1000000;
+            while (!queue.empty() && queue.front().readNs + wait <= LinkRelay::now()) {
+                const std::function<void()> go = std::move(queue.front().go);
+                queue.pop_front();
+                go();
+            }
+            if (!queue.empty()) {
+                const qint64 due = queue.front().readNs + wait;
+                next = next < 0 ? due : std::min(next, due);
+            }
+        }
+        if (next >= 0)
+            delayTimer->start(
+                int(std::max<qint64>(0, (next - LinkRelay::now() + 999999) / 1000000)));
     }
 
 private:
@@ -86,26 +129,33 @@ private:
                 worker.relay.afterHeld();
                 return;
             }
-            if (server->state() == QAbstractSocket::ConnectedState) {
-                server->write(bytes);
-                server->flush();
-            } else if (!serverGone) {
-                pending += bytes;
-            }
+            worker.pass(false, ns, [this, bytes] {
+                if (server->state() == QAbstractSocket::ConnectedState) {
+                    server->write(bytes);
+                    server->flush();
+                } else if (!serverGone) {
+                    pending += bytes;
+                }
+            });
         }
 
         void fromServer()
         {
             const QByteArray bytes = server->readAll();
             const qint64 readNs = LinkRelay::now();
-            client->write(bytes);
-            client->flush();
-            // Handed to the system: it is at the client.
-            const qint64 ns = LinkRelay::now();
-            toClient.append(bytes);
-            ConnectionMessage message;
-            while (toClient.next(message) == FrameCodec::StreamReader::GotMessage)
-                worker.note(LinkEvent::Message, ns, true, true, false, message.getType(), readNs);
+            if (bytes.isEmpty())
+                return;
+            worker.pass(true, readNs, [this, bytes, readNs] {
+                client->write(bytes);
+                client->flush();
+                // Handed to the system: it is at the client.
+                const qint64 ns = LinkRelay::now();
+                toClient.append(bytes);
+                ConnectionMessage message;
+                while (toClient.next(message) == FrameCodec::StreamReader::GotMessage)
+                    worker.note(LinkEvent::Message, ns, true, true, false, message.getType(),
+                                readNs);
+            });
         }
 
         void clientClosed()
@@ -113,8 +163,9 @@ private:
             if (clientGone)
                 return;
             clientGone = true;
-            worker.note(LinkEvent::ClientClosed, LinkRelay::now(), false, true, false, {});
-            server->disconnectFromHost();
+            const qint64 ns = LinkRelay::now();
+            worker.note(LinkEvent::ClientClosed, ns, false, true, false, {});
+            worker.pass(false, ns, [this] { server->disconnectFromHost(); });
         }
 
         void serverClosed()
@@ -168,10 +219,13 @@ private:
             }
             const bool held = relay.holds({tag});
             note(LinkEvent::Message, ns, false, false, held, tag);
-            if (held)
+            if (held) {
                 relay.afterHeld();
-            else
-                peerFor(from, fromPort).back->writeDatagram(datagram, loopback, serverPort);
+                continue;
+            }
+            QUdpSocket *back = peerFor(from, fromPort).back;
+            pass(false, ns,
+                 [this, back, datagram] { back->writeDatagram(datagram, loopback, serverPort); });
         }
     }
 
@@ -196,9 +250,11 @@ private:
                 note(LinkEvent::Message, readNs, true, false, false, tag, readNs, true);
                 continue;
             }
-            front->writeDatagram(datagram, peer.address, peer.port);
-            note(LinkEvent::Message, LinkRelay::now(), true, false, false, tag, readNs);
-            relay.passedToClient(tag);
+            pass(true, readNs, [this, datagram, tag, readNs, to = peer.address, port = peer.port] {
+                front->writeDatagram(datagram, to, port);
+                note(LinkEvent::Message, LinkRelay::now(), true, false, false, tag, readNs);
+                relay.passedToClient(tag);
+            });
         }
     }
 
@@ -234,9 +290,18 @@ private:
         relay.note(std::move(event));
     }
 
+    struct Waiting
+    {
+        qint64 readNs;
+        std::function<void()> go;
+    };
+
     quint16 serverPort;
     LinkRelay &relay;
     QUdpSocket *front = nullptr;
+    // What waits for the delay: to the server, to the client.
+    std::deque<Waiting> waiting[2];
+    QTimer *delayTimer = nullptr;
     std::vector<std::unique_ptr<Peer>> peers;
 };
 
@@ -265,6 +330,14 @@ void LinkRelay::holdFromClientAt(const QString &tag, std::function<void()> hook)
         onFirstHeld = std::move(hook);
     }
     armed.store(true);
+}
+
+void LinkRelay::delay(int toServerMs, int toClientMs)
+{
+    delayMs[0].store(toServerMs);
+    delayMs[1].store(toClientMs);
+    QMetaObject::invokeMethod(
+        worker, [this] { worker->passDue(); }, Qt::QueuedConnection);
 }
 
 bool LinkRelay::holds(const QStringList &tags)

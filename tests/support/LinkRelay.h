@@ -7,6 +7,7 @@
 // client sends from a message of a given tag on (none of it ever reaches the
 // server), while the server's messages still reach the client. On another
 // word it drops every datagram both ways (a path that lets only TCP through)
+// until told otherwise. On a third it delays either direction, or holds it
 // until told otherwise. The client's stream is never closed by the relay:
 // when the server closes its side, only what the server said before tells the
 // client. Every message is decoded and stamped on the monotonic clock (the
@@ -74,6 +75,15 @@ public:
     // that lets a join's probe be answered and nothing after it.
     void dropDatagramsAfter(const QString &tag);
 
+    // What the relay reads from now on waits before it goes on: what the
+    // client sends toServerMs, what the server sends toClientMs, streams and
+    // datagrams alike, each direction in its order (a stream's close after
+    // what came before it). A negative time holds that direction until the
+    // next call, which lets what waits go as that call says (0: at once).
+    // Messages are stamped as before: one from the client when read, one to
+    // the client when it is passed on.
+    void delay(int toServerMs, int toClientMs);
+
     // Everything noted so far, oldest first.
     std::vector<LinkEvent> events() const;
     // The first event that the predicate accepts; kind Message with ns 0
@@ -104,6 +114,7 @@ private:
     std::atomic<bool> dropAfterArmed{false};
     // In the relay's thread, for a datagram just handed to the client.
     void passedToClient(const QString &tag);
+    std::atomic<int> delayMs[2] = {0, 0}; // to the server, to the client
     // The relay's thread only.
     bool holding = false;
     bool hookRan = false;
